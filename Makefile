@@ -1,0 +1,33 @@
+# make run:  installs what is needed, builds, creates a demonstration database when none exists,
+#            and starts the program in the reporting edition on the database beside it.
+# make test: installs, builds and runs every test.
+
+BUILD ?= build
+HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+$(HOME_DIR)/DataBase/Mydb.mdb:
+	$(BUILD)/bin/quellary-cli init --home $(HOME_DIR) --school 示例学校 --type 04 --year 2025 --demo 500
+
+run: build $(HOME_DIR)/DataBase/Mydb.mdb
+	$(BUILD)/bin/quellary --server
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bin/bench_grading
+
+clean:
+	rm -rf $(BUILD)

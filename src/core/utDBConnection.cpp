@@ -1,0 +1,267 @@
+#include "utDBConnection.h"
+
+#include "utErrors.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Val(text): leading blanks skipped, the longest numeric prefix, else 0 (as Jet's Val).
+void SqlVal(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    if (type == SQLITE_FLOAT) {
+        sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
+        return;
+    }
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const char *p = text ? text : "";
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char *start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char *digitsStart = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    bool isFloat = false;
+    if (*p == '.') {
+        const char *q = p + 1;
+        while (*q >= '0' && *q <= '9')
+            ++q;
+        if (q > p + 1 || p > digitsStart) {
+            isFloat = q > p + 1;
+            p = q;
+        }
+    }
+    if (p == digitsStart || (p == digitsStart + 1 && *digitsStart == '.')) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const std::string prefix(start, p);
+    if (isFloat)
+        sqlite3_result_double(ctx, std::strtod(prefix.c_str(), nullptr));
+    else
+        sqlite3_result_int64(ctx, std::strtoll(prefix.c_str(), nullptr, 10));
+}
+
+// Str(number): the number as text, with a leading blank when it is not negative.
+void SqlStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const double x = sqlite3_value_double(argv[0]);
+    QString text;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        text = QString::number(sqlite3_value_int64(argv[0]));
+    else if (std::floor(x) == x && std::fabs(x) < 1e15)
+        text = QString::number(static_cast<qint64>(x));
+    else
+        text = QString::number(x, 'g', 15);
+    if (x >= 0)
+        text.prepend(QLatin1Char(' '));
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+// Collects the tables that a statement being prepared inserts into, updates or deletes from.
+int CollectWrittenTables(void *data, int action, const char *table, const char *, const char *, const char *)
+{
+    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table) {
+        auto *tables = static_cast<QStringList *>(data);
+        const QString name = QString::fromUtf8(table).toLower();
+        if (!tables->contains(name))
+            tables->append(name);
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+TDBConnection::TDBConnection() = default;
+
+TDBConnection::~TDBConnection()
+{
+    Close();
+}
+
+void TDBConnection::Open(const QString &path, bool create)
+{
+    Close();
+    if (!create && !QFileInfo(path).isFile())
+        throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path));
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw EDatabaseError(message);
+    }
+    FDb = db;
+    FFileName = path;
+    sqlite3_busy_timeout(FDb, 8000);
+    try {
+        // Reading the schema proves the file is a database; WAL lets several installations
+        // read while one writes.
+        ExecScript(QStringLiteral("PRAGMA schema_version; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    } catch (...) {
+        Close();
+        throw;
+    }
+    RegisterFunctions();
+}
+
+void TDBConnection::Close()
+{
+    ClearCache();
+    if (FDb) {
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+    }
+    FFileName.clear();
+}
+
+void TDBConnection::ClearCache()
+{
+    for (sqlite3_stmt *stmt : std::as_const(FCache))
+        sqlite3_finalize(stmt);
+    FCache.clear();
+    FWrittenTables.clear();
+}
+
+void TDBConnection::RegisterFunctions()
+{
+    sqlite3_create_function_v2(FDb, "Val", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlVal,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(FDb, "Str", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlStr,
+                               nullptr, nullptr, nullptr);
+}
+
+QString TDBConnection::LastError() const
+{
+    return FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("数据库未连接");
+}
+
+void TDBConnection::ExecScript(const QString &sql)
+{
+    if (!FDb)
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
+    char *error = nullptr;
+    if (sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(FDb));
+        sqlite3_free(error);
+        throw EDatabaseError(message);
+    }
+    ++FWriteCount;
+}
+
+void TDBConnection::BeginTrans()
+{
+    if (InTransaction())
+        throw EDatabaseError(QStringLiteral("事务不能嵌套"));
+    ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void TDBConnection::CommitTrans()
+{
+    ExecScript(QStringLiteral("COMMIT"));
+}
+
+void TDBConnection::RollbackTrans()
+{
+    if (!InTransaction())
+        return;
+    // Statements left mid-step would keep the rollback from running.
+    for (sqlite3_stmt *stmt : std::as_const(FCache))
+        sqlite3_reset(stmt);
+    sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    ++FWriteCount;
+}
+
+bool TDBConnection::InTransaction() const
+{
+    return FDb && sqlite3_get_autocommit(FDb) == 0;
+}
+
+sqlite3_stmt *TDBConnection::Prepare(const QString &sql)
+{
+    if (!FDb)
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
+    auto it = FCache.constFind(sql);
+    if (it != FCache.constEnd())
+        return it.value();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    QStringList written;
+    sqlite3_set_authorizer(FDb, CollectWrittenTables, &written);
+    const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), utf8.size(), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(LastError());
+    if (!stmt)
+        throw EDatabaseError(QStringLiteral("空语句"));
+    if (tail && *tail) {
+        // One statement per text: anything but blanks and a semicolon after it is refused.
+        const QByteArray rest = QByteArray(tail).trimmed();
+        if (!rest.isEmpty() && rest != ";") {
+            sqlite3_finalize(stmt);
+            throw EDatabaseError(QStringLiteral("一次只能执行一条语句"));
+        }
+    }
+    FCache.insert(sql, stmt);
+    if (!written.isEmpty())
+        FWrittenTables.insert(stmt, written);
+    return stmt;
+}
+
+qint64 TDBConnection::DataVersion()
+{
+    sqlite3_stmt *stmt = Prepare(QStringLiteral("PRAGMA data_version"));
+    qint64 version = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_reset(stmt);
+    return version;
+}
+
+qint64 TDBConnection::ChangeStamp()
+{
+    if (!FDb)
+        return -1;
+    qint64 tableWrites = 0;
+    for (qint64 n : std::as_const(FTableWrites))
+        tableWrites += n;
+    return (DataVersion() << 40) + FWriteCount + tableWrites;
+}
+
+qint64 TDBConnection::TableStamp(const QString &table)
+{
+    if (!FDb)
+        return -1;
+    return (DataVersion() << 40) + FWriteCount + FTableWrites.value(table.toLower());
+}
+
+void TDBConnection::NoteWrite(sqlite3_stmt *stmt)
+{
+    const auto it = FWrittenTables.constFind(stmt);
+    if (it == FWrittenTables.constEnd())
+        return;
+    for (const QString &table : it.value())
+        ++FTableWrites[table];
+}

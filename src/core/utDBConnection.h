@@ -1,0 +1,66 @@
+#pragma once
+// One SQLite connection: open and close, transactions, and a cache of prepared statements
+// keyed by their text, so that a statement run once per student is parsed only once.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TDBConnection {
+public:
+    TDBConnection();
+    ~TDBConnection();
+    TDBConnection(const TDBConnection &) = delete;
+    TDBConnection &operator=(const TDBConnection &) = delete;
+
+    // Opens an existing database file (never creates one unless create is set). Throws
+    // EDatabaseError when the file is missing or is not a database.
+    void Open(const QString &path, bool create = false);
+    void Close();
+    bool Connected() const { return FDb != nullptr; }
+    QString FileName() const { return FFileName; }
+
+    // Write transactions start with BEGIN IMMEDIATE, so that two installations sharing the file
+    // do not deadlock on a read lock upgraded to a write lock.
+    void BeginTrans();
+    void CommitTrans();
+    // Rolls back only while a transaction is open; safe to call from any exception handler.
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    // Runs statements without parameters or results (schema scripts, pragmas).
+    void ExecScript(const QString &sql);
+
+    // A prepared statement for the text, from the cache or newly prepared. The caller resets
+    // it when done (TSQLDB does). Throws EDatabaseError with SQLite's message.
+    sqlite3_stmt *Prepare(const QString &sql);
+
+    // Changes whenever this connection or another one has written to the database: caches of
+    // table contents stay valid while it is unchanged.
+    qint64 ChangeStamp();
+    // The same for one table: changes when this connection wrote to the table (or rolled back,
+    // or ran a script) or another connection wrote anything.
+    qint64 TableStamp(const QString &table);
+    // Called after a statement that may write ran: counts the writes of the tables it names.
+    void NoteWrite(sqlite3_stmt *stmt);
+
+    sqlite3 *Handle() const { return FDb; }
+    QString LastError() const;
+
+private:
+    void RegisterFunctions();
+    void ClearCache();
+
+    sqlite3 *FDb = nullptr;
+    QString FFileName;
+    qint64 DataVersion();
+
+    QHash<QString, sqlite3_stmt *> FCache;
+    // The tables each cached statement writes, found by the authorizer while preparing.
+    QHash<sqlite3_stmt *, QStringList> FWrittenTables;
+    QHash<QString, qint64> FTableWrites;
+    qint64 FWriteCount = 0;
+};

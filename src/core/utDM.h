@@ -1,0 +1,73 @@
+#pragma once
+// The data module: the one database connection of the program and the values of the session.
+
+#include "utDBConnection.h"
+#include "utSQLDB.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class TObjInfoList;
+struct TInstallSettings;
+
+// The general build's code; instrument-maker builds carry the maker's.
+inline const QString GeneralBuildCode = QStringLiteral("00000");
+
+struct TUpdateEntry {
+    QString Version;     // newest version, a decimal number as text
+    QString BuildCode;
+    QString Address;     // download address
+};
+
+class TDM {
+public:
+    TDM();
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    TDBConnection ADOConn;
+    // "Select * from Info", held for the session.
+    TDataSet qrySchool;
+
+    int CurYear = 0;
+    int ViewYear = 0;
+    int UserID = -1;
+    QString UserName;
+    bool IsServer = false;
+    bool InstrumentBuild = false;
+    QString BuildCode = GeneralBuildCode;
+    int TitleKind = 1;
+    std::unique_ptr<TObjInfoList> ObjInfoList;
+    QVector<QPair<QString, QString>> VersionTable;   // (build code, version)
+    QVector<TUpdateEntry> UpdateList;
+    QString PlatformSecret;
+
+    // Edition and build from the installation's settings.
+    void ApplySettings(const TInstallSettings &settings);
+
+    // Opens "Select * from Info" and sets CurYear and ViewYear from it.
+    void LoadSchoolYear();
+    // Opens "Select * from Info" again (the school check after login).
+    void OpenSchool();
+    QString SchoolName() const;   // XName
+    QString SchoolType() const;   // cx
+
+    bool IsCurrentYear() const { return ViewYear == CurYear; }
+    // The program's own version: the VersionTable entry of BuildCode, empty when none.
+    QString CurrentVersion() const;
+
+    // Item settings lookups over the session cache (refreshed when the table changed).
+    double GetObjectRatio(int resultCode, const QString &sexCode, int groupCode);
+    bool HasObjectSetting(int itemCode, const QString &sex, int gradeCode);
+    // Clears and loads the cache when Obj_Info may have changed since the last load.
+    void RefreshObjInfoList();
+
+private:
+    qint64 FObjInfoStamp = -1;
+};
+
+extern TDM *DM;

@@ -1,0 +1,245 @@
+#include "utPubFunction.h"
+
+#include "utDM.h"
+#include "utSQLDB.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <cstdio>
+
+int GetNewID(const QString &field, const QString &table)
+{
+    const TDataSet rows = OpenQuery(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
+    if (rows.IsEmpty())
+        return 0;
+    return rows.FieldByName(QStringLiteral("NewID")).toInt();
+}
+
+int AllocStudentID(int count)
+{
+    int result = 1;
+    for (int attempt = 1; attempt <= 99; ++attempt) {
+        ExecSQL(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),
+                TParams{{QStringLiteral("IDCount"), count}, {QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
+        const TDataSet param = OpenQuery(QStringLiteral("Select * from Sys_Param Where ParamName = :ParamName "),
+                                         TParams{{QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
+        if (!param.IsEmpty())
+            result = param.AsInteger(QStringLiteral("ParamValue"));
+        const TDataSet taken = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where Stu_ID = :StuID "),
+                                         TParams{{QStringLiteral("StuID"), result}});
+        if (taken.IsEmpty())
+            break;
+    }
+    return result;
+}
+
+namespace {
+QVariant FirstValue(const QString &sql, const QString &param, const QVariant &value, const QString &column)
+{
+    const TDataSet rows = OpenQuery(sql, TParams{{param, value}});
+    return rows.IsEmpty() ? QVariant() : rows.FieldByName(column);
+}
+} // namespace
+
+int GradeCodeOf(const QString &gradeName)
+{
+    return FirstValue(QStringLiteral("Select Code From Code01Dict where Value = :Value "), QStringLiteral("Value"),
+                      gradeName, QStringLiteral("Code")).toInt();
+}
+
+QString GradeNameOf(int gradeCode)
+{
+    return FirstValue(QStringLiteral("Select Value From Code01Dict where Code = :Code "), QStringLiteral("Code"),
+                      gradeCode, QStringLiteral("Value")).toString();
+}
+
+int ItemCodeOf(const QString &itemName)
+{
+    return FirstValue(QStringLiteral("Select Code From Code03Dict where Value = :Value "), QStringLiteral("Value"),
+                      itemName, QStringLiteral("Code")).toInt();
+}
+
+int GetNationID(const QString &nationName)
+{
+    return FirstValue(QStringLiteral("Select * From Sys_Nation where Nation = :NID "), QStringLiteral("NID"),
+                      nationName, QStringLiteral("Nation_ID")).toInt();
+}
+
+QString ClassNoOf(int gradeCode, const QString &className)
+{
+    const TDataSet rows = OpenQuery(
+        QStringLiteral("Select GroupNo From Sys_GroupDefine where Class_ID = :Class_ID and GroupName = :GroupName and StuYear = :StuYear "),
+        TParams{{QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("GroupName"), className},
+                {QStringLiteral("StuYear"), DM->ViewYear}});
+    return rows.IsEmpty() ? QString() : rows.AsString(QStringLiteral("GroupNo"));
+}
+
+double RoundForItem(int itemCode, double x)
+{
+    const TDataSet rows = OpenQuery(QStringLiteral("Select * From Code03Dict where Code = :Code "),
+                                    TParams{{QStringLiteral("Code"), itemCode}});
+    return RoundByDataLen(rows.IsEmpty() ? 0 : rows.AsInteger(QStringLiteral("DataLen")), x);
+}
+
+int StudentCountOfGrade(int gradeCode)
+{
+    QString sql = QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main ");
+    TParams params;
+    if (gradeCode != -1) {
+        sql += QStringLiteral(" Where Class_ID = :ClassID");
+        params.append({QStringLiteral("ClassID"), gradeCode});
+    }
+    return OpenQuery(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
+}
+
+int StudentCountOfClass(int gradeCode, const QString &classNo)
+{
+    QString sql = QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main where 1=1 ");
+    TParams params;
+    if (gradeCode != -1) {
+        sql += QStringLiteral(" and Class_ID = :ClassID");
+        params.append({QStringLiteral("ClassID"), gradeCode});
+    }
+    if (!classNo.isEmpty()) {
+        sql += QStringLiteral(" and GroupNo = :GroupNo");
+        params.append({QStringLiteral("GroupNo"), classNo});
+    }
+    return OpenQuery(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
+}
+
+QString LevelCodeOf(double score)
+{
+    if (score >= 90)
+        return QStringLiteral("01");
+    if (score >= 80)
+        return QStringLiteral("02");
+    if (score >= 60)
+        return QStringLiteral("03");
+    return QStringLiteral("04");
+}
+
+QString LevelTextOf(double score)
+{
+    return LevelTextOfCode(LevelCodeOf(score));
+}
+
+QString LevelTextOfCode(const QString &code)
+{
+    if (code == QStringLiteral("01"))
+        return QStringLiteral("优秀");
+    if (code == QStringLiteral("02"))
+        return QStringLiteral("良好");
+    if (code == QStringLiteral("03"))
+        return QStringLiteral("及格");
+    return QStringLiteral("不及格");
+}
+
+namespace {
+// x rounded to `decimals` places (halves away from zero) on its 15-significant-digit decimal
+// form, so that 12.35 (stored as 12.3499999...) rounds to 12.4 as it is written; decimals 0
+// with truncate cuts toward zero instead.
+double DecimalRound(double x, int decimals, bool truncate)
+{
+    if (!std::isfinite(x) || x == 0)
+        return x == 0 ? 0 : x;
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", x);   // d.dddddddddddddde±XX: 15 digits
+    const QByteArray text(buffer);
+    const bool negative = text.startsWith('-');
+    const QByteArray body = negative ? text.mid(1) : text;
+    const int ePos = body.indexOf('e');
+    QByteArray digits = body.left(ePos);
+    digits.remove(1, 1);                                 // drop the point
+    const int exponent = body.mid(ePos + 1).toInt();
+    const int keep = exponent + 1 + decimals;            // digits before the rounding place
+    if (keep >= digits.size())
+        return std::strtod(buffer, nullptr);
+    if (keep < 0)
+        return 0;
+    qint64 kept = keep == 0 ? 0 : digits.left(keep).toLongLong();
+    if (!truncate && digits.at(keep) >= '5')
+        ++kept;
+    const QByteArray result = (negative ? QByteArray("-") : QByteArray()) + QByteArray::number(kept) + "e-"
+                              + QByteArray::number(decimals);
+    return std::strtod(result.constData(), nullptr);
+}
+} // namespace
+
+double RoundByDataLen(int dataLen, double x)
+{
+    switch (dataLen) {
+    case 0:
+        return DecimalRound(x, 0, true);
+    case 1:
+    case 2:
+        return DecimalRound(x, dataLen, false);
+    default:
+        return 0;
+    }
+}
+
+QString TwoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+bool IsBlank(const QVariant &v)
+{
+    return v.isNull() || v.toString().trimmed().isEmpty();
+}
+
+int YearOfText(const QString &text)
+{
+    return text.left(4).toInt();
+}
+
+QString NumberText(double x)
+{
+    if (x == 0)
+        return QStringLiteral("0");
+    return QString::number(x, 'g', 15);
+}
+
+QString MinuteSecondToSeconds(const QString &text, bool toSeconds)
+{
+    const QChar prime(0x2032);        // ′
+    const QChar secondMark(0x301E);   // 〞
+    QString s = text;
+    for (QChar c : {QChar(u'\''), QChar(0x2019), QChar(0x2018)})
+        s.replace(c, prime);
+    for (QChar c : {QChar(u'"'), QChar(0x201C), QChar(0x201D), QChar(0x2033)})
+        s.replace(c, secondMark);
+    if (!s.contains(prime))
+        return s;
+
+    s.replace(prime, QLatin1Char('.'));
+    s.remove(secondMark);
+    s.remove(QLatin1Char('\''));
+    s.remove(QLatin1Char('"'));
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)\\.?(\\d*)$"));
+    const QRegularExpressionMatch m = number.match(s);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return QStringLiteral("0");
+    if (!toSeconds)
+        return NumberText(s.toDouble());
+
+    // The digits after the mark are the seconds as two decimal places: a single digit counts
+    // as tens (1′5 is 1 minute 50 seconds), further digits are fractions of a second.
+    QString fraction = m.captured(3);
+    while (fraction.size() < 2)
+        fraction.append(QLatin1Char('0'));
+    const double seconds = (fraction.left(2) + QLatin1Char('.') + fraction.mid(2)).toDouble();
+    const double minutes = m.captured(2).isEmpty() ? 0 : m.captured(2).toDouble();
+    const double result = minutes * 60 + seconds;
+    return NumberText(m.captured(1) == QStringLiteral("-") ? -result : result);
+}
+
+QString SecondsToMinSec(double seconds)
+{
+    const qint64 minutes = static_cast<qint64>(std::trunc(seconds / 60));
+    const double rest = seconds - static_cast<double>(minutes) * 60;
+    const qint64 wholeRest = static_cast<qint64>(std::llround(rest));
+    return QString::number(minutes) + QChar(0x2032) + QStringLiteral("%1").arg(wholeRest, 2, 10, QLatin1Char('0'))
+           + QChar(0x301E);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Shared free routines: new IDs, dictionary look-ups, counts and the conversions of test values.
+
+#include <QString>
+#include <QVariant>
+
+// "Select Max(field)+1 as NewID From table"; 0 for an empty table. Field and table are names
+// the program itself passes, never typed text.
+int GetNewID(const QString &field, const QString &table);
+// Hands out a new student ID from the parameter "MAXID".
+int AllocStudentID(int count = 1);
+
+int GradeCodeOf(const QString &gradeName);
+QString GradeNameOf(int gradeCode);
+int ItemCodeOf(const QString &itemName);
+int GetNationID(const QString &nationName);
+QString ClassNoOf(int gradeCode, const QString &className);
+double RoundForItem(int itemCode, double x);
+
+int StudentCountOfGrade(int gradeCode);
+int StudentCountOfClass(int gradeCode, const QString &classNo);
+
+// Levels of a total: 90, 80 and 60 points belong to the higher level.
+QString LevelCodeOf(double score);
+QString LevelTextOf(double score);
+// The text of an item's level code: "01" 优秀, "02" 良好, "03" 及格, anything else 不及格.
+QString LevelTextOfCode(const QString &code);
+
+// 0: cut toward zero; 1 and 2: rounded to that many decimals, halves away from zero, on the
+// number as written with 15 significant digits (12.35 gives 12.4); anything else gives 0.
+double RoundByDataLen(int dataLen, double x);
+QString TwoDigits(int n);
+bool IsBlank(const QVariant &v);
+int YearOfText(const QString &text);
+// Makes quote and minute-second marks uniform and turns a minute-second time into seconds
+// (toSeconds) or into minutes with the seconds as decimals; "0" for text it cannot read.
+QString MinuteSecondToSeconds(const QString &text, bool toSeconds);
+QString SecondsToMinSec(double seconds);
+// A number in its shortest form (205, 3.25).
+QString NumberText(double x);

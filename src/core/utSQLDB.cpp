@@ -1,0 +1,353 @@
+#include "utSQLDB.h"
+
+#include "utDBConnection.h"
+#include "utDM.h"
+#include "utErrors.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace {
+
+bool SameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) && isNumber(b))
+        return a.toDouble() == b.toDouble();
+    if (isNumber(a) || isNumber(b)) {
+        bool ok1 = false, ok2 = false;
+        const double x = a.toString().trimmed().toDouble(&ok1);
+        const double y = b.toString().trimmed().toDouble(&ok2);
+        if (ok1 && ok2)
+            return x == y;
+    }
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+}
+
+void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(stmt, index,
+                                   DateTimeToDBText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8().constData(),
+                                   -1, SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(stmt, index, DateTimeToDBText(value.toDateTime()).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool isDate)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                               sqlite3_column_bytes(stmt, column));
+        if (isDate) {
+            QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+            if (dt.isValid())
+                return dt;
+        }
+        return text;
+    }
+    }
+}
+
+// Resets a borrowed statement however the run ends.
+struct TStatementLease {
+    sqlite3_stmt *stmt;
+    ~TStatementLease()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+} // namespace
+
+// ---- TDataSet ------------------------------------------------------------------------------
+
+TDataSet::TDataSet(QStringList fieldNames, QVector<QVariantList> rows)
+    : FFieldNames(std::move(fieldNames)), FRows(std::move(rows))
+{
+}
+
+int TDataSet::FieldIndex(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (int i = 0; i < FFieldNames.size(); ++i)
+        if (FFieldNames.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant TDataSet::FieldByName(const QString &name) const
+{
+    return Value(FRecNo, name);
+}
+
+QString TDataSet::AsString(const QString &name) const
+{
+    const QVariant v = FieldByName(name);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+int TDataSet::AsInteger(const QString &name) const
+{
+    const QVariant v = FieldByName(name);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toInt();
+    return v.toInt();
+}
+
+double TDataSet::AsFloat(const QString &name) const
+{
+    const QVariant v = FieldByName(name);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toDouble();
+    return v.toDouble();
+}
+
+QVariant TDataSet::Field(int column) const
+{
+    return Value(FRecNo, column);
+}
+
+QVariant TDataSet::Value(int row, int column) const
+{
+    if (row < 0 || row >= FRows.size())
+        throw EDatabaseError(QStringLiteral("没有当前记录"));
+    if (column < 0 || column >= FFieldNames.size())
+        throw EDatabaseError(QStringLiteral("列号 %1 超出范围").arg(column));
+    return FRows.at(row).at(column);
+}
+
+QVariant TDataSet::Value(int row, const QString &name) const
+{
+    const int column = FieldIndex(name);
+    if (column < 0)
+        throw EDatabaseError(QStringLiteral("找不到字段 %1").arg(name));
+    return Value(row, column);
+}
+
+bool TDataSet::Locate(const QString &fields, const QVariantList &values)
+{
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw EDatabaseError(QStringLiteral("定位字段与值的个数不同"));
+    QVector<int> columns;
+    for (const QString &name : names) {
+        const int column = FieldIndex(name);
+        if (column < 0)
+            throw EDatabaseError(QStringLiteral("找不到字段 %1").arg(name.trimmed()));
+        columns.append(column);
+    }
+    for (int row = 0; row < FRows.size(); ++row) {
+        bool all = true;
+        for (int i = 0; i < columns.size() && all; ++i)
+            all = SameValue(FRows.at(row).at(columns.at(i)), values.at(i));
+        if (all) {
+            FRecNo = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- TSQLDB --------------------------------------------------------------------------------
+
+TSQLDB::TSQLDB(TDBConnection *connection) : FConnection(connection)
+{
+    if (!FConnection)
+        throw EDatabaseError(QString());
+}
+
+TParams TSQLDB::PositionalParams(const QVariantList &values)
+{
+    TParams params;
+    params.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        params.append({QStringLiteral("Param%1").arg(i), values.at(i)});
+    return params;
+}
+
+TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
+{
+    sqlite3_stmt *stmt = FConnection->Prepare(sql);
+    TStatementLease lease{stmt};
+
+    // Every placeholder takes the value whose name matches without regard to letter case;
+    // a placeholder without a value and a value without a placeholder are both errors.
+    QVector<bool> used(params.size(), false);
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int index = 1; index <= count; ++index) {
+        const char *raw = sqlite3_bind_parameter_name(stmt, index);
+        if (!raw)
+            throw EDatabaseError(QStringLiteral("语句含有未命名的参数"));
+        const QString name = QString::fromUtf8(raw + 1);
+        int found = -1;
+        for (int i = 0; i < params.size(); ++i)
+            if (params.at(i).first.compare(name, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            throw EDatabaseError(QStringLiteral("参数 %1 没有值").arg(name));
+        used[found] = true;
+        Bind(stmt, index, params.at(found).second);
+    }
+    for (int i = 0; i < params.size(); ++i)
+        if (!used.at(i))
+            throw EDatabaseError(QStringLiteral("语句中找不到参数 %1").arg(params.at(i).first));
+
+    const int columns = sqlite3_column_count(stmt);
+    QStringList names;
+    QVector<bool> isDate;
+    for (int c = 0; c < columns; ++c) {
+        names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
+        const char *decl = sqlite3_column_decltype(stmt, c);
+        isDate.append(decl && QByteArray(decl).toUpper().contains("DATETIME"));
+    }
+    QVector<QVariantList> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw EDatabaseError(FConnection->LastError());
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(ColumnValue(stmt, c, isDate.at(c)));
+        rows.append(std::move(row));
+    }
+    if (!sqlite3_stmt_readonly(stmt))
+        FConnection->NoteWrite(stmt);
+    if (changes)
+        *changes = sqlite3_changes(FConnection->Handle());
+    return TDataSet(names, std::move(rows));
+}
+
+bool TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
+{
+    Run(sql, PositionalParams(params), nullptr);
+    return true;
+}
+
+std::optional<TResultMatrix> TSQLDB::OpenSQL(const QString &sql, const QVariantList &params)
+{
+    const TDataSet data = Run(sql, PositionalParams(params), nullptr);
+    if (data.IsEmpty())
+        return std::nullopt;
+    return data.Rows();
+}
+
+int TSQLDB::Exec(const QString &sql, const TParams &params)
+{
+    int changes = 0;
+    Run(sql, params, &changes);
+    return changes;
+}
+
+TDataSet TSQLDB::Open(const QString &sql, const TParams &params)
+{
+    return Run(sql, params, nullptr);
+}
+
+TDataSet TSQLDB::Open(const QString &sql, const QVariantList &params)
+{
+    return Run(sql, PositionalParams(params), nullptr);
+}
+
+// ---- TCommitDB and shorthands ----------------------------------------------------------------
+
+bool TCommitDB::CommitSQL(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&DM->ADOConn).RunSQL(sql, params);
+}
+
+std::optional<TResultMatrix> TCommitDB::QuerySQL(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&DM->ADOConn).OpenSQL(sql, params);
+}
+
+TDataSet OpenQuery(const QString &sql, const TParams &params)
+{
+    return TSQLDB(&DM->ADOConn).Open(sql, params);
+}
+
+TDataSet OpenQuery(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&DM->ADOConn).Open(sql, params);
+}
+
+int ExecSQL(const QString &sql, const TParams &params)
+{
+    return TSQLDB(&DM->ADOConn).Exec(sql, params);
+}
+
+int ExecSQL(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&DM->ADOConn).Exec(sql, TSQLDB::PositionalParams(params));
+}
+
+QString DateTimeToDBText(const QDateTime &value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

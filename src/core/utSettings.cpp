@@ -1,0 +1,68 @@
+#include "utSettings.h"
+
+#include "utDM.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+namespace {
+QString gProgramFolder;
+}
+
+QString ProgramFolder()
+{
+    if (!gProgramFolder.isEmpty())
+        return gProgramFolder;
+    const QString fromEnv = qEnvironmentVariable("QUELLARY_HOME");
+    if (!fromEnv.isEmpty())
+        return QDir(fromEnv).absolutePath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    gProgramFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+QString DefaultDatabaseFile()
+{
+    return QDir(ProgramFolder()).filePath(QStringLiteral("DataBase/Mydb.mdb"));
+}
+
+QString SettingsFile(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("quellary.ini"));
+}
+
+TInstallSettings TInstallSettings::Load(const QString &folder)
+{
+    TInstallSettings s;
+    QSettings ini(SettingsFile(folder), QSettings::IniFormat);
+    s.IsServer = ini.value(QStringLiteral("Edition/Edition"), QStringLiteral("management")).toString()
+                     .compare(QStringLiteral("reporting"), Qt::CaseInsensitive) == 0;
+    s.InstrumentBuild = ini.value(QStringLiteral("Build/InstrumentBuild"), false).toBool();
+    s.BuildCode = ini.value(QStringLiteral("Build/BuildCode"), GeneralBuildCode).toString();
+    s.TitleKind = ini.value(QStringLiteral("Build/TitleKind"), 1).toInt();
+    s.PlatformServer = ini.value(QStringLiteral("Platform/Server"), QStringLiteral("http://127.0.0.1:8080")).toString();
+    s.PlatformSecret = ini.value(QStringLiteral("Platform/PlatformSecret")).toString();
+    s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
+    s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), QStringLiteral("v9b8n7m6")).toString();
+    return s;
+}
+
+void TInstallSettings::Save(const QString &folder) const
+{
+    QSettings ini(SettingsFile(folder), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Edition/Edition"), IsServer ? QStringLiteral("reporting") : QStringLiteral("management"));
+    ini.setValue(QStringLiteral("Build/InstrumentBuild"), InstrumentBuild);
+    ini.setValue(QStringLiteral("Build/BuildCode"), BuildCode);
+    ini.setValue(QStringLiteral("Build/TitleKind"), TitleKind);
+    ini.setValue(QStringLiteral("Platform/Server"), PlatformServer);
+    ini.setValue(QStringLiteral("Platform/PlatformSecret"), PlatformSecret);
+    ini.setValue(QStringLiteral("Platform/TokenKey"), TokenKey);
+    ini.setValue(QStringLiteral("Database/Password"), DatabasePassword);
+    ini.sync();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The installation's settings (quellary.ini beside DataBase/) and the program folder.
+
+#include <QString>
+
+// The folder that holds DataBase/ and quellary.ini: set by --home, else QUELLARY_HOME, else
+// the executable's folder.
+QString ProgramFolder();
+void SetProgramFolder(const QString &folder);
+// ProgramFolder()/DataBase/Mydb.mdb
+QString DefaultDatabaseFile();
+
+struct TInstallSettings {
+    bool IsServer = false;          // reporting edition; the delivered configuration is management
+    bool InstrumentBuild = false;
+    QString BuildCode;              // the general build's code unless an instrument maker's
+    int TitleKind = 1;
+    QString PlatformServer;         // host of the update page and the national platform
+    QString PlatformSecret;
+    QString TokenKey;
+    // The file's password of the original connection string. SQLite files have none; the
+    // value is kept so that an installation that moves to an encrypting engine has it here.
+    QString DatabasePassword;
+
+    // Reads quellary.ini of the folder; missing keys keep their defaults.
+    static TInstallSettings Load(const QString &folder);
+    // Writes every key (used when a new installation is set up).
+    void Save(const QString &folder) const;
+};
+
+QString SettingsFile(const QString &folder);

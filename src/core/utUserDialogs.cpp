@@ -1,0 +1,96 @@
+#include "utUserDialogs.h"
+
+#include "utSQLDB.h"
+
+#include <QTextStream>
+
+namespace {
+TConsoleDialogs gConsoleDialogs;
+TNullProgress gNullProgress;
+TUserDialogs *gDialogs = &gConsoleDialogs;
+TProgress *gProgress = &gNullProgress;
+
+QTextStream &Err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+} // namespace
+
+void TConsoleDialogs::Hint(const QString &text)
+{
+    Err() << text << Qt::endl;
+}
+
+int TConsoleDialogs::Warning(const QString &text)
+{
+    Err() << text << Qt::endl;
+    return mrOK;
+}
+
+bool TConsoleDialogs::Question(const QString &text)
+{
+    Err() << text << (FAnswerYes ? " 是" : " 否") << Qt::endl;
+    return FAnswerYes;
+}
+
+void TConsoleDialogs::ShowErrorList(const QString &caption, const QString &hint, const QString &lines)
+{
+    Err() << caption << Qt::endl;
+    Err() << (hint.isEmpty() ? QStringLiteral("发现数据中存在下列错误：") : hint) << Qt::endl;
+    Err() << lines << Qt::endl;
+}
+
+int TConsoleDialogs::ChooseRecord(const TDataSet &rows)
+{
+    return FAnswerYes && !rows.IsEmpty() ? 0 : -1;
+}
+
+void TConsoleDialogs::ShowVersionHint(const QString &currentVersion, const QString &newestVersion,
+                                      const QString &downloadAddress)
+{
+    Err() << "发现新版本。" << Qt::endl
+          << "当前程序版本：" << currentVersion << Qt::endl
+          << "最新程序版本：" << newestVersion << Qt::endl
+          << "程序下载地址：" << downloadAddress << Qt::endl;
+}
+
+void SetUserDialogs(TUserDialogs *dialogs)
+{
+    gDialogs = dialogs ? dialogs : &gConsoleDialogs;
+}
+
+TUserDialogs &UserDialogs()
+{
+    return *gDialogs;
+}
+
+void SetProgress(TProgress *progress)
+{
+    gProgress = progress ? progress : &gNullProgress;
+}
+
+TProgress &Progress()
+{
+    return *gProgress;
+}
+
+void MsgHint(const QString &text)
+{
+    gDialogs->Hint(text);
+}
+
+int MsgWarning(const QString &text)
+{
+    return gDialogs->Warning(text);
+}
+
+bool MsgQuestion(const QString &text)
+{
+    return gDialogs->Question(text);
+}
+
+void ShowErrorList(const QString &caption, const QString &hint, const QString &lines)
+{
+    gDialogs->ShowErrorList(caption, hint, lines);
+}

@@ -1,0 +1,65 @@
+#include "utObjInfoClass.h"
+
+#include "core/utDM.h"
+#include "core/utSQLDB.h"
+
+TObjInfo::TObjInfo(TDataSet &rows, int key) : Obj_KeyID(key)
+{
+    if (!rows.Locate(QStringLiteral("Obj_KeyID"), {key}))
+        return;
+    StuYear = rows.AsInteger(QStringLiteral("StuYear"));
+    Class_ID = rows.AsInteger(QStringLiteral("Class_ID"));
+    Sex = rows.AsString(QStringLiteral("Sex"));
+    Object_ID = rows.AsInteger(QStringLiteral("Object_ID"));
+    ObjectName = rows.AsString(QStringLiteral("ObjectName"));
+    ObjectType = rows.AsInteger(QStringLiteral("ObjectType"));
+    ObjectRatio = rows.AsFloat(QStringLiteral("ObjectRatio"));
+}
+
+bool TObjInfoList::Load()
+{
+    TDataSet rows = OpenQuery(
+        QStringLiteral("Select A.*, B.Value as ObjectName, B.ObjectType from Obj_Info A, Code03Dict B Where A.Object_ID = B.Code ")
+        + Filter + QStringLiteral(" Order by A.StuYear, A.Class_ID, A.Sex, B.ObjectType "));
+    if (rows.IsEmpty())
+        return false;
+    const int keyColumn = rows.FieldIndex(QStringLiteral("Obj_KeyID"));
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        // Rows are copied in result order; the key finds the row itself (keys are unique).
+        rows.SetRecNo(row);
+        auto info = std::make_unique<TObjInfo>();
+        info->Obj_KeyID = rows.Value(row, keyColumn).toInt();
+        info->StuYear = rows.AsInteger(QStringLiteral("StuYear"));
+        info->Class_ID = rows.AsInteger(QStringLiteral("Class_ID"));
+        info->Sex = rows.AsString(QStringLiteral("Sex"));
+        info->Object_ID = rows.AsInteger(QStringLiteral("Object_ID"));
+        info->ObjectName = rows.AsString(QStringLiteral("ObjectName"));
+        info->ObjectType = rows.AsInteger(QStringLiteral("ObjectType"));
+        info->ObjectRatio = rows.AsFloat(QStringLiteral("ObjectRatio"));
+        Items.push_back(std::move(info));
+    }
+    return true;
+}
+
+void TObjInfoList::Clear()
+{
+    Items.clear();
+}
+
+QVector<const TObjInfo *> TObjInfoList::ObjInfos() const
+{
+    QVector<const TObjInfo *> result;
+    result.reserve(static_cast<int>(Items.size()));
+    for (const auto &item : Items)
+        result.append(static_cast<const TObjInfo *>(item.get()));
+    return result;
+}
+
+QString GradeObjectCodes(int gradeCode)
+{
+    QStringList codes;
+    for (const TObjInfo *info : DM->ObjInfoList->ObjInfos())
+        if (gradeCode == -1 || info->Class_ID == gradeCode)
+            codes.append(QString::number(info->Object_ID));
+    return codes.join(QLatin1Char(','));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Item settings: which scored items a grade and sex is tested in, with their weights.
+
+#include "utInfoBase.h"
+
+#include <QString>
+#include <QVector>
+
+class TDataSet;
+
+class TObjInfo : public TInfoBase {
+public:
+    TObjInfo() = default;
+    // Copies the row of the result whose Obj_KeyID equals the key; only Obj_KeyID when none.
+    TObjInfo(TDataSet &rows, int key);
+
+    int Obj_KeyID = 0;
+    int StuYear = 0;
+    int Class_ID = 0;
+    QString Sex;
+    int Object_ID = 0;
+    QString ObjectName;
+    int ObjectType = 0;
+    double ObjectRatio = 0;
+};
+
+class TObjInfoList : public TInfoBaseList {
+public:
+    // Appends the settings of the database (callers Clear first); false when there are none.
+    bool Load() override;
+    void Clear();
+    // The items as item settings, in list order.
+    QVector<const TObjInfo *> ObjInfos() const;
+};
+
+// One value row a setting stands for: (Object_ID, ObjectType).
+struct TValueRowDef {
+    int Object_ID;
+    int ObjectType;
+};
+
+// The item codes of every cached setting of the grade (of all when -1), joined by ",".
+QString GradeObjectCodes(int gradeCode);

@@ -1,0 +1,60 @@
+#pragma once
+// The scoring engine: one student's raw values into item scores, levels, bonus points, a total
+// and an overall level, by the standard's tables stored in the database.
+
+#include "core/utSQLDB.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <optional>
+
+// One raw value.
+struct TObjectRec {
+    int Object_ID = 0;
+    QVariant ObjectValue;   // Null, or the value rounded by the item's DataLen
+    int ObjectType = 0;
+    QString Field;          // the item's threshold column
+};
+
+// One result.
+struct TResultRec {
+    int Result_ID = 0;
+    double ResultValue = -1;   // -1: not scored
+    QString ResultCode;
+    QString ResultText;
+    QVariant ObjectValue;      // the value that was scored; Null after a reset
+    int ObjectType = 0;
+    double AddValue = 0;
+    double AddNum = 0;
+};
+
+// Columns of a result-set row returned by Score.
+enum TResultColumn {
+    rcResultID = 0, rcResultValue, rcResultCode, rcResultText, rcObjectValue, rcObjectType, rcAddValue, rcAddNum
+};
+
+class TStuGrade {
+public:
+    // Loads the student of the viewing year. Database errors propagate.
+    explicit TStuGrade(int stuID);
+
+    // -1 scores every item; another code only the value rows of that item (24: the
+    // height-weight result). The total is recomputed either way. Null when the student has no
+    // value rows.
+    std::optional<TResultMatrix> Score(int code);
+
+    int Stu_ID = 0;
+    int GroupCode = 0;
+    int Class_ID = 0;
+    QString SexCode;
+    QString Sex;
+    QVector<TObjectRec> Objects;
+    QVector<TResultRec> Results;
+};
+
+// The grade group whose weights, height-weight and bonus tables a grade uses.
+int GroupCodeOf(int gradeCode);
+// "Sys_G11_Boy" ... for a grade code and sex code ("1" boy, otherwise girl).
+QString ScoreTableOf(int gradeCode, const QString &sexCode);
