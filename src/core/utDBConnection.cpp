@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -92,7 +93,11 @@ int CollectWrittenTables(void *data, int action, const char *table, const char *
 
 } // namespace
 
-TDBConnection::TDBConnection() = default;
+TDBConnection::TDBConnection()
+{
+    static std::atomic<quint64> lastSerial{0};
+    FSerial = ++lastSerial;
+}
 
 TDBConnection::~TDBConnection()
 {

@@ -47,6 +47,10 @@ public:
     // Called after a statement that may write ran: counts the writes of the tables it names.
     void NoteWrite(sqlite3_stmt *stmt);
 
+    // Unique among the connection objects of the process. Stamps of two connection objects can
+    // coincide, so a cache that outlives one keeps this with its stamp.
+    quint64 Serial() const { return FSerial; }
+
     sqlite3 *Handle() const { return FDb; }
     QString LastError() const;
 
@@ -56,6 +60,7 @@ private:
 
     sqlite3 *FDb = nullptr;
     QString FFileName;
+    quint64 FSerial = 0;
     qint64 DataVersion();
 
     QHash<QString, sqlite3_stmt *> FCache;

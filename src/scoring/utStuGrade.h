@@ -4,6 +4,7 @@
 
 #include "core/utSQLDB.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -52,7 +53,33 @@ public:
     QString Sex;
     QVector<TObjectRec> Objects;
     QVector<TResultRec> Results;
+
+private:
+    void LoadStudent();
+    void LoadObjects();
+    void LoadResults();
+    // The index in Results of the entry with the result code, -1 when none.
+    int ResultIndexOf(int resultID) const;
+    const TObjectRec *ObjectOf(int objectID) const;
+    // Item scoring of one value into its result entry; false when it cannot be scored.
+    bool ScoreItem(const TObjectRec &object, TResultRec &result);
+    // The height-weight result from height and weight; false when it cannot be scored.
+    bool ScoreHeightWeight(const QVariant &height, const QVariant &weight, TResultRec &result);
+    // Bonus points earned by the distance beyond the best threshold.
+    double BonusOf(int objectID, double distance);
+    double WeightOf(int resultID);
+    void ResetResult(TResultRec &result);
+    void ResetByType(int objectType);
+    void ComputeTotal();
+    // The table's change stamp, read once per Score: the engine writes nothing while scoring.
+    qint64 StampOf(const QString &table);
+
+    QHash<QString, qint64> FStamps;
 };
+
+// The result code an item's value is scored into: 24 for height (with weight), 25 for vital
+// capacity, the item's own code otherwise; weight (2) has no result of its own (0).
+int ResultIDOfObject(int objectID);
 
 // The grade group whose weights, height-weight and bonus tables a grade uses.
 int GroupCodeOf(int gradeCode);
