@@ -80,6 +80,35 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+// A valid date and time in exactly the stored form "YYYY-MM-DD HH:MM:SS"; nothing otherwise.
+std::optional<QDateTime> StoredDateTime(const QString &text)
+{
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':'
+        || text.at(16) != u':')
+        return std::nullopt;
+    int parts[6];
+    const int starts[6] = {0, 5, 8, 11, 14, 17};
+    const int lengths[6] = {4, 2, 2, 2, 2, 2};
+    for (int p = 0; p < 6; ++p) {
+        int value = 0;
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c - u'0');
+        }
+        parts[p] = value;
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    const QTime time(parts[3], parts[4], parts[5]);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime result(date, time);
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
 QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool isDate)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -96,6 +125,10 @@ QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool isDate)
         const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
                                                sqlite3_column_bytes(stmt, column));
         if (isDate) {
+            // The stored form "YYYY-MM-DD HH:MM:SS" is read by hand: QDateTime::fromString costs
+            // several microseconds per value, which counts when every student row carries dates.
+            if (const std::optional<QDateTime> stored = StoredDateTime(text))
+                return *stored;
             QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (!dt.isValid())
                 dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));

@@ -30,14 +30,31 @@ bool IsMinuteSecondItem(int objectID)
     return objectID == 9 || objectID == 10 || objectID == 11;
 }
 
+// RoundByDataLen with a short cut for the common case of a value that already has no more
+// decimals than asked for: such a value is the double nearest to k / 10^decimals, which the
+// decimal rounding gives back unchanged.
+double RoundValue(int dataLen, double x)
+{
+    if (dataLen == 0 || dataLen == 1 || dataLen == 2) {
+        const double scale = dataLen == 0 ? 1 : (dataLen == 1 ? 10 : 100);
+        const double scaled = x * scale;
+        if (x != 0 && std::isfinite(scaled) && std::fabs(scaled) < 1e14) {
+            const double k = std::nearbyint(scaled);
+            if (k / scale == x)
+                return x;
+        }
+    }
+    return RoundByDataLen(dataLen, x);
+}
+
 double Round1(double x)
 {
-    return RoundByDataLen(1, x);
+    return RoundValue(1, x);
 }
 
 double Round2(double x)
 {
-    return RoundByDataLen(2, x);
+    return RoundValue(2, x);
 }
 
 QString SexCodeOf(const QString &sex)
@@ -90,13 +107,15 @@ private:
     QHash<QString, TEntry> FEntries;
 };
 
-// One row of a scoring table with a threshold.
+// One row of a scoring table with a threshold. Thresholds are compared rounded to two decimals
+// and kept so.
 struct TGradeRow {
     double GradeNum = 0;
     QString GradeText;
     double Threshold = 0;
 };
 
+// A height-weight band with its bounds rounded to one decimal.
 struct THeftRow {
     double MinValue = 0;
     double MaxValue = 0;
@@ -175,7 +194,7 @@ QVector<TGradeRow> ReadGradeTable(const QString &table, const QString &field, bo
         TGradeRow row;
         row.GradeNum = NumberOf(rows.Value(r, 0));
         row.GradeText = rows.Value(r, 1).toString();
-        row.Threshold = *threshold;
+        row.Threshold = Round2(*threshold);
         result.append(row);
     }
     return result;
@@ -189,8 +208,8 @@ QVector<THeftRow> ReadHeftRows(int classType, const QString &sexCode)
     result.reserve(rows.RecordCount());
     for (int r = 0; r < rows.RecordCount(); ++r) {
         THeftRow row;
-        row.MinValue = NumberOf(rows.Value(r, QStringLiteral("MinValue")));
-        row.MaxValue = NumberOf(rows.Value(r, QStringLiteral("MaxValue")));
+        row.MinValue = Round1(NumberOf(rows.Value(r, QStringLiteral("MinValue"))));
+        row.MaxValue = Round1(NumberOf(rows.Value(r, QStringLiteral("MaxValue"))));
         row.GradeNum = NumberOf(rows.Value(r, QStringLiteral("GradeNum")));
         row.GradeText = rows.Value(r, QStringLiteral("GradeText")).toString();
         result.append(row);
@@ -357,7 +376,7 @@ void TStuGrade::LoadObjects()
         object.ObjectType = static_cast<int>(NumberOf(rows.Value(r, typeColumn)));
         object.Field = rows.Value(r, fieldColumn).toString();
         if (!IsBlank(stored))
-            object.ObjectValue = RoundByDataLen(static_cast<int>(NumberOf(rows.Value(r, lenColumn))), NumberOf(stored));
+            object.ObjectValue = RoundValue(static_cast<int>(NumberOf(rows.Value(r, lenColumn))), NumberOf(stored));
         Objects.append(object);
 
         if (object.Object_ID == 2)
@@ -477,24 +496,26 @@ bool TStuGrade::ScoreItem(const TObjectRec &object, TResultRec &result)
     const double value = object.ObjectValue.toDouble();
     result.ObjectValue = object.ObjectValue;
 
-    const QString table = ScoreTableOf(Class_ID, SexCode);
-    if (table.isEmpty())
-        throw EDatabaseError(QStringLiteral("年级 %1 没有评分表").arg(Class_ID));
-    CheckColumnName(object.Field);
+    if (FScoreTable.isEmpty()) {
+        FScoreTable = ScoreTableOf(Class_ID, SexCode);
+        if (FScoreTable.isEmpty())
+            throw EDatabaseError(QStringLiteral("年级 %1 没有评分表").arg(Class_ID));
+    }
     const bool minuteSecond = IsMinuteSecondItem(object.Object_ID);
-    const QString key = table.toLower() + QLatin1Char('|') + object.Field.toLower() + (minuteSecond ? QStringLiteral("|ms") : QString());
-    const TStamp stamp{StampOf(table), 0};
+    const QString key = FScoreTable + QLatin1Char('|') + object.Field + (minuteSecond ? QStringLiteral("|ms") : QString());
+    const TStamp stamp{StampOf(FScoreTable), 0};
     QVector<TGradeRow> rows;
     if (!GradeTableCache().Find(key, DM->ADOConn.Serial(), stamp, rows)) {
-        rows = ReadGradeTable(table, object.Field, minuteSecond);
+        CheckColumnName(object.Field);
+        rows = ReadGradeTable(FScoreTable, object.Field, minuteSecond);
         GradeTableCache().Store(key, DM->ADOConn.Serial(), stamp, rows);
     }
 
     bool matched = false;
     if (!rows.isEmpty()) {
         matched = true;
-        const double first = Round2(rows.first().Threshold);
-        const double last = Round2(rows.last().Threshold);
+        const double first = rows.first().Threshold;
+        const double last = rows.last().Threshold;
         const double v = Round2(value);
         // Ascending tables score a higher value higher, descending ones (timed runs) a lower one.
         const bool ascending = first <= last;
@@ -502,7 +523,7 @@ bool TStuGrade::ScoreItem(const TObjectRec &object, TResultRec &result)
         // highest score reached, and of rows with equal thresholds the higher score wins.
         int reached = -1;
         for (int i = 0; i < rows.size(); ++i) {
-            const double threshold = Round2(rows.at(i).Threshold);
+            const double threshold = rows.at(i).Threshold;
             if (ascending ? v >= threshold : v <= threshold)
                 reached = i;
         }
@@ -553,8 +574,8 @@ bool TStuGrade::ScoreHeightWeight(const QVariant &height, const QVariant &weight
 
     bool matched = false;
     for (const THeftRow &row : std::as_const(rows)) {
-        const double low = Round1(row.MinValue);
-        double high = Round1(row.MaxValue);
+        const double low = row.MinValue;
+        double high = row.MaxValue;
         if (high == 0)
             high = 999;   // no upper bound
         if (low <= bmi && bmi <= high) {

@@ -75,6 +75,7 @@ private:
     qint64 StampOf(const QString &table);
 
     QHash<QString, qint64> FStamps;
+    QString FScoreTable;   // the scoring table of the student's grade and sex
 };
 
 // The result code an item's value is scored into: 24 for height (with weight), 25 for vital
