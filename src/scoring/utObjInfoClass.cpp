@@ -63,3 +63,21 @@ QString GradeObjectCodes(int gradeCode)
             codes.append(QString::number(info->Object_ID));
     return codes.join(QLatin1Char(','));
 }
+
+QVector<TGradeObjInfos> GradeObjInfoTree()
+{
+    const TDataSet grades = OpenQuery(QStringLiteral("Select * from Code01Dict where 1=1 "));
+    const QVector<const TObjInfo *> settings = DM->ObjInfoList->ObjInfos();
+    QVector<TGradeObjInfos> tree;
+    tree.reserve(grades.RecordCount());
+    for (int row = 0; row < grades.RecordCount(); ++row) {
+        TGradeObjInfos grade;
+        grade.Class_ID = grades.Value(row, QStringLiteral("Code")).toInt();
+        grade.ClassName = grades.Value(row, QStringLiteral("Value")).toString();
+        for (const TObjInfo *info : settings)
+            if (info->Class_ID == grade.Class_ID)
+                grade.Settings.append(*info);
+        tree.append(grade);
+    }
+    return tree;
+}

@@ -41,3 +41,14 @@ struct TValueRowDef {
 
 // The item codes of every cached setting of the grade (of all when -1), joined by ",".
 QString GradeObjectCodes(int gradeCode);
+
+// One grade of the settings window with copies of its cached settings, in cache order.
+struct TGradeObjInfos {
+    int Class_ID = 0;
+    QString ClassName;
+    QVector<TObjInfo> Settings;
+};
+
+// Every grade of the grade dictionary ("Select * from Code01Dict where 1=1 ", in result order)
+// with the cached settings whose grade is its code. Reads the cache without refreshing it.
+QVector<TGradeObjInfos> GradeObjInfoTree();
