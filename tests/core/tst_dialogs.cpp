@@ -182,7 +182,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("existing");   // empty: no file yet
         QTest::newRow("new file") << QByteArray();
-        QTest::newRow("replaces a longer file") << QByteArray("old line 1\nold line 2\nold line 3\nold line 4\nold line 5\n");
+        QTest::newRow("replaces a longer file") << QByteArray("an older and much longer list of lines\n").repeated(10);
         QTest::newRow("replaces a shorter file") << QByteArray("x");
     }
     void hintInfoSaveAs()
