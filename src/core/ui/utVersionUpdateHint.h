@@ -1,11 +1,27 @@
 #pragma once
-// The version hint window "版本更新提示", shown when the update page names a newer version.
+// The version hint window: a newer program exists; where to download it.
 
-#include <QString>
+#include <QDialog>
 
-class TfmVersionUpdateHint {
+class QLabel;
+class QPushButton;
+
+class TfmVersionUpdateHint final : public QDialog {
+    Q_OBJECT
+
 public:
-    // Shows the window modally with the current and newest versions and the download address.
-    static void Execute(const QString &currentVersion, const QString &newestVersion,
-                        const QString &downloadAddress);
+    TfmVersionUpdateHint(const QString &current, const QString &newest, const QString &address,
+                         QWidget *parent = nullptr);
+
+    // Shows the window modally.
+    static void Execute(const QString &current, const QString &newest, const QString &address);
+
+private:
+    void OpenAddress(const QString &link);
+
+    QLabel *lbCurVerNo;
+    QLabel *lbNewVerNo;
+    QLabel *lbNewURL;
+    QPushButton *btnClose;
+    QString FAddress;
 };
