@@ -27,6 +27,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	cmake --build $(BUILD) --target bench_grading -j $(JOBS)
 	$(BUILD)/bin/bench_grading
 
 clean:

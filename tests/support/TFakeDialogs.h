@@ -2,6 +2,7 @@
 // A scripted TUserDialogs for tests: records every message and window the core showed, and
 // answers questions and choices from queues (Yes and the first row when the queues are empty).
 
+#include "core/utSQLDB.h"
 #include "core/utUserDialogs.h"
 
 #include <QQueue>

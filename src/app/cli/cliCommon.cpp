@@ -1,0 +1,66 @@
+#include "cliCommon.h"
+
+#include "core/utDM.h"
+#include "core/utErrors.h"
+#include "core/utSettings.h"
+#include "core/utPassword.h"
+#include "core/utUserClass.h"
+#include "scoring/utObjInfoClass.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+void PrintJson(const QJsonDocument &document)
+{
+    QTextStream out(stdout);
+    out << QString::fromUtf8(document.toJson(QJsonDocument::Indented));
+}
+
+void AddCommonOptions(QCommandLineParser &parser, bool logsIn)
+{
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("home"), QStringLiteral("程序文件夹（含 DataBase）"), QStringLiteral("DIR")});
+    if (logsIn) {
+        parser.addOption({QStringLiteral("user"), QStringLiteral("用户名"), QStringLiteral("NAME"), QStringLiteral("管理员")});
+        parser.addOption({QStringLiteral("password"), QStringLiteral("口令"), QStringLiteral("PWD"), QString()});
+    }
+}
+
+void ApplyHome(const QCommandLineParser &parser)
+{
+    SetProgramFolder(parser.isSet(QStringLiteral("home")) ? parser.value(QStringLiteral("home"))
+                                                          : QCoreApplication::applicationDirPath());
+}
+
+void RequireRight(const QString &funcCode)
+{
+    if (!TUserClass::CheckRight(funcCode))
+        throw TCliError{QStringLiteral("当前用户没有操作此功能的权限！"), 3};
+}
+
+void LoginFromOptions(const QCommandLineParser &parser, TDM &dm)
+{
+    ApplyHome(parser);
+    dm.ApplySettings(TInstallSettings::Load(ProgramFolder()));
+    try {
+        dm.ADOConn.Open(DefaultDatabaseFile());
+        dm.LoadSchoolYear();
+    } catch (const EDatabaseError &e) {
+        throw TCliError{QStringLiteral("连接数据库失败。") + e.Message(), 1};
+    }
+    TDataSet users = TSQLDB(&dm.ADOConn).Open(QStringLiteral("Select * from Sys_User"));
+    const QString name = parser.value(QStringLiteral("user")).trimmed();
+    if (!users.Locate(QStringLiteral("UserName"), {name}))
+        throw TCliError{QStringLiteral("用户名错误！"), 3};
+    const QString stored = users.AsString(QStringLiteral("UserPWD"));
+    const QString typed = parser.value(QStringLiteral("password"));
+    if (!CheckPassword(typed, stored))
+        throw TCliError{QStringLiteral("口令错误！"), 3};
+    dm.UserID = users.AsInteger(QStringLiteral("User_ID"));
+    dm.UserName = users.AsString(QStringLiteral("UserName"));
+    if (NeedsRehash(stored))
+        TSQLDB(&dm.ADOConn).RunSQL(QStringLiteral("Update Sys_User Set UserPWD=:Param1 where User_ID =:Param0"),
+                                   {dm.UserID, HashPassword(typed)});
+    dm.ObjInfoList->Clear();
+    dm.ObjInfoList->Load();
+}

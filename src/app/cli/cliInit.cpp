@@ -1,0 +1,43 @@
+#include "cliCommon.h"
+
+#include "core/utDatabaseBuilder.h"
+#include "core/utErrors.h"
+#include "core/utSettings.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+
+int RunInit(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("建立新的数据库 DataBase/Mydb.mdb"));
+    AddCommonOptions(parser, false);
+    parser.addOption({QStringLiteral("school"), QStringLiteral("学校名称"), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("type"), QStringLiteral("学校类型 01 小学、02 中学、03 大学、04 全部年级"), QStringLiteral("TYPE")});
+    parser.addOption({QStringLiteral("year"), QStringLiteral("当前学年"), QStringLiteral("YYYY")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
+    parser.process(arguments);
+    ApplyHome(parser);
+
+    TSchoolSetup setup;
+    setup.SchoolName = parser.value(QStringLiteral("school"));
+    setup.SchoolType = parser.value(QStringLiteral("type"));
+    bool yearOk = false;
+    setup.CurYear = parser.value(QStringLiteral("year")).toInt(&yearOk);
+    bool demoOk = false;
+    setup.DemoStudents = parser.value(QStringLiteral("demo")).toInt(&demoOk);
+    if (!yearOk || !demoOk || setup.DemoStudents < 0)
+        throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
+
+    const QString file = TDatabaseBuilder::Create(ProgramFolder(), setup);
+    // A new installation gets its settings file beside the database.
+    if (!QFileInfo::exists(SettingsFile(ProgramFolder())))
+        TInstallSettings().Save(ProgramFolder());
+    QJsonObject out{{QStringLiteral("database"), file},
+                    {QStringLiteral("school"), setup.SchoolName},
+                    {QStringLiteral("type"), setup.SchoolType},
+                    {QStringLiteral("year"), setup.CurYear},
+                    {QStringLiteral("students"), setup.DemoStudents}};
+    PrintJson(QJsonDocument(out));
+    return 0;
+}

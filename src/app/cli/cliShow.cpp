@@ -1,0 +1,140 @@
+#include "cliCommon.h"
+
+#include "core/utDM.h"
+#include "core/utPubFunction.h"
+#include "core/utSQLDB.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+QJsonValue JsonNumber(const QVariant &v)
+{
+    return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble());
+}
+
+bool IsTimedItem(int item)
+{
+    return item == 9 || item == 10 || item == 11 || item == 13;
+}
+
+TDataSet FindStudent(const QString &stuNo, bool currentYear)
+{
+    if (currentYear)
+        return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_Main A "
+                                        "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
+                                        "Where A.StuNo = :StuNo "),
+                         TParams{{QStringLiteral("StuNo"), stuNo}});
+    return OpenQuery(QStringLiteral("Select A.*, Y.Class_ID, Y.GroupNo, Y.GroupName, Y.AddNum, Y.TotalNum, Y.TotalText, Y.TotalCode, "
+                                    "B.Value as ClassName, C.Nation From HIS_Main A inner join HIS_Year Y on A.Stu_ID = Y.Stu_ID "
+                                    "left join Code01Dict B on Y.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
+                                    "Where A.StuNo = :StuNo and Y.StuYear = :StuYear "),
+                     TParams{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("StuYear"), DM->ViewYear}});
+}
+
+QJsonArray ValuesOf(int stuID, bool currentYear)
+{
+    const TDataSet rows = currentYear
+        ? OpenQuery(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From STU_ObjectData A left join Code03Dict B "
+                                   "on A.Object_ID = B.Code Where A.STU_ID = :StuID Order by A.ObjectType, A.Object_ID "),
+                    TParams{{QStringLiteral("StuID"), stuID}})
+        : OpenQuery(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From HIS_ObjectData A left join Code03Dict B "
+                                   "on A.Object_ID = B.Code Where A.Stu_ID = :StuID and A.StuYear = :StuYear Order by A.ObjectType, A.Object_ID "),
+                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+    QJsonArray values;
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        const int item = rows.Value(row, QStringLiteral("Object_ID")).toInt();
+        const QVariant value = rows.Value(row, QStringLiteral("ObjectValue"));
+        QJsonObject entry{{QStringLiteral("item"), item},
+                          {QStringLiteral("name"), rows.Value(row, QStringLiteral("Value")).toString()},
+                          {QStringLiteral("unit"), rows.Value(row, QStringLiteral("Unit")).toString()},
+                          {QStringLiteral("value"), JsonNumber(value)}};
+        if (IsTimedItem(item) && !value.isNull())
+            entry.insert(QStringLiteral("text"), SecondsToMinSec(value.toDouble()));
+        values.append(entry);
+    }
+    return values;
+}
+
+QJsonArray ResultsOf(int stuID, bool currentYear)
+{
+    const TDataSet rows = currentYear
+        ? OpenQuery(QStringLiteral("Select A.*, B.Value From STU_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+                                   "Where A.STU_ID = :StuID and A.Result_ID <> 99 Order by A.ObjectType, A.Result_ID "),
+                    TParams{{QStringLiteral("StuID"), stuID}})
+        : OpenQuery(QStringLiteral("Select A.*, B.Value From HIS_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+                                   "Where A.Stu_ID = :StuID and A.StuYear = :StuYear and A.Result_ID <> 99 Order by A.ObjectType, A.Result_ID "),
+                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+    QJsonArray results;
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        const double score = rows.Value(row, QStringLiteral("ResultValue")).toDouble();
+        results.append(QJsonObject{
+            {QStringLiteral("result"), rows.Value(row, QStringLiteral("Result_ID")).toInt()},
+            {QStringLiteral("name"), rows.Value(row, QStringLiteral("Value")).toString()},
+            {QStringLiteral("scored"), score != -1},
+            {QStringLiteral("score"), score},
+            {QStringLiteral("levelCode"), rows.Value(row, QStringLiteral("ResultCode")).toString()},
+            {QStringLiteral("levelText"), rows.Value(row, QStringLiteral("ResultText")).toString()},
+            {QStringLiteral("value"), JsonNumber(rows.Value(row, QStringLiteral("ObjectValue")))},
+            {QStringLiteral("addValue"), rows.Value(row, QStringLiteral("AddValue")).toDouble()},
+            {QStringLiteral("addNum"), rows.Value(row, QStringLiteral("AddNum")).toDouble()}});
+    }
+    return results;
+}
+} // namespace
+
+int RunShow(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("显示一名学生的测试数据与成绩"));
+    AddCommonOptions(parser, true);
+    parser.addOption({QStringLiteral("stuno"), QStringLiteral("学籍号"), QStringLiteral("NO")});
+    parser.addOption({QStringLiteral("year"), QStringLiteral("学年（默认当前学年）"), QStringLiteral("Y")});
+    parser.process(arguments);
+    if (!parser.isSet(QStringLiteral("stuno")))
+        throw TCliError{QStringLiteral("请用 --stuno 给出学籍号。")};
+
+    TDM dm;
+    LoginFromOptions(parser, dm);
+    if (parser.isSet(QStringLiteral("year"))) {
+        bool ok = false;
+        const int year = parser.value(QStringLiteral("year")).toInt(&ok);
+        if (!ok)
+            throw TCliError{QStringLiteral("--year 必须是学年。")};
+        // Only the administrator may look at a closed year.
+        if (year != dm.CurYear && dm.UserID != 0)
+            throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), 3};
+        dm.ViewYear = year;
+    }
+    const bool currentYear = dm.IsCurrentYear();
+    const TDataSet student = FindStudent(parser.value(QStringLiteral("stuno")), currentYear);
+    if (student.IsEmpty())
+        throw TCliError{QStringLiteral("找不到学籍号为 %1 的学生。").arg(parser.value(QStringLiteral("stuno"))), 1};
+
+    const int stuID = student.AsInteger(QStringLiteral("Stu_ID"));
+    const double total = student.AsFloat(QStringLiteral("TotalNum"));
+    QJsonObject out{
+        {QStringLiteral("year"), dm.ViewYear},
+        {QStringLiteral("student"),
+         QJsonObject{{QStringLiteral("id"), stuID},
+                     {QStringLiteral("stuNo"), student.AsString(QStringLiteral("StuNo"))},
+                     {QStringLiteral("name"), student.AsString(QStringLiteral("StuName"))},
+                     {QStringLiteral("sex"), student.AsString(QStringLiteral("Sex"))},
+                     {QStringLiteral("grade"), student.AsInteger(QStringLiteral("Class_ID"))},
+                     {QStringLiteral("gradeName"), student.AsString(QStringLiteral("ClassName"))},
+                     {QStringLiteral("classNo"), student.AsString(QStringLiteral("GroupNo"))},
+                     {QStringLiteral("className"), student.AsString(QStringLiteral("GroupName"))},
+                     {QStringLiteral("birthday"), student.FieldByName(QStringLiteral("Birthday")).toDate().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("nation"), student.AsString(QStringLiteral("Nation"))}}},
+        {QStringLiteral("values"), ValuesOf(stuID, currentYear)},
+        {QStringLiteral("results"), ResultsOf(stuID, currentYear)},
+        {QStringLiteral("total"),
+         QJsonObject{{QStringLiteral("scored"), total != -1},
+                     {QStringLiteral("score"), total},
+                     {QStringLiteral("levelCode"), student.AsString(QStringLiteral("TotalCode"))},
+                     {QStringLiteral("levelText"), student.AsString(QStringLiteral("TotalText"))},
+                     {QStringLiteral("bonus"), student.AsFloat(QStringLiteral("AddNum"))}}}};
+    PrintJson(QJsonDocument(out));
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Grading runs over many students: one transaction; every student is checked first and nothing
+// is stored when any student fails its check.
+
+#include <QString>
+#include <QVector>
+
+enum class TGradeTarget {
+    List,        // the given student IDs (the rows of the list, or the selected rows)
+    All,         // every student the user may see
+    NotScored    // every such student not scored yet
+};
+
+struct TGradeRunOutcome {
+    enum TKind { Empty, Committed, CheckFailed, Failed };
+    TKind Kind = Empty;
+    int Students = 0;        // students the run took
+    QString ErrorText;       // the collected check lines
+    QString FailedStuNo;     // the student being processed when a statement failed
+    QString FailureMessage;  // the database's message of that failure
+};
+
+class TGradeRun {
+public:
+    // Runs the grading run of the current year with the logged-in user's class rights. Reports
+    // through the installed dialogs: the error list "自动计算学生得分过程未完成！" when checks
+    // failed, "自动计算学生得分完成。" on success, "自动计算学生得分失败。学籍号：..." when a
+    // statement failed. A List run over no IDs does nothing and shows nothing.
+    static TGradeRunOutcome Run(TGradeTarget target, const QVector<int> &ids = {});
+};
