@@ -127,6 +127,38 @@ TLoginResult TLoginCore::Fail(const QString &message, bool disconnect)
     return TLoginResult::StayOpen;
 }
 
+TUserCheck AuthenticateUser(const QString &userName, const QString &password)
+{
+    // The user, by the trimmed name; letters a to z match in either case, as the name column
+    // compares them.
+    const QString name = UpperCaseAZ(TrimBlanks(userName));
+    TDataSet users = TSQLDB(&DM->ADOConn).Open(QStringLiteral("Select * from Sys_User"));
+    int row = 0;
+    while (row < users.RecordCount() && UpperCaseAZ(users.Value(row, QStringLiteral("UserName")).toString()) != name)
+        ++row;
+    if (row == users.RecordCount())
+        return TUserCheck::UnknownUser;
+    users.SetRecNo(row);
+
+    const QString storedPassword = users.AsString(QStringLiteral("UserPWD"));
+    if (!CheckPassword(password, storedPassword))
+        return TUserCheck::WrongPassword;
+    DM->UserID = users.AsInteger(QStringLiteral("User_ID"));
+    DM->UserName = users.AsString(QStringLiteral("UserName"));
+
+    // A password still stored as typed is replaced by its hash. The user is already proven, so a
+    // failed update only leaves the old form for the next login.
+    if (NeedsRehash(storedPassword)) {
+        try {
+            TSQLDB(&DM->ADOConn).Exec(QStringLiteral("Update Sys_User Set UserPWD = :UserPWD Where User_ID = :User_ID"),
+                                      {{QStringLiteral("UserPWD"), HashPassword(password)},
+                                       {QStringLiteral("User_ID"), DM->UserID}});
+        } catch (const EQuellaryError &) {
+        }
+    }
+    return TUserCheck::Accepted;
+}
+
 TLoginResult TLoginCore::Login(const TLoginInput &input)
 {
     // Database file.
@@ -144,42 +176,17 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
         return Fail(MsgConnectFailed, true);
     }
 
-    QString storedPassword;
     try {
-        // The user, by the trimmed name; letters a to z match in either case, as the name column
-        // compares them.
-        const QString name = UpperCaseAZ(TrimBlanks(input.UserName));
-        TDataSet users = TSQLDB(&DM->ADOConn).Open(QStringLiteral("Select * from Sys_User"));
-        bool found = false;
-        for (users.First(); !users.Eof(); users.Next())
-            if (UpperCaseAZ(users.AsString(QStringLiteral("UserName"))) == name) {
-                found = true;
-                break;
-            }
-        if (!found)
+        switch (AuthenticateUser(input.UserName, input.Password)) {
+        case TUserCheck::UnknownUser:
             return Fail(MsgWrongUser, true);
-
-        // The password.
-        storedPassword = users.AsString(QStringLiteral("UserPWD"));
-        if (!CheckPassword(input.Password, storedPassword))
+        case TUserCheck::WrongPassword:
             return Fail(MsgWrongPassword, true);
-
-        // The user is accepted.
-        DM->UserID = users.AsInteger(QStringLiteral("User_ID"));
-        DM->UserName = users.AsString(QStringLiteral("UserName"));
+        case TUserCheck::Accepted:
+            break;
+        }
     } catch (const std::exception &) {
         return Fail(MsgConnectFailed, true);
-    }
-
-    // A password still stored as typed is replaced by its hash. The user is already proven, so a
-    // failed update only leaves the old form for the next login.
-    if (NeedsRehash(storedPassword)) {
-        try {
-            TSQLDB(&DM->ADOConn).Exec(QStringLiteral("Update Sys_User Set UserPWD = :UserPWD Where User_ID = :User_ID"),
-                                      {{QStringLiteral("UserPWD"), HashPassword(input.Password)},
-                                       {QStringLiteral("User_ID"), DM->UserID}});
-        } catch (const EQuellaryError &) {
-        }
     }
 
     TLoginSettings saved;

@@ -45,6 +45,13 @@ bool IsValidServerAddress(const QString &address);
 // \\address\DataBase\Mydb.mdb on Windows and //address/DataBase/Mydb.mdb elsewhere.
 QString SharedDatabaseFile(const QString &address, const QString &shareRoot);
 
+enum class TUserCheck { Accepted, UnknownUser, WrongPassword };
+
+// Finds the user by the trimmed name (letters a to z in either case) and checks the password;
+// when accepted, sets DM->UserID and DM->UserName and replaces a password still stored as typed
+// by its hash. Database errors propagate.
+TUserCheck AuthenticateUser(const QString &userName, const QString &password);
+
 class TLoginCore {
 public:
     explicit TLoginCore(const TInstallSettings &settings);
