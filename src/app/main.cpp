@@ -1,7 +1,73 @@
+// The desktop program: edition and program folder, the data module, the login, the main window.
+
+#include "core/ui/utGuiDialogs.h"
+#include "core/ui/utLogin.h"
+#include "core/utDM.h"
+#include "core/utLoginCore.h"
+#include "core/utSettings.h"
+#include "main/ui/utMain.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+
+    // Qt's own texts (standard buttons, file dialogs, print preview) in Chinese.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("本次以服务端（上报版）启动。"));
+    const QCommandLineOption clientOption(QStringLiteral("client"), QStringLiteral("本次以客户端（管理版）启动。"));
+    const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("程序目录（DataBase 与 quellary.ini 所在）。"),
+                                        QStringLiteral("DIR"));
+    parser.addOption(serverOption);
+    parser.addOption(clientOption);
+    parser.addOption(homeOption);
+    parser.process(app);
+
+    if (parser.isSet(homeOption))
+        SetProgramFolder(parser.value(homeOption));
+
+    // The edition and build are fixed for the run: the installation's settings, or the option.
+    TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
+    if (parser.isSet(serverOption))
+        settings.IsServer = true;
+    else if (parser.isSet(clientOption))
+        settings.IsServer = false;
+
+    TDM dm;
+    dm.ApplySettings(settings);
+    QCoreApplication::setApplicationName(ApplicationTitle());
+
+    TGuiDialogs dialogs;
+    SetUserDialogs(&dialogs);
+
+    int exitCode = 0;
+    {
+        TfmLogin login(settings);
+        if (login.exec() != QDialog::Accepted) {
+            SetUserDialogs(nullptr);
+            return 0;
+        }
+    }
+    if (PrepareMainWindow() != TLoginResult::Success) {
+        SetUserDialogs(nullptr);
+        return 0;
+    }
+
+    {
+        TfmMain mainWindow(MainWindowCaption());
+        mainWindow.show();
+        exitCode = QApplication::exec();
+    }
+    dm.ADOConn.Close();
+    SetUserDialogs(nullptr);
+    return exitCode;
 }

@@ -50,6 +50,7 @@ TInstallSettings TInstallSettings::Load(const QString &folder)
     s.PlatformSecret = ini.value(QStringLiteral("Platform/PlatformSecret")).toString();
     s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
     s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), QStringLiteral("v9b8n7m6")).toString();
+    s.ShareRoot = ini.value(QStringLiteral("Database/ShareRoot")).toString();
     return s;
 }
 
@@ -64,5 +65,6 @@ void TInstallSettings::Save(const QString &folder) const
     ini.setValue(QStringLiteral("Platform/PlatformSecret"), PlatformSecret);
     ini.setValue(QStringLiteral("Platform/TokenKey"), TokenKey);
     ini.setValue(QStringLiteral("Database/Password"), DatabasePassword);
+    ini.setValue(QStringLiteral("Database/ShareRoot"), ShareRoot);
     ini.sync();
 }

@@ -21,6 +21,12 @@ struct TInstallSettings {
     // The file's password of the original connection string. SQLite files have none; the
     // value is kept so that an installation that moves to an encrypting engine has it here.
     QString DatabasePassword;
+    // Where the management edition finds the reporting installation's shared database in the
+    // server-address mode: ShareRoot + address + "/DataBase/Mydb.mdb". Empty gives the network
+    // path \\address\DataBase\Mydb.mdb on Windows and "//address/DataBase/Mydb.mdb"
+    // elsewhere; on Linux set it to the folder where the servers' shares are mounted, one
+    // sub-folder per address (for instance "/mnt/quellary/").
+    QString ShareRoot;
 
     // Reads quellary.ini of the folder; missing keys keep their defaults.
     static TInstallSettings Load(const QString &folder);

@@ -3,7 +3,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utSettings.h"
-#include "core/utPassword.h"
+#include "core/utLoginCore.h"
 #include "core/utUserClass.h"
 #include "scoring/utObjInfoClass.h"
 
@@ -48,19 +48,14 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm)
     } catch (const EDatabaseError &e) {
         throw TCliError{QStringLiteral("连接数据库失败。") + e.Message(), 1};
     }
-    TDataSet users = TSQLDB(&dm.ADOConn).Open(QStringLiteral("Select * from Sys_User"));
-    const QString name = parser.value(QStringLiteral("user")).trimmed();
-    if (!users.Locate(QStringLiteral("UserName"), {name}))
+    switch (AuthenticateUser(parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")))) {
+    case TUserCheck::UnknownUser:
         throw TCliError{QStringLiteral("用户名错误！"), 3};
-    const QString stored = users.AsString(QStringLiteral("UserPWD"));
-    const QString typed = parser.value(QStringLiteral("password"));
-    if (!CheckPassword(typed, stored))
+    case TUserCheck::WrongPassword:
         throw TCliError{QStringLiteral("口令错误！"), 3};
-    dm.UserID = users.AsInteger(QStringLiteral("User_ID"));
-    dm.UserName = users.AsString(QStringLiteral("UserName"));
-    if (NeedsRehash(stored))
-        TSQLDB(&dm.ADOConn).RunSQL(QStringLiteral("Update Sys_User Set UserPWD=:Param1 where User_ID =:Param0"),
-                                   {dm.UserID, HashPassword(typed)});
+    case TUserCheck::Accepted:
+        break;
+    }
     dm.ObjInfoList->Clear();
     dm.ObjInfoList->Load();
 }

@@ -32,6 +32,10 @@ int main(int argc, char *argv[])
     try {
         if (command == QStringLiteral("init"))
             return RunInit(arguments);
+        if (command == QStringLiteral("grade"))
+            return RunGrade(arguments);
+        if (command == QStringLiteral("show"))
+            return RunShow(arguments);
         PrintUsage();
         return 2;
     } catch (const TCliError &e) {

@@ -1,0 +1,93 @@
+#pragma once
+// The student record: one student of the viewing year with all raw values, the check before
+// scoring, scoring with storing of the results, and the statements that write a student the
+// editor saved.
+
+#include "scoring/utStuGrade.h"
+#include "students/utStuIdentity.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <optional>
+
+// Ends every line of an accumulated error text (the error list shows one complaint a line).
+inline const QString ErrorLineBreak = QStringLiteral("\r\n");
+
+class TStuInfo {
+public:
+    // Loads the student of the viewing year; a student that is not found leaves the fields empty.
+    explicit TStuInfo(int stuID);
+
+    // The checks before scoring: history grade, history name, plausible ranges of the values.
+    // Appends one line per failure to errorText; true when every check passed.
+    bool CheckForGrading(QString &errorText) const;
+    // Scores every item and stores the results and the total (viewing year's tables).
+    void GradeAndSave();
+    // Scores one item (or result code) and stores the results; current-year tables only.
+    void GradeObjectAndSave(int code);
+
+    // Stores a result set as GradeAndSave does, in the viewing year's tables: deletes the
+    // student's stored results and, unless the set is null, inserts every row and writes the
+    // total right after the total's row (99). Kept apart from the engine so that the storing can
+    // be driven with a known set.
+    static void SaveGradeResult(int stuID, const std::optional<TResultMatrix> &result);
+    // Stores a result set as GradeObjectAndSave does: current-year results only, the student's
+    // stored total, level and bonus points untouched.
+    static void SaveObjectGradeResult(int stuID, const std::optional<TResultMatrix> &result);
+
+    int Stu_ID = 0;
+    int Class_ID = 0;
+    QString ClassName;   // the grade's name
+    QString StuNo;
+    QString StuName;
+    int SexCode = 0;
+    QString Sex;
+    QDate Birthday;
+    QString GroupNo;
+    QString GroupName;
+    int Nation_ID = 0;
+    QString Nation;
+    QString Address;
+    QString Areacode;
+    double AddNum = 0;
+    double TotalNum = 0;
+    QString TotalText;
+    // Loaded as well, for the report package.
+    QString IDCardNo;
+    QString TotalCode;
+    QVector<TObjectRec> Values;
+    QVector<TResultRec> Results;   // created empty and left empty
+
+private:
+    void Load();
+};
+
+// One value row of the editor's item grid.
+struct TValueEntry {
+    int Object_ID = 0;
+    int ObjectType = 0;
+    QVariant Value;   // Null, empty or blank text for no value; otherwise a number (or its text)
+};
+
+// A student as the editor saves it.
+struct TStudentEdit {
+    int Stu_ID = 0;             // the student being edited, or the history student taken over
+    bool FromHistory = false;   // a new student taken over from history keeps Stu_ID
+    TStudentFields Fields;
+    QVector<TValueEntry> Values;   // in the item grid's order
+};
+
+// The value stored for an entry: Null for no value, otherwise rounded by the item's DataLen.
+// Throws EConvertError for a text that is no number.
+QVariant StoredObjectValue(int objectID, const QVariant &value);
+
+// Writes a new student (current year or, away from it, the history tables) with its value rows
+// and returns its id: the history student's when taken over, otherwise a newly allocated one.
+// Runs inside the caller's transaction.
+int SaveNewStudent(const TStudentEdit &student);
+// Rewrites an existing student, marks it not scored, deletes its values and results and writes
+// the new value rows. Returns the id.
+int SaveExistingStudent(const TStudentEdit &student);

@@ -1,0 +1,209 @@
+// Scoring a loaded student through the engine and storing what it returns: GradeAndSave,
+// GradeObjectAndSave, and the editor's save-check-score sequence in one transaction.
+
+#include "core/utPubFunction.h"
+#include "core/utSQLDB.h"
+#include "scoring/utStuGrade.h"
+#include "students/utStuInfoClass.h"
+#include "support/TTestHome.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString PupilNo = QStringLiteral("G110105201801011234");
+
+void AddStudent(int id, int grade, const QString &sex)
+{
+    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Nation_ID, StuNo, AddNum, TotalNum, TotalText, TotalCode) "
+                           "Values(:Param0, '张三', :Param1, '01', '1班', :Param2, (Select Min(Nation_ID) From Sys_Nation), :Param3, 2, 85.5, '良好', '02')"),
+            QVariantList{id, grade, sex, PupilNo});
+}
+
+void AddValue(int id, int item, const QVariant &value)
+{
+    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
+                           "Select :Param0, Code, :Param1, ObjectType From Code03Dict Where Code = :Param2"),
+            QVariantList{id, value, item});
+}
+
+void AddResult(int id, int resultID)
+{
+    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText) Values(:Param0, :Param1, 80, '02', '良好')"),
+            QVariantList{id, resultID});
+}
+
+// Values of a grade-11 boy that the standard scores in every item.
+const QVector<QPair<int, double>> PrimaryBoyValues{{1, 120.0}, {2, 22.0}, {4, 1700}, {5, 10.2}, {7, 16.1}, {18, 109}};
+
+TDataSet StoredResults(int id)
+{
+    return OpenQuery(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
+                                    "From STU_ResultData Where STU_ID = :Param0 Order by Result_ID"),
+                     QVariantList{id});
+}
+
+// The stored rows equal the engine's result set, column by column.
+void CompareWithResultSet(const TDataSet &stored, TResultMatrix expected)
+{
+    std::sort(expected.begin(), expected.end(),
+              [](const QVariantList &a, const QVariantList &b) { return a.at(rcResultID).toInt() < b.at(rcResultID).toInt(); });
+    QCOMPARE(stored.RecordCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(stored.Value(row, 0).toInt(), expected.at(row).at(rcResultID).toInt());
+        QCOMPARE(stored.Value(row, 1).toDouble(), expected.at(row).at(rcResultValue).toDouble());
+        QCOMPARE(stored.Value(row, 2).toString(), expected.at(row).at(rcResultCode).toString());
+        QCOMPARE(stored.Value(row, 3).toString(), expected.at(row).at(rcResultText).toString());
+        QCOMPARE(stored.Value(row, 7).toDouble(), expected.at(row).at(rcAddNum).toDouble());
+    }
+}
+
+} // namespace
+
+class TestStuInfoGrading : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FHome = std::make_unique<TTestHome>(); }
+    void cleanupTestCase() { FHome.reset(); }
+    void init()
+    {
+        for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "His_Main", "His_Year"})
+            ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
+        DM->ViewYear = DM->CurYear;
+    }
+
+    void noValueRowsKeepsTotals()
+    {
+        AddStudent(10, 11, QStringLiteral("男"));
+        AddResult(10, 1);
+        AddResult(10, 99);
+        TStuInfo student(10);
+        student.GradeAndSave();
+        QCOMPARE(StoredResults(10).RecordCount(), 0);
+        const TStuInfo after(10);
+        QCOMPARE(after.TotalNum, 85.5);
+        QCOMPARE(after.TotalText, QStringLiteral("良好"));
+        QCOMPARE(after.TotalCode, QStringLiteral("02"));
+        QCOMPARE(after.AddNum, 2.0);
+    }
+
+    void gradeAndSaveStoresTheEngineResult()
+    {
+        AddStudent(20, 11, QStringLiteral("男"));
+        for (const auto &value : PrimaryBoyValues)
+            AddValue(20, value.first, value.second);
+        AddResult(20, 30);   // a stale result that the new set does not carry
+
+        std::optional<TResultMatrix> expected;
+        {
+            TStuGrade engine(20);
+            expected = engine.Score(-1);
+        }
+        QVERIFY(expected.has_value());
+
+        TStuInfo student(20);
+        QString errors;
+        QVERIFY2(student.CheckForGrading(errors), qPrintable(errors));
+        student.GradeAndSave();
+
+        CompareWithResultSet(StoredResults(20), *expected);
+        QVariantList total;
+        for (const QVariantList &row : *expected)
+            if (row.at(rcResultID).toInt() == 99)
+                total = row;
+        QVERIFY(!total.isEmpty());
+        const TStuInfo after(20);
+        QCOMPARE(after.TotalNum, total.at(rcResultValue).toDouble());
+        QCOMPARE(after.TotalCode, total.at(rcResultCode).toString());
+        QCOMPARE(after.TotalText, total.at(rcResultText).toString());
+        QCOMPARE(after.AddNum, total.at(rcAddNum).toDouble());
+        QVERIFY(after.TotalNum > 0);
+        QCOMPARE(after.TotalCode, LevelCodeOf(after.TotalNum));
+    }
+
+    void gradeObjectAndSaveKeepsStudentTotals()
+    {
+        AddStudent(30, 11, QStringLiteral("男"));
+        for (const auto &value : PrimaryBoyValues)
+            AddValue(30, value.first, value.second);
+        AddResult(30, 5);
+        AddResult(30, 7);
+
+        std::optional<TResultMatrix> expected;
+        {
+            TStuGrade engine(30);
+            expected = engine.Score(4);
+        }
+        TStuInfo student(30);
+        student.GradeObjectAndSave(4);
+        if (expected)
+            CompareWithResultSet(StoredResults(30), *expected);
+        else
+            QCOMPARE(StoredResults(30).RecordCount(), 0);
+        const TStuInfo after(30);
+        QCOMPARE(after.TotalNum, 85.5);
+        QCOMPARE(after.TotalCode, QStringLiteral("02"));
+    }
+
+    // The editor's save: write, check, score, all in one transaction.
+    void newStudentWithoutValuesHasNoTotal()
+    {
+        TStudentEdit s;
+        s.Fields.Class_ID = 11;
+        s.Fields.StuName = QStringLiteral("张三");
+        s.Fields.StuNo = PupilNo;
+        s.Fields.Nation = QStringLiteral("汉族");
+        s.Fields.Birthday = QDate(2018, 3, 1);
+        s.Fields.GroupName = QStringLiteral("1班");
+        s.Fields.GroupNo = QStringLiteral("01");
+        s.Fields.Sex = QStringLiteral("男");
+        s.Fields.Address = QStringLiteral("北京市");
+        for (const auto &value : PrimaryBoyValues)
+            s.Values.append({value.first, 0, QVariant()});
+
+        DM->ADOConn.BeginTrans();
+        const int id = SaveNewStudent(s);
+        TStuInfo student(id);
+        QString errors;
+        QVERIFY(student.CheckForGrading(errors));
+        student.GradeAndSave();
+        DM->ADOConn.CommitTrans();
+
+        const TStuInfo after(id);
+        QCOMPARE(after.TotalNum, -1.0);
+        QCOMPARE(after.TotalCode, QString());
+        QCOMPARE(after.Values.size(), PrimaryBoyValues.size());
+    }
+
+    void outOfRangeValuePreventsTheSave()
+    {
+        TStudentEdit s;
+        s.Fields.Class_ID = 11;
+        s.Fields.StuName = QStringLiteral("张三");
+        s.Fields.StuNo = PupilNo;
+        s.Fields.Nation = QStringLiteral("汉族");
+        s.Fields.Birthday = QDate(2018, 3, 1);
+        s.Fields.Sex = QStringLiteral("男");
+        s.Values = {{1, 1, QVariant(999.0)}};
+
+        DM->ADOConn.BeginTrans();
+        const int id = SaveNewStudent(s);
+        TStuInfo student(id);
+        QString errors;
+        const bool ok = student.CheckForGrading(errors);
+        DM->ADOConn.RollbackTrans();
+        QVERIFY(!ok);
+        QVERIFY(errors.contains(QStringLiteral("数据超出标准值范围")));
+        QCOMPARE(OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main")).RecordCount(), 0);
+        QCOMPARE(OpenQuery(QStringLiteral("Select STU_ID From STU_ObjectData")).RecordCount(), 0);
+    }
+
+private:
+    std::unique_ptr<TTestHome> FHome;
+};
+
+QTEST_GUILESS_MAIN(TestStuInfoGrading)
+#include "tst_stuinfo_grading.moc"
