@@ -36,6 +36,8 @@ void TObjectInfoListTest::captionsAndColumns()
     auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("tlGroup"));
     QVERIFY(tree);
     QCOMPARE(tree->columnCount(), 5);
+    // Built on the common dialog frame: the list sits in its client panel.
+    QVERIFY(window.Panel2->isAncestorOf(tree));
     const QStringList captions = {QStringLiteral("年级编码"), QStringLiteral("年级名称"), QStringLiteral("性别"),
                                   QStringLiteral("项目名称"), QStringLiteral("权重(%)")};
     for (int column = 0; column < captions.size(); ++column)

@@ -1,38 +1,36 @@
 #include "utObjectInfoList.h"
 
-#include "ui_utObjectInfoList.h"
-
 #include "core/utPubFunction.h"
 #include "scoring/utObjInfoClass.h"
 
-#include <QPushButton>
+#include <QHeaderView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
-TfmOjbectInfoList::TfmOjbectInfoList(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TfmOjbectInfoList>())
+TfmOjbectInfoList::TfmOjbectInfoList(QWidget *parent) : TfmEditBase(parent)
 {
-    ui->setupUi(this);
-    ui->tlGroup->setColumnHidden(Col_ClassID, true);
+    setWindowTitle(QStringLiteral("测试项目管理"));
+    FGroup = new QTreeWidget(Panel2);
+    FGroup->setObjectName(QStringLiteral("tlGroup"));
+    FGroup->setColumnCount(5);
+    FGroup->setHeaderLabels({QStringLiteral("年级编码"), QStringLiteral("年级名称"), QStringLiteral("性别"),
+                             QStringLiteral("项目名称"), QStringLiteral("权重(%)")});
+    FGroup->setColumnHidden(Col_ClassID, true);
+    FGroup->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ApplyListStyle(FGroup);
     // Grid lines both ways; no lines between the nodes of the tree.
-    ui->tlGroup->setStyleSheet(QStringLiteral(
-        "QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
-    // The window changes nothing: OK has no action, Cancel closes it.
-    connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FGroup->setStyleSheet(FGroup->styleSheet()
+                          + QStringLiteral("QTreeWidget::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
+    WorkLayout()->addWidget(FGroup);
+    SetDialogSize(560, 520);
     FillTree();
-}
-
-TfmOjbectInfoList::~TfmOjbectInfoList() = default;
-
-QTreeWidget *TfmOjbectInfoList::tlGroup() const
-{
-    return ui->tlGroup;
 }
 
 void TfmOjbectInfoList::FillTree()
 {
-    QTreeWidget *tree = ui->tlGroup;
-    tree->clear();
+    FGroup->clear();
     for (const TGradeObjInfos &grade : GradeObjInfoTree()) {
-        auto *node = new QTreeWidgetItem(tree);
+        auto *node = new QTreeWidgetItem(FGroup);
         node->setText(Col_ClassID, QString::number(grade.Class_ID));
         node->setText(Col_ClassName, grade.ClassName);
         for (const TObjInfo &setting : grade.Settings) {
@@ -45,5 +43,5 @@ void TfmOjbectInfoList::FillTree()
             child->setText(Col_Ratio, NumberText(setting.ObjectRatio));
         }
     }
-    tree->expandAll();
+    FGroup->expandAll();
 }

@@ -2,16 +2,11 @@
 // The read-only window of the item settings: every grade with the tested items of each sex and
 // their weights, from the session cache.
 
-#include <QDialog>
+#include "core/ui/utEditBase.h"
 
-#include <memory>
-
-namespace Ui {
-class TfmOjbectInfoList;
-}
 class QTreeWidget;
 
-class TfmOjbectInfoList final : public QDialog {
+class TfmOjbectInfoList final : public TfmEditBase {
     Q_OBJECT
 
 public:
@@ -21,12 +16,15 @@ public:
     // Fills the tree from the grade dictionary and the cached settings. Database errors
     // propagate to the caller.
     explicit TfmOjbectInfoList(QWidget *parent = nullptr);
-    ~TfmOjbectInfoList() override;
 
-    QTreeWidget *tlGroup() const;
+    QTreeWidget *tlGroup() const { return FGroup; }
+
+protected Q_SLOTS:
+    // The window changes nothing: OK has no action (Cancel closes it, as in every dialog).
+    void btnOKClick() override {}
 
 private:
     void FillTree();
 
-    std::unique_ptr<Ui::TfmOjbectInfoList> ui;
+    QTreeWidget *FGroup = nullptr;
 };
