@@ -318,3 +318,6 @@ CREATE INDEX IX_HIS_Main_StuNo ON HIS_Main (StuNo);
 CREATE INDEX IX_HIS_Year_Class ON HIS_Year (StuYear, Class_ID, GroupNo);
 CREATE INDEX IX_Rights_User ON Sys_UserGroupDefine (User_ID, StuYear, Class_ID, GroupNo);
 CREATE INDEX IX_FuncRights_User ON Sys_UserFuncDefine (User_ID, StuYear, FuncCode);
+CREATE UNIQUE INDEX IX_Code01Dict_Code ON Code01Dict (Code);
+CREATE UNIQUE INDEX IX_Code03Dict_Code ON Code03Dict (Code);
+CREATE UNIQUE INDEX IX_Sys_Nation_ID ON Sys_Nation (Nation_ID);

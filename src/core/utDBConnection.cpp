@@ -110,7 +110,8 @@ void TDBConnection::Open(const QString &path, bool create)
     if (!create && !QFileInfo(path).isFile())
         throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path));
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // The connection is used by one thread only: no per-call locking.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
@@ -123,7 +124,7 @@ void TDBConnection::Open(const QString &path, bool create)
     try {
         // Reading the schema proves the file is a database; WAL lets several installations
         // read while one writes.
-        ExecScript(QStringLiteral("PRAGMA schema_version; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+        ExecScript(QStringLiteral("PRAGMA schema_version; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000;"));
     } catch (...) {
         Close();
         throw;
@@ -143,10 +144,9 @@ void TDBConnection::Close()
 
 void TDBConnection::ClearCache()
 {
-    for (sqlite3_stmt *stmt : std::as_const(FCache))
-        sqlite3_finalize(stmt);
+    for (const auto &statement : std::as_const(FCache))
+        sqlite3_finalize(statement->Stmt);
     FCache.clear();
-    FWrittenTables.clear();
 }
 
 void TDBConnection::RegisterFunctions()
@@ -192,8 +192,8 @@ void TDBConnection::RollbackTrans()
     if (!InTransaction())
         return;
     // Statements left mid-step would keep the rollback from running.
-    for (sqlite3_stmt *stmt : std::as_const(FCache))
-        sqlite3_reset(stmt);
+    for (const auto &statement : std::as_const(FCache))
+        sqlite3_reset(statement->Stmt);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     ++FWriteCount;
 }
@@ -203,13 +203,13 @@ bool TDBConnection::InTransaction() const
     return FDb && sqlite3_get_autocommit(FDb) == 0;
 }
 
-sqlite3_stmt *TDBConnection::Prepare(const QString &sql)
+const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
 {
     if (!FDb)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
     auto it = FCache.constFind(sql);
     if (it != FCache.constEnd())
-        return it.value();
+        return *it.value();
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
@@ -229,10 +229,22 @@ sqlite3_stmt *TDBConnection::Prepare(const QString &sql)
             throw EDatabaseError(QStringLiteral("一次只能执行一条语句"));
         }
     }
-    FCache.insert(sql, stmt);
-    if (!written.isEmpty())
-        FWrittenTables.insert(stmt, written);
-    return stmt;
+    auto statement = std::make_shared<TPreparedStatement>();
+    statement->Stmt = stmt;
+    statement->WrittenTables = written;
+    const int params = sqlite3_bind_parameter_count(stmt);
+    for (int index = 1; index <= params; ++index) {
+        const char *name = sqlite3_bind_parameter_name(stmt, index);
+        statement->ParamNames.append(name ? QString::fromUtf8(name + 1) : QString());
+    }
+    const int columns = sqlite3_column_count(stmt);
+    for (int column = 0; column < columns; ++column) {
+        statement->ColumnNames.append(QString::fromUtf8(sqlite3_column_name(stmt, column)));
+        const char *decl = sqlite3_column_decltype(stmt, column);
+        statement->IsDate.append(decl && QByteArray(decl).toUpper().contains("DATETIME"));
+    }
+    FCache.insert(sql, statement);
+    return *statement;
 }
 
 qint64 TDBConnection::DataVersion()
@@ -262,11 +274,8 @@ qint64 TDBConnection::TableStamp(const QString &table)
     return (DataVersion() << 40) + FWriteCount + FTableWrites.value(table.toLower());
 }
 
-void TDBConnection::NoteWrite(sqlite3_stmt *stmt)
+void TDBConnection::NoteWrite(const TPreparedStatement &statement)
 {
-    const auto it = FWrittenTables.constFind(stmt);
-    if (it == FWrittenTables.constEnd())
-        return;
-    for (const QString &table : it.value())
+    for (const QString &table : statement.WrittenTables)
         ++FTableWrites[table];
 }

@@ -6,8 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVector>
+
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
+
+// A cached prepared statement with what never changes between its runs.
+struct TPreparedStatement {
+    sqlite3_stmt *Stmt = nullptr;
+    QStringList ParamNames;      // placeholder names without the colon, by index - 1
+    QStringList ColumnNames;
+    QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
+    QStringList WrittenTables;   // tables the statement inserts into, updates or deletes from
+};
 
 class TDBConnection {
 public:
@@ -36,7 +49,8 @@ public:
 
     // A prepared statement for the text, from the cache or newly prepared. The caller resets
     // it when done (TSQLDB does). Throws EDatabaseError with SQLite's message.
-    sqlite3_stmt *Prepare(const QString &sql);
+    const TPreparedStatement &PrepareStatement(const QString &sql);
+    sqlite3_stmt *Prepare(const QString &sql) { return PrepareStatement(sql).Stmt; }
 
     // Changes whenever this connection or another one has written to the database: caches of
     // table contents stay valid while it is unchanged.
@@ -45,7 +59,7 @@ public:
     // or ran a script) or another connection wrote anything.
     qint64 TableStamp(const QString &table);
     // Called after a statement that may write ran: counts the writes of the tables it names.
-    void NoteWrite(sqlite3_stmt *stmt);
+    void NoteWrite(const TPreparedStatement &statement);
 
     // Unique among the connection objects of the process. Stamps of two connection objects can
     // coincide, so a cache that outlives one keeps this with its stamp.
@@ -63,9 +77,7 @@ private:
     quint64 FSerial = 0;
     qint64 DataVersion();
 
-    QHash<QString, sqlite3_stmt *> FCache;
-    // The tables each cached statement writes, found by the authorizer while preparing.
-    QHash<sqlite3_stmt *, QStringList> FWrittenTables;
+    QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
     QHash<QString, qint64> FTableWrites;
     qint64 FWriteCount = 0;
 };

@@ -5,7 +5,8 @@
 
 #include <QRegularExpression>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
 
 int GetNewID(const QString &field, const QString &table)
 {
@@ -143,8 +144,10 @@ double DecimalRound(double x, int decimals, bool truncate)
     if (!std::isfinite(x) || x == 0)
         return x == 0 ? 0 : x;
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", x);   // d.dddddddddddddde±XX: 15 digits
-    const QByteArray text(buffer);
+    // d.dddddddddddddde±XX: 15 significant digits
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, x, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    const QByteArray text(buffer, written.ptr - buffer);
     const bool negative = text.startsWith('-');
     const QByteArray body = negative ? text.mid(1) : text;
     const int ePos = body.indexOf('e');

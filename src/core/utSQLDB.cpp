@@ -5,9 +5,33 @@
 #include "utErrors.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 namespace {
+
+// Names of columns and placeholders compared without regard to letter case. They are nearly
+// always ASCII, which is folded here without allocating; anything else goes to Qt.
+bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 bool SameValue(const QVariant &a, const QVariant &b)
 {
@@ -161,9 +185,9 @@ TDataSet::TDataSet(QStringList fieldNames, QVector<QVariantList> rows)
 
 int TDataSet::FieldIndex(const QString &name) const
 {
-    const QString wanted = name.trimmed();
+    const QStringView wanted = QStringView(name).trimmed();
     for (int i = 0; i < FFieldNames.size(); ++i)
-        if (FFieldNames.at(i).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (SameName(FFieldNames.at(i), wanted))
             return i;
     return -1;
 }
@@ -253,30 +277,33 @@ TSQLDB::TSQLDB(TDBConnection *connection) : FConnection(connection)
 
 TParams TSQLDB::PositionalParams(const QVariantList &values)
 {
+    // The names "Param0", "Param1", ... made once and shared.
+    static QStringList names;
+    while (names.size() < values.size())
+        names.append(QStringLiteral("Param%1").arg(names.size()));
     TParams params;
     params.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)
-        params.append({QStringLiteral("Param%1").arg(i), values.at(i)});
+        params.append({names.at(i), values.at(i)});
     return params;
 }
 
 TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
 {
-    sqlite3_stmt *stmt = FConnection->Prepare(sql);
+    const TPreparedStatement &statement = FConnection->PrepareStatement(sql);
+    sqlite3_stmt *stmt = statement.Stmt;
     TStatementLease lease{stmt};
 
     // Every placeholder takes the value whose name matches without regard to letter case;
     // a placeholder without a value and a value without a placeholder are both errors.
-    QVector<bool> used(params.size(), false);
-    const int count = sqlite3_bind_parameter_count(stmt);
-    for (int index = 1; index <= count; ++index) {
-        const char *raw = sqlite3_bind_parameter_name(stmt, index);
-        if (!raw)
+    QVarLengthArray<bool, 16> used(params.size(), false);
+    for (int index = 1; index <= statement.ParamNames.size(); ++index) {
+        const QString &name = statement.ParamNames.at(index - 1);
+        if (name.isEmpty())
             throw EDatabaseError(QStringLiteral("语句含有未命名的参数"));
-        const QString name = QString::fromUtf8(raw + 1);
         int found = -1;
         for (int i = 0; i < params.size(); ++i)
-            if (params.at(i).first.compare(name, Qt::CaseInsensitive) == 0) {
+            if (SameName(params.at(i).first, name)) {
                 found = i;
                 break;
             }
@@ -286,17 +313,11 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
         Bind(stmt, index, params.at(found).second);
     }
     for (int i = 0; i < params.size(); ++i)
-        if (!used.at(i))
+        if (!used[i])
             throw EDatabaseError(QStringLiteral("语句中找不到参数 %1").arg(params.at(i).first));
 
-    const int columns = sqlite3_column_count(stmt);
-    QStringList names;
-    QVector<bool> isDate;
-    for (int c = 0; c < columns; ++c) {
-        names.append(QString::fromUtf8(sqlite3_column_name(stmt, c)));
-        const char *decl = sqlite3_column_decltype(stmt, c);
-        isDate.append(decl && QByteArray(decl).toUpper().contains("DATETIME"));
-    }
+    const int columns = statement.ColumnNames.size();
+    const QVector<bool> &isDate = statement.IsDate;
     QVector<QVariantList> rows;
     for (;;) {
         const int rc = sqlite3_step(stmt);
@@ -310,11 +331,11 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
             row.append(ColumnValue(stmt, c, isDate.at(c)));
         rows.append(std::move(row));
     }
-    if (!sqlite3_stmt_readonly(stmt))
-        FConnection->NoteWrite(stmt);
+    if (!statement.WrittenTables.isEmpty())
+        FConnection->NoteWrite(statement);
     if (changes)
         *changes = sqlite3_changes(FConnection->Handle());
-    return TDataSet(names, std::move(rows));
+    return TDataSet(statement.ColumnNames, std::move(rows));
 }
 
 bool TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
