@@ -93,11 +93,15 @@ int CollectWrittenTables(void *data, int action, const char *table, const char *
 
 } // namespace
 
-TDBConnection::TDBConnection()
+namespace {
+quint64 NextSerial()
 {
     static std::atomic<quint64> lastSerial{0};
-    FSerial = ++lastSerial;
+    return ++lastSerial;
 }
+} // namespace
+
+TDBConnection::TDBConnection() : FSerial(NextSerial()) {}
 
 TDBConnection::~TDBConnection()
 {
@@ -120,6 +124,8 @@ void TDBConnection::Open(const QString &path, bool create)
     }
     FDb = db;
     FFileName = path;
+    // Every opening is a new database as far as caches are concerned.
+    FSerial = NextSerial();
     sqlite3_busy_timeout(FDb, 8000);
     try {
         // Reading the schema proves the file is a database; WAL lets several installations
@@ -269,9 +275,17 @@ qint64 TDBConnection::ChangeStamp()
 
 qint64 TDBConnection::TableStamp(const QString &table)
 {
+    return TableStamp({table});
+}
+
+qint64 TDBConnection::TableStamp(std::initializer_list<QString> tables)
+{
     if (!FDb)
         return -1;
-    return (DataVersion() << 40) + FWriteCount + FTableWrites.value(table.toLower());
+    qint64 writes = FWriteCount;
+    for (const QString &table : tables)
+        writes += FTableWrites.value(table.toLower());
+    return (DataVersion() << 40) + writes;
 }
 
 void TDBConnection::NoteWrite(const TPreparedStatement &statement)

@@ -8,6 +8,7 @@
 
 #include <QVector>
 
+#include <initializer_list>
 #include <memory>
 
 struct sqlite3;
@@ -58,10 +59,11 @@ public:
     // The same for one table: changes when this connection wrote to the table (or rolled back,
     // or ran a script) or another connection wrote anything.
     qint64 TableStamp(const QString &table);
+    qint64 TableStamp(std::initializer_list<QString> tables);
     // Called after a statement that may write ran: counts the writes of the tables it names.
     void NoteWrite(const TPreparedStatement &statement);
 
-    // Unique among the connection objects of the process. Stamps of two connection objects can
+    // Unique among the openings of connections in the process. Stamps of two openings can
     // coincide, so a cache that outlives one keeps this with its stamp.
     quint64 Serial() const { return FSerial; }
 

@@ -57,25 +57,41 @@ QString TDM::CurrentVersion() const
     return QString();
 }
 
+namespace {
+QString SexCodeOfSex(const QString &sex)
+{
+    return sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
+}
+
+qint64 RatioKey(int resultCode, int groupCode, const QString &sexCode)
+{
+    return (qint64(resultCode) << 33) ^ (qint64(groupCode) << 2) ^ (sexCode == QStringLiteral("1") ? 1 : 2);
+}
+} // namespace
+
 void TDM::RefreshObjInfoList()
 {
-    const qint64 stamp = ADOConn.TableStamp(QStringLiteral("Obj_Info")) ^ (ADOConn.TableStamp(QStringLiteral("Code03Dict")) << 1);
-    if (stamp == FObjInfoStamp && FObjInfoStamp != -1)
+    const qint64 stamp = ADOConn.TableStamp({QStringLiteral("Obj_Info"), QStringLiteral("Code03Dict")});
+    if (stamp == FObjInfoStamp && ADOConn.Serial() == FObjInfoSerial)
         return;
     ObjInfoList->Clear();
     ObjInfoList->Load();
+    FRatios.clear();
+    for (const TObjInfo *info : ObjInfoList->ObjInfos()) {
+        const qint64 key = RatioKey(info->Object_ID, info->Class_ID, SexCodeOfSex(info->Sex));
+        if (!FRatios.contains(key))
+            FRatios.insert(key, info->ObjectRatio);
+    }
     FObjInfoStamp = stamp;
+    FObjInfoSerial = ADOConn.Serial();
 }
 
 double TDM::GetObjectRatio(int resultCode, const QString &sexCode, int groupCode)
 {
     RefreshObjInfoList();
-    for (const TObjInfo *info : ObjInfoList->ObjInfos()) {
-        const QString infoSexCode = info->Sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
-        if (info->Object_ID == resultCode && info->Class_ID == groupCode && infoSexCode == sexCode)
-            return info->ObjectRatio;
-    }
-    return 0;
+    if (sexCode != QStringLiteral("1") && sexCode != QStringLiteral("2"))
+        return 0;
+    return FRatios.value(RatioKey(resultCode, groupCode, sexCode), 0);
 }
 
 bool TDM::HasObjectSetting(int itemCode, const QString &sex, int gradeCode)

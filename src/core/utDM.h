@@ -4,6 +4,7 @@
 #include "utDBConnection.h"
 #include "utSQLDB.h"
 
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -68,6 +69,9 @@ public:
 
 private:
     qint64 FObjInfoStamp = -1;
+    quint64 FObjInfoSerial = 0;
+    // The first weight of every (result, grade, sex code) in cache order.
+    QHash<qint64, double> FRatios;
 };
 
 extern TDM *DM;

@@ -73,7 +73,7 @@ double NumberOf(const QVariant &v)
 }
 
 // ---- Caches of the standard's tables ------------------------------------------------------------
-// The scoring tables, the height-weight table, the bonus table and the weights are read once and
+// The scoring tables, the height-weight table and the bonus table are read once and
 // kept while the table is unchanged on the same connection (its change stamp moves with every
 // write of this connection and any write of another), so every answer equals a fresh read.
 
@@ -146,17 +146,6 @@ TTableCache<QVector<TAddRow>> &AddNumCache()
     return cache;
 }
 
-TTableCache<QHash<QString, double>> &RatioCache()
-{
-    static TTableCache<QHash<QString, double>> cache;
-    return cache;
-}
-
-QString RatioKey(int resultID, int groupCode, const QString &sexCode)
-{
-    return QString::number(resultID) + QLatin1Char('|') + QString::number(groupCode) + QLatin1Char('|') + sexCode;
-}
-
 // A threshold cell as a number; nothing for an empty cell. Minute-second texts become seconds.
 std::optional<double> ThresholdOf(const QVariant &cell, bool minuteSecond, const QString &table)
 {
@@ -226,20 +215,6 @@ QVector<TAddRow> ReadAddRows(int objectID, int groupCode, int sex)
     result.reserve(rows.RecordCount());
     for (int r = 0; r < rows.RecordCount(); ++r)
         result.append({NumberOf(rows.Value(r, QStringLiteral("AddValue"))), NumberOf(rows.Value(r, QStringLiteral("AddNum")))});
-    return result;
-}
-
-// The first weight of every (result, grade, sex code) in the order the item settings load.
-QHash<QString, double> ReadRatios()
-{
-    TObjInfoList list;
-    list.Load();
-    QHash<QString, double> result;
-    for (const TObjInfo *info : list.ObjInfos()) {
-        const QString key = RatioKey(info->Object_ID, info->Class_ID, SexCodeOf(info->Sex));
-        if (!result.contains(key))
-            result.insert(key, info->ObjectRatio);
-    }
     return result;
 }
 
@@ -616,17 +591,6 @@ double TStuGrade::BonusOf(int objectID, double distance)
     return found ? points : 0;
 }
 
-double TStuGrade::WeightOf(int resultID)
-{
-    const TStamp stamp{StampOf(QStringLiteral("Obj_Info")), StampOf(QStringLiteral("Code03Dict"))};
-    QHash<QString, double> ratios;
-    if (!RatioCache().Find(QStringLiteral("ratios"), DM->ADOConn.Serial(), stamp, ratios)) {
-        ratios = ReadRatios();
-        RatioCache().Store(QStringLiteral("ratios"), DM->ADOConn.Serial(), stamp, ratios);
-    }
-    return ratios.value(RatioKey(resultID, GroupCode, SexCode), 0);
-}
-
 void TStuGrade::ResetResult(TResultRec &result)
 {
     result.ResultValue = -1;
@@ -674,7 +638,7 @@ void TStuGrade::ComputeTotal()
     for (const TResultRec &result : std::as_const(Results)) {
         if (result.Result_ID == TotalResultID || NeverScored(result.Result_ID))
             continue;
-        weighted += WeightOf(result.Result_ID) * result.ResultValue;
+        weighted += DM->GetObjectRatio(result.Result_ID, SexCode, GroupCode) * result.ResultValue;
         bonus += result.AddNum;
     }
     if (bonus > 20)

@@ -67,7 +67,6 @@ private:
     bool ScoreHeightWeight(const QVariant &height, const QVariant &weight, TResultRec &result);
     // Bonus points earned by the distance beyond the best threshold.
     double BonusOf(int objectID, double distance);
-    double WeightOf(int resultID);
     void ResetResult(TResultRec &result);
     void ResetByType(int objectType);
     void ComputeTotal();
