@@ -210,6 +210,7 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
     case TVersionCheck::FetchFailed:
         MsgHint(MsgVersionFetchFailed);
         break;
+    case TVersionCheck::NotConfigured:
     case TVersionCheck::Current:
         break;
     case TVersionCheck::NewerVersion:

@@ -46,7 +46,7 @@ TInstallSettings TInstallSettings::Load(const QString &folder)
     s.InstrumentBuild = ini.value(QStringLiteral("Build/InstrumentBuild"), false).toBool();
     s.BuildCode = ini.value(QStringLiteral("Build/BuildCode"), GeneralBuildCode).toString();
     s.TitleKind = ini.value(QStringLiteral("Build/TitleKind"), 1).toInt();
-    s.PlatformServer = ini.value(QStringLiteral("Platform/Server"), QStringLiteral("http://127.0.0.1:8080")).toString();
+    s.PlatformServer = ini.value(QStringLiteral("Platform/Server")).toString();
     s.PlatformSecret = ini.value(QStringLiteral("Platform/PlatformSecret")).toString();
     s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
     s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), QStringLiteral("v9b8n7m6")).toString();

@@ -160,6 +160,8 @@ bool IsOpenableDownloadAddress(const QString &address)
 
 TVersionCheck CheckVersion(const QString &platformServer, int timeoutMs)
 {
+    if (platformServer.trimmed().isEmpty())
+        return TVersionCheck::NotConfigured;
     if (!FetchUpdateList(platformServer, DM->UpdateList, timeoutMs))
         return TVersionCheck::FetchFailed;
     const QString newest = NewestVersion();

@@ -41,6 +41,7 @@ bool IsNewerVersion(const QString &newest, const QString &current);
 bool IsOpenableDownloadAddress(const QString &address);
 
 enum class TVersionCheck {
+    NotConfigured, // no update server in the settings: nothing to ask, the login goes on
     FetchFailed,   // the page could not be read: "获得最新程序版本信息失败.", the login goes on
     Current,       // no newer version for this build: the login goes on
     NewerVersion   // a newer version exists: the hint window, then the program ends

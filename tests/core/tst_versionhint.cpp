@@ -55,6 +55,7 @@ private slots:
     void fetchFromServer();
     void fetchFailures_data();
     void fetchFailures();
+    void noServerConfiguredAsksNothing();
     void fetchReplacesEarlierEntries();
 
     void loginGoesOnWhenPageCannotBeRead_data();
@@ -254,7 +255,6 @@ void TestVersionHint::fetchFailures_data()
     QTest::newRow("never answers") << "silent";
     QTest::newRow("page missing") << "404";
     QTest::newRow("server error") << "500";
-    QTest::newRow("no server configured") << "none";
 }
 
 void TestVersionHint::fetchFailures()
@@ -275,6 +275,22 @@ void TestVersionHint::fetchFailures()
 
     QCOMPARE(int(CheckVersion(address)), int(TVersionCheck::FetchFailed));
     QVERIFY(dm.UpdateList.isEmpty());
+}
+
+void TestVersionHint::noServerConfiguredAsksNothing()
+{
+    TTestHome home;
+    home.Dm.ADOConn.Close();
+    QVERIFY(!FetchUpdateList(QString()));
+    QCOMPARE(int(CheckVersion(QStringLiteral("  "))), int(TVersionCheck::NotConfigured));
+
+    TLoginCore core{TInstallSettings()};
+    TLoginInput input;
+    input.AddressMode = false;
+    input.DBPath = home.DatabaseFile();
+    input.UserName = QStringLiteral("管理员");
+    QCOMPARE(int(core.Login(input)), int(TLoginResult::Success));
+    QVERIFY(home.Dialogs.Hints.isEmpty());
 }
 
 void TestVersionHint::fetchReplacesEarlierEntries()
