@@ -4,22 +4,10 @@
 #include "utDBConnection.h"
 #include "utPubFunction.h"
 #include "utSQLDB.h"
+#include "students/utStuIdentity.h"
 
 #include <QDate>
 #include <cmath>
-
-int NominalAgeOfGrade(int gradeCode)
-{
-    if (gradeCode >= 11 && gradeCode <= 16)
-        return 7 + gradeCode - 11;
-    if (gradeCode >= 21 && gradeCode <= 23)
-        return 13 + gradeCode - 21;
-    if (gradeCode >= 31 && gradeCode <= 33)
-        return 16 + gradeCode - 31;
-    if (gradeCode >= 41 && gradeCode <= 44)
-        return 19 + gradeCode - 41;
-    return 0;
-}
 
 namespace {
 
@@ -38,17 +26,6 @@ const QStringList kGivenGirl = {
     QStringLiteral("怡"), QStringLiteral("婷"), QStringLiteral("雪"), QStringLiteral("琳"), QStringLiteral("悦")};
 const QStringList kProvinces = {QStringLiteral("110000"), QStringLiteral("310000"), QStringLiteral("320000"),
                                 QStringLiteral("330000"), QStringLiteral("440000"), QStringLiteral("510000")};
-
-// The check character of an 18-character identity-card number from its first 17 digits.
-QChar CheckCharOf(const QString &first17)
-{
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static const char chars[] = "10X98765432";
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += first17.at(i).digitValue() * weights[i];
-    return QLatin1Char(chars[sum % 11]);
-}
 
 double ThresholdNumber(int item, const QVariant &cell)
 {
@@ -133,7 +110,7 @@ void TDemoData::CreateStudent(int stuID, const TClassDef &klass)
         areaCode = Pick(kProvinces);
         const QString first17 = QStringLiteral("110101") + birthday.toString(QStringLiteral("yyyyMMdd"))
                                 + QStringLiteral("%1").arg(stuID % 1000, 3, 10, QLatin1Char('0'));
-        idCard = first17 + CheckCharOf(first17);
+        idCard = first17 + TStuIdentity::IDCardCheckChar(first17);
     } else {
         stuNo = QStringLiteral("G%1%2%3")
                     .arg(stuID, 6, 10, QLatin1Char('0'))

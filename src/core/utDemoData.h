@@ -45,6 +45,3 @@ private:
     QHash<int, TItemDef> FItems;
     QHash<QString, QPair<double, double>> FRanges;   // "grade/sex/item" -> (10-point, 100-point)
 };
-
-// Nominal age of a grade (7 for 一年级 ... 22 for 大四); 0 for other codes.
-int NominalAgeOfGrade(int gradeCode);

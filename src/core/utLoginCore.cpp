@@ -57,6 +57,16 @@ void TLoginSettings::Save() const
     settings.sync();
 }
 
+TLoginSettings LoginSettingsOf(const TLoginInput &input)
+{
+    TLoginSettings settings;
+    settings.UserName = input.UserName;
+    settings.DBAddr = input.DBAddr;
+    settings.DBPath = input.DBPath;
+    settings.AddressMode = input.AddressMode;
+    return settings;
+}
+
 bool IsValidServerAddress(const QString &address)
 {
     if (address.isEmpty() || address.size() > 253)
@@ -189,12 +199,7 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
         return Fail(MsgConnectFailed, true);
     }
 
-    TLoginSettings saved;
-    saved.UserName = input.UserName;
-    saved.DBAddr = input.DBAddr;
-    saved.DBPath = input.DBPath;
-    saved.AddressMode = input.AddressMode;
-    saved.Save();
+    LoginSettingsOf(input).Save();
 
     // The school's data.
     try {

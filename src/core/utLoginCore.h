@@ -37,6 +37,9 @@ struct TLoginInput {
     QString Password;          // as typed
 };
 
+// The settings the login keeps of what the user gave the window.
+TLoginSettings LoginSettingsOf(const TLoginInput &input);
+
 // An IPv4 address (four numbers 0-255) or a host name (letters, digits and "-" in labels joined
 // by "."): the address becomes part of a file path, so nothing else is accepted.
 bool IsValidServerAddress(const QString &address);

@@ -2,6 +2,7 @@
 
 #include "core/utClock.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 
 namespace {
@@ -123,16 +124,8 @@ bool TStuIdentity::BirthYearPlausible(const QDate &birthday, int gradeCode)
     const int b = birthday.year();
     if (b >= y)
         return false;
-    int age = -1;
-    if (gradeCode >= 11 && gradeCode <= 16)
-        age = 7 + (gradeCode - 11);
-    else if (gradeCode >= 21 && gradeCode <= 23)
-        age = 13 + (gradeCode - 21);
-    else if (gradeCode >= 31 && gradeCode <= 33)
-        age = 16 + (gradeCode - 31);
-    else if (gradeCode >= 41 && gradeCode <= 44)
-        age = 19 + (gradeCode - 41);
-    if (age < 0)
+    const int age = NominalAgeOfGrade(gradeCode);
+    if (age == 0)
         return true;
     return b >= y - age - 10 && b <= y - age + 10;
 }

@@ -57,13 +57,7 @@ void TfmLogin::LoadSettings()
 
 void TfmLogin::SaveSettings()
 {
-    const TLoginInput input = Input();
-    TLoginSettings settings;
-    settings.UserName = input.UserName;
-    settings.DBAddr = input.DBAddr;
-    settings.DBPath = input.DBPath;
-    settings.AddressMode = input.AddressMode;
-    settings.Save();
+    LoginSettingsOf(Input()).Save();
 }
 
 void TfmLogin::showEvent(QShowEvent *event)
