@@ -131,6 +131,32 @@ private slots:
         QVERIFY(run.Err.contains(QStringLiteral("口令错误！")));
     }
 
+    void gradeNeedsTheGradingRight()
+    {
+        {
+            TDBConnection db;
+            db.Open(DbFile(FDir));
+            TSQLDB(&db).Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(1, '张老师', 'abc')"));
+        }
+        const QStringList teacher{QStringLiteral("--home"), FDir.path(), QStringLiteral("--user"), QStringLiteral("张老师"),
+                                  QStringLiteral("--password"), QStringLiteral("ABC")};
+        const TCliRun refused = RunCli(QStringList{QStringLiteral("grade"), QStringLiteral("--all")} + teacher);
+        QCOMPARE(refused.ExitCode, 3);
+        QVERIFY(refused.Err.contains(QStringLiteral("当前用户没有操作此功能的权限！")));
+
+        TDBConnection db;
+        db.Open(DbFile(FDir));
+        TSQLDB sql(&db);
+        // The password typed in other letters was accepted and is now kept as a hash.
+        QVERIFY(sql.Open(QStringLiteral("Select UserPWD From Sys_User Where User_ID = 1")).Value(0, 0).toString().startsWith(QStringLiteral("pbkdf2$")));
+        // With the right, but with no class rights, the run finds nobody.
+        sql.Exec(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(1,'UTSTUGRADE','学生评分',2025)"));
+        const TCliRun allowed = RunCli(QStringList{QStringLiteral("grade"), QStringLiteral("--all")} + teacher);
+        QCOMPARE(allowed.ExitCode, 0);
+        QCOMPARE(allowed.Json.value(QStringLiteral("students")).toInt(), 0);
+        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt(), 0);
+    }
+
     void gradeWithFailingCheckStoresNothing()
     {
         TDBConnection db;
@@ -146,6 +172,21 @@ private slots:
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt(), 0);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From STU_ResultData")).Value(0, 0).toInt(), 0);
         sql.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = 150 Where STU_ID = 7 and Object_ID = 1"));
+    }
+
+    void gradeOneClassScoresOnlyItsStudents()
+    {
+        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--grade"),
+                                    QStringLiteral("21"), QStringLiteral("--class"), QStringLiteral("初一(1)班")});
+        QCOMPARE(run.ExitCode, 0);
+        TDBConnection db;
+        db.Open(DbFile(FDir));
+        TSQLDB sql(&db);
+        const int inClass = sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = 21 and GroupName = '初一(1)班'")).Value(0, 0).toInt();
+        QVERIFY(inClass > 0);
+        QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), inClass);
+        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt(), inClass);
+        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1 and GroupName <> '初一(1)班'")).Value(0, 0).toInt(), 0);
     }
 
     void gradeAllScoresEveryStudent()
