@@ -183,6 +183,14 @@ double DecimalRound(double x, int decimals, bool truncate)
 
 double RoundByDataLen(int dataLen, double x)
 {
+    // A value that already has no more decimals than asked for is the double nearest to
+    // k / 10^dataLen, which the decimal rounding gives back unchanged: skip the conversion.
+    if (dataLen >= 0 && dataLen <= 2 && std::isfinite(x)) {
+        const double scale = dataLen == 0 ? 1 : (dataLen == 1 ? 10 : 100);
+        const double scaled = x * scale;
+        if (std::fabs(scaled) < 1e14 && std::nearbyint(scaled) / scale == x)
+            return x;
+    }
     switch (dataLen) {
     case 0:
         return DecimalRound(x, 0, true);
@@ -201,7 +209,14 @@ QString TwoDigits(int n)
 
 bool IsBlank(const QVariant &v)
 {
-    return v.isNull() || v.toString().trimmed().isEmpty();
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double:
+        return false;
+    default:
+        return v.toString().trimmed().isEmpty();
+    }
 }
 
 int YearOfText(const QString &text)
@@ -232,7 +247,7 @@ QString MinuteSecondToSeconds(const QString &text, bool toSeconds)
     s.remove(secondMark);
     s.remove(QLatin1Char('\''));
     s.remove(QLatin1Char('"'));
-    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    s.removeIf([](QChar c) { return c.isSpace(); });
     static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)\\.?(\\d*)$"));
     const QRegularExpressionMatch m = number.match(s);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))

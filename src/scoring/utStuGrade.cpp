@@ -30,31 +30,14 @@ bool IsMinuteSecondItem(int objectID)
     return objectID == 9 || objectID == 10 || objectID == 11;
 }
 
-// RoundByDataLen with a short cut for the common case of a value that already has no more
-// decimals than asked for: such a value is the double nearest to k / 10^decimals, which the
-// decimal rounding gives back unchanged.
-double RoundValue(int dataLen, double x)
-{
-    if (dataLen == 0 || dataLen == 1 || dataLen == 2) {
-        const double scale = dataLen == 0 ? 1 : (dataLen == 1 ? 10 : 100);
-        const double scaled = x * scale;
-        if (x != 0 && std::isfinite(scaled) && std::fabs(scaled) < 1e14) {
-            const double k = std::nearbyint(scaled);
-            if (k / scale == x)
-                return x;
-        }
-    }
-    return RoundByDataLen(dataLen, x);
-}
-
 double Round1(double x)
 {
-    return RoundValue(1, x);
+    return RoundByDataLen(1, x);
 }
 
 double Round2(double x)
 {
-    return RoundValue(2, x);
+    return RoundByDataLen(2, x);
 }
 
 QString SexCodeOf(const QString &sex)
@@ -351,7 +334,7 @@ void TStuGrade::LoadObjects()
         object.ObjectType = static_cast<int>(NumberOf(rows.Value(r, typeColumn)));
         object.Field = rows.Value(r, fieldColumn).toString();
         if (!IsBlank(stored))
-            object.ObjectValue = RoundValue(static_cast<int>(NumberOf(rows.Value(r, lenColumn))), NumberOf(stored));
+            object.ObjectValue = RoundByDataLen(static_cast<int>(NumberOf(rows.Value(r, lenColumn))), NumberOf(stored));
         Objects.append(object);
 
         if (object.Object_ID == 2)

@@ -2,6 +2,7 @@
 
 #include "core/utClock.h"
 #include "core/utDM.h"
+#include "core/utItemDict.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
@@ -116,23 +117,20 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
         complain(QStringLiteral("学籍号重复。学籍号为 ") + StuNo + QStringLiteral(" 的学生的姓名与其历史数据中的姓名不同。"));
 
     // Plausible ranges of the items; a bound the dictionary leaves empty is no bound.
-    TDataSet items = OpenQuery(QStringLiteral("Select * from Code03Dict "));
     for (const TObjectRec &value : Values) {
         if (value.ObjectValue.isNull())
             continue;
-        if (!items.Locate(QStringLiteral("Code"), {value.Object_ID}))
+        const TItemDef *item = FindItemDef(value.Object_ID);
+        if (!item)
             continue;
         const double x = value.ObjectValue.toDouble();
-        const QVariant minValue = items.FieldByName(QStringLiteral("MinValue"));
-        const QVariant maxValue = items.FieldByName(QStringLiteral("MaxValue"));
-        const bool below = !minValue.isNull() && x < items.AsFloat(QStringLiteral("MinValue"));
-        const bool above = !maxValue.isNull() && x > items.AsFloat(QStringLiteral("MaxValue"));
+        const bool below = !item->MinValue.isNull() && x < item->MinValue.toDouble();
+        const bool above = !item->MaxValue.isNull() && x > item->MaxValue.toDouble();
         if (below || above)
-            complain(QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生数据中,") +
-                     items.AsString(QStringLiteral("Value")) + QStringLiteral("数据超出标准值范围。") +
-                     QStringLiteral("标准值范围：") + NumberText(items.AsFloat(QStringLiteral("MinValue"))) +
-                     QStringLiteral(" - ") + NumberText(items.AsFloat(QStringLiteral("MaxValue"))) +
-                     QStringLiteral(" ") + items.AsString(QStringLiteral("Unit")));
+            complain(QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生数据中,") + item->Value +
+                     QStringLiteral("数据超出标准值范围。") + QStringLiteral("标准值范围：") +
+                     NumberText(item->MinValue.toDouble()) + QStringLiteral(" - ") + NumberText(item->MaxValue.toDouble()) +
+                     QStringLiteral(" ") + item->Unit);
     }
     return ok;
 }
