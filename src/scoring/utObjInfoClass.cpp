@@ -5,8 +5,13 @@
 
 TObjInfo::TObjInfo(TDataSet &rows, int key) : Obj_KeyID(key)
 {
-    if (!rows.Locate(QStringLiteral("Obj_KeyID"), {key}))
-        return;
+    if (rows.Locate(QStringLiteral("Obj_KeyID"), {key}))
+        CopyCurrentRow(rows);
+}
+
+void TObjInfo::CopyCurrentRow(const TDataSet &rows)
+{
+    Obj_KeyID = rows.AsInteger(QStringLiteral("Obj_KeyID"));
     StuYear = rows.AsInteger(QStringLiteral("StuYear"));
     Class_ID = rows.AsInteger(QStringLiteral("Class_ID"));
     Sex = rows.AsString(QStringLiteral("Sex"));
@@ -23,19 +28,10 @@ bool TObjInfoList::Load()
         + Filter + QStringLiteral(" Order by A.StuYear, A.Class_ID, A.Sex, B.ObjectType "));
     if (rows.IsEmpty())
         return false;
-    const int keyColumn = rows.FieldIndex(QStringLiteral("Obj_KeyID"));
-    for (int row = 0; row < rows.RecordCount(); ++row) {
-        // Rows are copied in result order; the key finds the row itself (keys are unique).
-        rows.SetRecNo(row);
+    // Every row in result order becomes one setting.
+    for (rows.First(); !rows.Eof(); rows.Next()) {
         auto info = std::make_unique<TObjInfo>();
-        info->Obj_KeyID = rows.Value(row, keyColumn).toInt();
-        info->StuYear = rows.AsInteger(QStringLiteral("StuYear"));
-        info->Class_ID = rows.AsInteger(QStringLiteral("Class_ID"));
-        info->Sex = rows.AsString(QStringLiteral("Sex"));
-        info->Object_ID = rows.AsInteger(QStringLiteral("Object_ID"));
-        info->ObjectName = rows.AsString(QStringLiteral("ObjectName"));
-        info->ObjectType = rows.AsInteger(QStringLiteral("ObjectType"));
-        info->ObjectRatio = rows.AsFloat(QStringLiteral("ObjectRatio"));
+        info->CopyCurrentRow(rows);
         Items.push_back(std::move(info));
     }
     return true;

@@ -13,6 +13,8 @@ public:
     TObjInfo() = default;
     // Copies the row of the result whose Obj_KeyID equals the key; only Obj_KeyID when none.
     TObjInfo(TDataSet &rows, int key);
+    // Copies the columns of the result's current row.
+    void CopyCurrentRow(const TDataSet &rows);
 
     int Obj_KeyID = 0;
     int StuYear = 0;
