@@ -80,7 +80,7 @@ bool TStuIdentity::IsIDCardProvince(const QString &idCard)
 {
     const QString prefix = idCard.left(2);
     if (prefix.size() < 2 || !IsDigitText(prefix))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(prefix));
+        throw EConvertError(QStringLiteral("“%1”不是有效的整数。").arg(prefix));
     const int p = prefix.toInt();
     return (p >= 11 && p <= 15) || (p >= 21 && p <= 23) || (p >= 31 && p <= 37) || (p >= 41 && p <= 46) ||
            (p >= 50 && p <= 54) || (p >= 61 && p <= 66);
@@ -96,7 +96,7 @@ QChar TStuIdentity::IDCardCheckChar(const QString &idCard)
     for (int i = 0; i < 17; ++i) {
         const QChar c = idCard.at(i);
         if (!IsAsciiDigit(c))
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
+            throw EConvertError(QStringLiteral("“%1”不是有效的整数。").arg(c));
         sum += (c.unicode() - '0') * weights[i];
     }
     return QLatin1Char(checkChars[sum % 11]);

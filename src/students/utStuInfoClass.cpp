@@ -205,18 +205,10 @@ QVariant StoredObjectValue(int objectID, const QVariant &value)
 {
     if (IsBlank(value))
         return QVariant();
-    double x = 0;
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        x = value.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-    } else {
-        bool ok = false;
-        x = value.toDouble(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-    }
+    bool ok = false;
+    const double x = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("“%1”不是有效的数值。").arg(value.toString()));
     return RoundForItem(objectID, x);
 }
 
