@@ -263,16 +263,6 @@ qint64 TDBConnection::DataVersion()
     return version;
 }
 
-qint64 TDBConnection::ChangeStamp()
-{
-    if (!FDb)
-        return -1;
-    qint64 tableWrites = 0;
-    for (qint64 n : std::as_const(FTableWrites))
-        tableWrites += n;
-    return (DataVersion() << 40) + FWriteCount + tableWrites;
-}
-
 qint64 TDBConnection::TableStamp(const QString &table)
 {
     return TableStamp({table});

@@ -53,11 +53,9 @@ public:
     const TPreparedStatement &PrepareStatement(const QString &sql);
     sqlite3_stmt *Prepare(const QString &sql) { return PrepareStatement(sql).Stmt; }
 
-    // Changes whenever this connection or another one has written to the database: caches of
-    // table contents stay valid while it is unchanged.
-    qint64 ChangeStamp();
-    // The same for one table: changes when this connection wrote to the table (or rolled back,
-    // or ran a script) or another connection wrote anything.
+    // A stamp of the tables' contents: it changes when this connection wrote to one of them (or
+    // rolled back, or ran a script) or another connection wrote anything. Caches of table
+    // contents stay valid while it is unchanged.
     qint64 TableStamp(const QString &table);
     qint64 TableStamp(std::initializer_list<QString> tables);
     // Called after a statement that may write ran: counts the writes of the tables it names.

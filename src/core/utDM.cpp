@@ -1,6 +1,7 @@
 #include "utDM.h"
 
 #include "scoring/utObjInfoClass.h"
+#include "utPubFunction.h"
 #include "utSettings.h"
 
 TDM *DM = nullptr;
@@ -58,11 +59,6 @@ QString TDM::CurrentVersion() const
 }
 
 namespace {
-QString SexCodeOfSex(const QString &sex)
-{
-    return sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
-}
-
 qint64 RatioKey(int resultCode, int groupCode, const QString &sexCode)
 {
     return (qint64(resultCode) << 33) ^ (qint64(groupCode) << 2) ^ (sexCode == QStringLiteral("1") ? 1 : 2);
@@ -78,7 +74,7 @@ void TDM::RefreshObjInfoList()
     ObjInfoList->Load();
     FRatios.clear();
     for (const TObjInfo *info : ObjInfoList->ObjInfos()) {
-        const qint64 key = RatioKey(info->Object_ID, info->Class_ID, SexCodeOfSex(info->Sex));
+        const qint64 key = RatioKey(info->Object_ID, info->Class_ID, SexCodeOf(info->Sex));
         if (!FRatios.contains(key))
             FRatios.insert(key, info->ObjectRatio);
     }

@@ -6,6 +6,7 @@
 #include "utErrors.h"
 #include "utPubFunction.h"
 #include "utSQLDB.h"
+#include "scoring/utStuGrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,7 @@ void SeedScoreTables(TSQLDB &db)
     }
     for (int grade : kScoreTableGrades) {
         for (int sex : {1, 2}) {
-            const QString table = QStringLiteral("Sys_G%1_%2").arg(grade).arg(sex == 1 ? QStringLiteral("Boy") : QStringLiteral("Girl"));
+            const QString table = ScoreTableOf(grade, QString::number(sex));
             const auto &scores = cells.value({grade, sex});
             if (scores.isEmpty())
                 throw EFileError(QStringLiteral("评分表数据缺少 %1").arg(table));
@@ -118,10 +119,9 @@ void SeedHeftGrade(TSQLDB &db)
 // the same steps).
 void SeedBonus(TSQLDB &db)
 {
-    const QVector<int> groups = {11, 13, 15, 21, 31, 41};
     for (const QStringList &row : ReadCsv(QStringLiteral("bonus.csv"))) {
         const int grade = row.at(2).toInt();
-        if (!groups.contains(grade))
+        if (GroupCodeOf(grade) != grade)
             continue;
         db.RunSQL(QStringLiteral("Insert Into Sys_AddNum(Object_ID, Class_ID, Sex, AddValue, AddNum) "
                                  "Values(:Param0, :Param1, :Param2, :Param3, :Param4)"),

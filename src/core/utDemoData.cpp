@@ -4,6 +4,7 @@
 #include "utDBConnection.h"
 #include "utPubFunction.h"
 #include "utSQLDB.h"
+#include "scoring/utStuGrade.h"
 #include "students/utStuIdentity.h"
 
 #include <QDate>
@@ -158,14 +159,12 @@ void TDemoData::CreateValues(int stuID, int grade, const QString &sex, int age)
 
 QVariant TDemoData::ItemValue(int item, int grade, const QString &sex)
 {
-    const int tableGrade = grade == 42 ? 41 : grade == 44 ? 43 : grade;
-    const QString sexCode = sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
-    const QString key = QStringLiteral("%1/%2/%3").arg(tableGrade).arg(sexCode).arg(item);
+    const QString table = ScoreTableOf(grade, SexCodeOf(sex));
+    const QString key = table + QLatin1Char('/') + QString::number(item);
     if (!FRanges.contains(key)) {
         const QString column = QStringLiteral("Obj_%1").arg(item);
         const TDataSet rows = TSQLDB(FConnection).Open(
-            QStringLiteral("Select GradeNum, %1 From %2 Where %1 IS NOT Null Order by GradeNum ")
-                .arg(column, QStringLiteral("Sys_G%1_%2").arg(tableGrade).arg(sexCode == QStringLiteral("1") ? QStringLiteral("Boy") : QStringLiteral("Girl"))));
+            QStringLiteral("Select GradeNum, %1 From %2 Where %1 IS NOT Null Order by GradeNum ").arg(column, table));
         if (rows.IsEmpty())
             return QVariant();
         FRanges.insert(key, {ThresholdNumber(item, rows.Value(0, 1)), ThresholdNumber(item, rows.Value(rows.RecordCount() - 1, 1))});

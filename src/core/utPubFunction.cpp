@@ -108,6 +108,11 @@ int StudentCountOfClass(int gradeCode, const QString &classNo)
     return OpenQuery(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
 }
 
+QString SexCodeOf(const QString &sex)
+{
+    return sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
+}
+
 int NominalAgeOfGrade(int gradeCode)
 {
     if (gradeCode >= 11 && gradeCode <= 16)

@@ -20,6 +20,9 @@ double RoundForItem(int itemCode, double x);
 int StudentCountOfGrade(int gradeCode);
 int StudentCountOfClass(int gradeCode, const QString &classNo);
 
+// The sex code of a sex text: "1" for "男", "2" for anything else.
+QString SexCodeOf(const QString &sex);
+
 // The nominal age of a grade's pupils (7 for 一年级 ... 22 for 大四); 0 for other codes.
 int NominalAgeOfGrade(int gradeCode);
 

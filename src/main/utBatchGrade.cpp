@@ -6,6 +6,8 @@
 #include "core/utUserDialogs.h"
 #include "students/utStuInfoClass.h"
 
+#include <QHash>
+
 namespace {
 TDataSet StudentsOfRun(TGradeTarget target, const QVector<int> &ids)
 {
@@ -22,10 +24,16 @@ TDataSet StudentsOfRun(TGradeTarget target, const QVector<int> &ids)
     if (target != TGradeTarget::List)
         return rows;
     // The run takes the students in the order of the list it was given.
+    const int idColumn = rows.FieldIndex(QStringLiteral("Stu_ID"));
+    QHash<int, int> rowOfID;
+    for (int row = rows.RecordCount() - 1; row >= 0; --row)
+        rowOfID.insert(rows.Value(row, idColumn).toInt(), row);
     QVector<QVariantList> ordered;
-    for (int id : ids)
-        if (rows.Locate(QStringLiteral("Stu_ID"), {id}))
-            ordered.append(rows.Row(rows.RecNo()));
+    for (int id : ids) {
+        const auto it = rowOfID.constFind(id);
+        if (it != rowOfID.constEnd())
+            ordered.append(rows.Row(it.value()));
+    }
     return TDataSet(rows.FieldNames(), ordered);
 }
 } // namespace

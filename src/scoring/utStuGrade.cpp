@@ -3,6 +3,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utTableCache.h"
 #include "utObjInfoClass.h"
 
 #include <QRegularExpression>
@@ -40,11 +41,6 @@ double Round2(double x)
     return RoundByDataLen(2, x);
 }
 
-QString SexCodeOf(const QString &sex)
-{
-    return sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
-}
-
 // A number read from a column: null and blank text give 0.
 double NumberOf(const QVariant &v)
 {
@@ -56,39 +52,7 @@ double NumberOf(const QVariant &v)
 }
 
 // ---- Caches of the standard's tables ------------------------------------------------------------
-// The scoring tables, the height-weight table and the bonus table are read once and
-// kept while the table is unchanged on the same connection (its change stamp moves with every
-// write of this connection and any write of another), so every answer equals a fresh read.
-
-using TStamp = std::pair<qint64, qint64>;
-
-template <typename T>
-class TTableCache {
-public:
-    bool Find(const QString &key, quint64 serial, const TStamp &stamp, T &value) const
-    {
-        const auto it = FEntries.constFind(key);
-        if (it == FEntries.constEnd() || it->Serial != serial || it->Stamp != stamp)
-            return false;
-        value = it->Value;
-        return true;
-    }
-    void Store(const QString &key, quint64 serial, const TStamp &stamp, const T &value)
-    {
-        TEntry &entry = FEntries[key];
-        entry.Serial = serial;
-        entry.Stamp = stamp;
-        entry.Value = value;
-    }
-
-private:
-    struct TEntry {
-        quint64 Serial = 0;
-        TStamp Stamp{-1, -1};
-        T Value;
-    };
-    QHash<QString, TEntry> FEntries;
-};
+// The scoring tables, the height-weight table and the bonus table are read once per change.
 
 // One row of a scoring table with a threshold. Thresholds are compared rounded to two decimals
 // and kept so.
@@ -461,7 +425,7 @@ bool TStuGrade::ScoreItem(const TObjectRec &object, TResultRec &result)
     }
     const bool minuteSecond = IsMinuteSecondItem(object.Object_ID);
     const QString key = FScoreTable + QLatin1Char('|') + object.Field + (minuteSecond ? QStringLiteral("|ms") : QString());
-    const TStamp stamp{StampOf(FScoreTable), 0};
+    const qint64 stamp = StampOf(FScoreTable);
     QVector<TGradeRow> rows;
     if (!GradeTableCache().Find(key, DM->ADOConn.Serial(), stamp, rows)) {
         CheckColumnName(object.Field);
@@ -516,7 +480,7 @@ bool TStuGrade::ScoreHeightWeight(const QVariant &height, const QVariant &weight
 
     // The standard's bands differ from grade to grade; a database that holds them per grade
     // group only is read by the group.
-    const TStamp stamp{StampOf(QStringLiteral("Sys_HeftGrade")), 0};
+    const qint64 stamp = StampOf(QStringLiteral("Sys_HeftGrade"));
     const auto rowsOf = [&](int classType) {
         const QString key = QString::number(classType) + QLatin1Char('|') + SexCode;
         QVector<THeftRow> rows;
@@ -551,7 +515,7 @@ double TStuGrade::BonusOf(int objectID, double distance)
 {
     const int sex = SexCode == QStringLiteral("1") ? 1 : 2;
     const QString key = QString::number(objectID) + QLatin1Char('|') + QString::number(GroupCode) + QLatin1Char('|') + QString::number(sex);
-    const TStamp stamp{StampOf(QStringLiteral("Sys_AddNum")), 0};
+    const qint64 stamp = StampOf(QStringLiteral("Sys_AddNum"));
     QVector<TAddRow> rows;
     if (!AddNumCache().Find(key, DM->ADOConn.Serial(), stamp, rows)) {
         rows = ReadAddRows(objectID, GroupCode, sex);

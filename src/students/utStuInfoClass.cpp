@@ -52,7 +52,7 @@ void TStuInfo::Load()
         StuNo = row.AsString(QStringLiteral("STUNO"));
         StuName = row.AsString(QStringLiteral("STUNAME"));
         Sex = row.AsString(QStringLiteral("Sex"));
-        SexCode = Sex == QStringLiteral("男") ? 1 : 2;
+        SexCode = SexCodeOf(Sex).toInt();
         Birthday = DateOf(row.FieldByName(QStringLiteral("Birthday")));
         GroupNo = row.AsString(QStringLiteral("GroupNo"));
         GroupName = row.AsString(QStringLiteral("GroupName"));
