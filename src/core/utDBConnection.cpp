@@ -2,7 +2,9 @@
 
 #include "utErrors.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -108,34 +110,93 @@ TDBConnection::~TDBConnection()
     Close();
 }
 
-void TDBConnection::Open(const QString &path, bool create)
+namespace {
+
+// The tables every database of this program holds; a file without them belongs to another program.
+const char *const kRequiredTables[] = {"Info", "Stu_Main", "STU_ObjectData", "STU_ResultData", "Code01Dict",
+                                       "Code03Dict", "Sys_Param", "Sys_User"};
+
+// The first bytes of every SQLite 3 database file.
+bool HasSQLiteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("没有权限读取数据库文件：%1").arg(path), SQLITE_PERM);
+    return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+} // namespace
+
+void TDBConnection::Open(const QString &path, TOpenMode mode)
 {
     Close();
-    if (!create && !QFileInfo(path).isFile())
-        throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path));
+    const bool create = mode == TOpenMode::Create;
+    const QFileInfo info(path);
+    if (!create || info.exists()) {
+        if (!info.isFile())
+            throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path), SQLITE_CANTOPEN);
+        if (!HasSQLiteHeader(path))
+            throw EDatabaseError(QStringLiteral("文件不是数据库：%1").arg(path), SQLITE_NOTADB);
+    }
     sqlite3 *db = nullptr;
     // The connection is used by one thread only: no per-call locking.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (mode == TOpenMode::ReadOnly)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
-        throw EDatabaseError(message);
+        throw EDatabaseError(message, code);
     }
     FDb = db;
     FFileName = path;
+    FReadOnly = mode == TOpenMode::ReadOnly || sqlite3_db_readonly(db, "main") == 1;
     // Every opening is a new database as far as caches are concerned.
     FSerial = NextSerial();
     sqlite3_busy_timeout(FDb, 8000);
+    sqlite3_extended_result_codes(FDb, 1);
     try {
-        // Reading the schema proves the file is a database; WAL lets several installations
-        // read while one writes.
-        ExecScript(QStringLiteral("PRAGMA schema_version; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000;"));
+        if (!create)
+            CheckSchema();
+        ExecScript(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000;"));
+        // Files of earlier versions may be in WAL mode, which fails on a network share.
+        if (!FReadOnly && JournalMode() == QStringLiteral("wal"))
+            ExecScript(QStringLiteral("PRAGMA journal_mode=DELETE;"));
     } catch (...) {
         Close();
         throw;
     }
     RegisterFunctions();
+}
+
+QString TDBConnection::JournalMode()
+{
+    sqlite3_stmt *stmt = Prepare(QStringLiteral("PRAGMA journal_mode"));
+    QString mode;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
+    sqlite3_reset(stmt);
+    return mode;
+}
+
+void TDBConnection::CheckSchema()
+{
+    // Reading the schema reads the file without writing to it.
+    sqlite3_stmt *stmt = Prepare(QStringLiteral("Select name From sqlite_master Where type = 'table'"));
+    QSet<QString> tables;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        tables.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        ThrowLastError();
+    for (const char *table : kRequiredTables)
+        if (!tables.contains(QString::fromLatin1(table).toLower()))
+            throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName), SQLITE_NOTADB);
 }
 
 void TDBConnection::Close()
@@ -163,6 +224,11 @@ void TDBConnection::RegisterFunctions()
                                nullptr, nullptr, nullptr);
 }
 
+void TDBConnection::ThrowLastError() const
+{
+    throw EDatabaseError(LastError(), FDb ? sqlite3_extended_errcode(FDb) : SQLITE_MISUSE);
+}
+
 QString TDBConnection::LastError() const
 {
     return FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QStringLiteral("数据库未连接");
@@ -176,7 +242,7 @@ void TDBConnection::ExecScript(const QString &sql)
     if (sqlite3_exec(FDb, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(FDb));
         sqlite3_free(error);
-        throw EDatabaseError(message);
+        throw EDatabaseError(message, sqlite3_extended_errcode(FDb));
     }
     ++FWriteCount;
 }
@@ -184,7 +250,7 @@ void TDBConnection::ExecScript(const QString &sql)
 void TDBConnection::BeginTrans()
 {
     if (InTransaction())
-        throw EDatabaseError(QStringLiteral("事务不能嵌套"));
+        throw ELogicError(QStringLiteral("事务不能嵌套"));
     ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -193,7 +259,7 @@ void TDBConnection::CommitTrans()
     ExecScript(QStringLiteral("COMMIT"));
 }
 
-void TDBConnection::RollbackTrans()
+void TDBConnection::RollbackTrans() noexcept
 {
     if (!InTransaction())
         return;
@@ -202,6 +268,18 @@ void TDBConnection::RollbackTrans()
         sqlite3_reset(statement->Stmt);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     ++FWriteCount;
+    if (!InTransaction())
+        return;
+    // The rollback itself failed: closing the connection undoes the transaction, and the file is
+    // opened again so that the session goes on.
+    const QString path = FFileName;
+    const bool readOnly = FReadOnly;
+    Close();
+    try {
+        Open(path, readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
+    } catch (...) {
+        // Left closed: the next statement reports that the database is not connected.
+    }
 }
 
 bool TDBConnection::InTransaction() const
@@ -224,7 +302,7 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), utf8.size(), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
     sqlite3_set_authorizer(FDb, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw EDatabaseError(LastError());
+        ThrowLastError();
     if (!stmt)
         throw EDatabaseError(QStringLiteral("空语句"));
     if (tail && *tail) {

@@ -23,6 +23,10 @@ struct TPreparedStatement {
     QStringList WrittenTables;   // tables the statement inserts into, updates or deletes from
 };
 
+// How a database file is opened: for reading and writing (the normal session), for reading only
+// (nothing is written, not even a journal), or created when missing (building a new database).
+enum class TOpenMode { ReadWrite, ReadOnly, Create };
+
 class TDBConnection {
 public:
     TDBConnection();
@@ -30,9 +34,12 @@ public:
     TDBConnection(const TDBConnection &) = delete;
     TDBConnection &operator=(const TDBConnection &) = delete;
 
-    // Opens an existing database file (never creates one unless create is set). Throws
-    // EDatabaseError when the file is missing or is not a database.
-    void Open(const QString &path, bool create = false);
+    // Opens a database file. An existing file is checked before anything is written to it: it
+    // must be a SQLite database holding this program's tables. Throws EDatabaseError with the
+    // reason (file missing, not a database, not ours, locked, no permission). Opened files use a
+    // rollback journal, which works on a network share and in a read-only folder.
+    void Open(const QString &path, TOpenMode mode = TOpenMode::ReadWrite);
+    bool ReadOnly() const { return FReadOnly; }
     void Close();
     bool Connected() const { return FDb != nullptr; }
     QString FileName() const { return FFileName; }
@@ -41,8 +48,10 @@ public:
     // do not deadlock on a read lock upgraded to a write lock.
     void BeginTrans();
     void CommitTrans();
-    // Rolls back only while a transaction is open; safe to call from any exception handler.
-    void RollbackTrans();
+    // Rolls back only while a transaction is open; safe to call from any exception handler and
+    // from destructors. Afterwards no transaction is open: when the rollback itself fails, the
+    // connection is closed (which undoes the transaction) and opened again.
+    void RollbackTrans() noexcept;
     bool InTransaction() const;
 
     // Runs statements without parameters or results (schema scripts, pragmas).
@@ -67,13 +76,18 @@ public:
 
     sqlite3 *Handle() const { return FDb; }
     QString LastError() const;
+    // Throws EDatabaseError with SQLite's last message and result code.
+    [[noreturn]] void ThrowLastError() const;
 
 private:
     void RegisterFunctions();
+    void CheckSchema();
+    QString JournalMode();
     void ClearCache();
 
     sqlite3 *FDb = nullptr;
     QString FFileName;
+    bool FReadOnly = false;
     quint64 FSerial = 0;
     qint64 DataVersion();
 

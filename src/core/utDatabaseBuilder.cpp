@@ -2,11 +2,12 @@
 
 #include "utClock.h"
 #include "utDBConnection.h"
+#include "utTransaction.h"
 #include "utDemoData.h"
 #include "utErrors.h"
 #include "utPubFunction.h"
+#include "utStandard.h"
 #include "utSQLDB.h"
-#include "scoring/utStuGrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,6 @@ QString ReadText(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
-const QVector<int> kScoreTableGrades = {11, 12, 13, 14, 15, 16, 21, 22, 23, 31, 32, 33, 41, 43};
 const QVector<int> kMinuteSecondItems = {9, 10, 11};
 
 void SeedDictionaries(TSQLDB &db)
@@ -78,7 +78,7 @@ void SeedScoreTables(TSQLDB &db)
         cells[key][score][item] = threshold;
         levels[key][score] = row.at(4);
     }
-    for (int grade : kScoreTableGrades) {
+    for (int grade : ScoreTableGrades()) {
         for (int sex : {1, 2}) {
             const QString table = ScoreTableOf(grade, QString::number(sex));
             const auto &scores = cells.value({grade, sex});
@@ -192,12 +192,17 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("不能创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
 
+    // Built under a temporary name and renamed at the end, so that an interrupted build leaves
+    // no half-built database behind that would then refuse to be overwritten.
+    const QString building = file + QStringLiteral(".building");
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
     try {
         TDBConnection connection;
-        connection.Open(file, true);
+        connection.Open(building, TOpenMode::Create);
         connection.ExecScript(ReadText(QStringLiteral("schema.sql")));
-        connection.BeginTrans();
-        try {
+        {
+            TTransaction transaction(connection);
             TSQLDB db(&connection);
             SeedDictionaries(db);
             SeedScoreTables(db);
@@ -207,16 +212,14 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
             SeedSchool(db, setup);
             if (setup.DemoStudents > 0)
                 TDemoData(&connection, setup).Generate();
-            connection.CommitTrans();
-        } catch (...) {
-            connection.RollbackTrans();
-            throw;
+            transaction.Commit();
         }
         connection.Close();
+        if (!QFile::rename(building, file))
+            throw EFileError(QStringLiteral("不能建立数据库文件：%1").arg(QDir::toNativeSeparators(file)));
     } catch (...) {
-        QFile::remove(file);
-        QFile::remove(file + QStringLiteral("-wal"));
-        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
         throw;
     }
     return file;

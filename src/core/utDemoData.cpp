@@ -3,8 +3,8 @@
 #include "utClock.h"
 #include "utDBConnection.h"
 #include "utPubFunction.h"
+#include "utStandard.h"
 #include "utSQLDB.h"
-#include "scoring/utStuGrade.h"
 #include "students/utStuIdentity.h"
 
 #include <QDate>

@@ -16,14 +16,32 @@ private:
     QString FMessage;
 };
 
-// Every failure of the database layer, carrying SQLite's message.
+// Every failure of the database layer, carrying SQLite's message and result code.
 class EDatabaseError : public EQuellaryError {
 public:
-    using EQuellaryError::EQuellaryError;
+    explicit EDatabaseError(const QString &message, int code = 0) : EQuellaryError(message), FCode(code) {}
+    // SQLite's (extended) result code; 0 when the layer itself refused.
+    int Code() const { return FCode; }
+    // What happened in the user's words ("数据库正被其他程序使用，请稍后再试。", "磁盘空间不足。"
+    // ...) when the code says it; otherwise the message.
+    QString Reason() const;
+    // True when the failure lies with the database file or the machine (locked, full, read-only,
+    // unreadable) rather than with one row of data.
+    bool IsEnvironmental() const;
+
+private:
+    int FCode = 0;
 };
 
 // A value that cannot be converted (a non-digit in an identity-card number, for instance).
 class EConvertError : public EQuellaryError {
+public:
+    using EQuellaryError::EQuellaryError;
+};
+
+// A fault of the program itself (a call out of order, a broken assumption), not of the data
+// or the database.
+class ELogicError : public EQuellaryError {
 public:
     using EQuellaryError::EQuellaryError;
 };

@@ -113,19 +113,6 @@ QString SexCodeOf(const QString &sex)
     return sex == QStringLiteral("男") ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-int NominalAgeOfGrade(int gradeCode)
-{
-    if (gradeCode >= 11 && gradeCode <= 16)
-        return 7 + gradeCode - 11;
-    if (gradeCode >= 21 && gradeCode <= 23)
-        return 13 + gradeCode - 21;
-    if (gradeCode >= 31 && gradeCode <= 33)
-        return 16 + gradeCode - 31;
-    if (gradeCode >= 41 && gradeCode <= 44)
-        return 19 + gradeCode - 41;
-    return 0;
-}
-
 QString LevelCodeOf(double score)
 {
     if (score >= 90)

@@ -23,9 +23,6 @@ int StudentCountOfClass(int gradeCode, const QString &classNo);
 // The sex code of a sex text: "1" for "男", "2" for anything else.
 QString SexCodeOf(const QString &sex);
 
-// The nominal age of a grade's pupils (7 for 一年级 ... 22 for 大四); 0 for other codes.
-int NominalAgeOfGrade(int gradeCode);
-
 // Levels of a total: 90, 80 and 60 points belong to the higher level.
 QString LevelCodeOf(double score);
 QString LevelTextOf(double score);

@@ -101,7 +101,7 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
         }
     }
     if (rc != SQLITE_OK)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)));
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
 }
 
 // A valid date and time in exactly the stored form "YYYY-MM-DD HH:MM:SS"; nothing otherwise.
@@ -324,7 +324,7 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw EDatabaseError(FConnection->LastError());
+            FConnection->ThrowLastError();
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)

@@ -3,6 +3,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utStandard.h"
 #include "core/utTableCache.h"
 #include "utObjInfoClass.h"
 
@@ -12,24 +13,6 @@
 #include <utility>
 
 namespace {
-
-const int TotalResultID = 99;
-
-bool NeverScored(int resultID)
-{
-    return resultID == 30 || resultID == 31;
-}
-
-bool EarnsBonus(int objectID)
-{
-    return objectID == 10 || objectID == 11 || objectID == 12 || objectID == 14 || objectID == 18;
-}
-
-// Timed runs: their thresholds are minute-second texts.
-bool IsMinuteSecondItem(int objectID)
-{
-    return objectID == 9 || objectID == 10 || objectID == 11;
-}
 
 double Round1(double x)
 {
@@ -165,17 +148,6 @@ QVector<TAddRow> ReadAddRows(int objectID, int groupCode, int sex)
     return result;
 }
 
-// The grade whose own height-weight rows a student's grade uses (the university's second year of
-// each pair shares the first one's).
-int HeftGradeOf(int gradeCode)
-{
-    if (gradeCode == 42)
-        return 41;
-    if (gradeCode == 44)
-        return 43;
-    return gradeCode;
-}
-
 QString HeftLevelText(const QString &code)
 {
     if (code == QStringLiteral("01"))
@@ -198,59 +170,6 @@ void CheckColumnName(const QString &field)
 
 } // namespace
 
-int GroupCodeOf(int gradeCode)
-{
-    switch (gradeCode) {
-    case 11: case 12:
-        return 11;
-    case 13: case 14:
-        return 13;
-    case 15: case 16:
-        return 15;
-    case 21: case 22: case 23:
-        return 21;
-    case 31: case 32: case 33:
-        return 31;
-    default:
-        return 41;
-    }
-}
-
-QString ScoreTableOf(int gradeCode, const QString &sexCode)
-{
-    QString base;
-    switch (gradeCode) {
-    case 11: case 12: case 13: case 14: case 15: case 16:
-    case 21: case 22: case 23:
-    case 31: case 32: case 33:
-        base = QStringLiteral("Sys_G%1").arg(gradeCode);
-        break;
-    case 41: case 42:
-        base = QStringLiteral("Sys_G41");
-        break;
-    case 43: case 44:
-        base = QStringLiteral("Sys_G43");
-        break;
-    default:
-        return QString();
-    }
-    return base + (sexCode == QStringLiteral("1") ? QStringLiteral("_Boy") : QStringLiteral("_Girl"));
-}
-
-int ResultIDOfObject(int objectID)
-{
-    switch (objectID) {
-    case 1:
-        return 24;
-    case 2:
-        return 0;
-    case 4:
-        return 25;
-    default:
-        return objectID;
-    }
-}
-
 // ---- Loading --------------------------------------------------------------------------------
 
 TStuGrade::TStuGrade(int stuID) : Stu_ID(stuID)
@@ -258,7 +177,7 @@ TStuGrade::TStuGrade(int stuID) : Stu_ID(stuID)
     LoadStudent();
     LoadObjects();
     TResultRec total;
-    total.Result_ID = TotalResultID;
+    total.Result_ID = rcTotal;
     Results.append(total);
     LoadResults();
 }
@@ -373,7 +292,7 @@ std::optional<TResultMatrix> TStuGrade::Score(int code)
         filter = 4;
 
     for (const TObjectRec &object : std::as_const(Objects)) {
-        if (NeverScored(object.Object_ID))
+        if (IsNeverScored(object.Object_ID))
             continue;
         if (filter != -1 && object.Object_ID != filter)
             continue;
@@ -490,7 +409,7 @@ bool TStuGrade::ScoreHeightWeight(const QVariant &height, const QVariant &weight
         }
         return rows;
     };
-    QVector<THeftRow> rows = rowsOf(HeftGradeOf(Class_ID));
+    QVector<THeftRow> rows = rowsOf(GradeDefOf(Class_ID) ? GradeDefOf(Class_ID)->ScoreTableGrade : Class_ID);
     if (rows.isEmpty())
         rows = rowsOf(GroupCode);
 
@@ -551,18 +470,18 @@ void TStuGrade::ResetResult(TResultRec &result)
 void TStuGrade::ResetByType(int objectType)
 {
     for (TResultRec &result : Results)
-        if (result.Result_ID != TotalResultID && result.ObjectType == objectType)
+        if (result.Result_ID != rcTotal && result.ObjectType == objectType)
             ResetResult(result);
 }
 
 void TStuGrade::ComputeTotal()
 {
-    const int totalIndex = ResultIndexOf(TotalResultID);
+    const int totalIndex = ResultIndexOf(rcTotal);
     TResultRec &total = Results[totalIndex];
 
     bool fullyScored = Results.size() > 1;
     for (const TResultRec &result : std::as_const(Results)) {
-        if (result.Result_ID == TotalResultID || NeverScored(result.Result_ID))
+        if (result.Result_ID == rcTotal || IsNeverScored(result.Result_ID))
             continue;
         if (result.ResultValue == -1) {
             fullyScored = false;
@@ -570,7 +489,7 @@ void TStuGrade::ComputeTotal()
         }
     }
 
-    total.ObjectType = TotalResultID;
+    total.ObjectType = rcTotal;
     if (!fullyScored) {
         total.ResultValue = -1;
         total.ResultCode.clear();
@@ -583,7 +502,7 @@ void TStuGrade::ComputeTotal()
     double weighted = 0;
     double bonus = 0;
     for (const TResultRec &result : std::as_const(Results)) {
-        if (result.Result_ID == TotalResultID || NeverScored(result.Result_ID))
+        if (result.Result_ID == rcTotal || IsNeverScored(result.Result_ID))
             continue;
         weighted += DM->GetObjectRatio(result.Result_ID, SexCode, GroupCode) * result.ResultValue;
         bonus += result.AddNum;

@@ -3,6 +3,7 @@
 // and an overall level, by the standard's tables stored in the database.
 
 #include "core/utSQLDB.h"
+#include "core/utStandard.h"
 
 #include <QHash>
 #include <QString>
@@ -76,12 +77,3 @@ private:
     QHash<QString, qint64> FStamps;
     QString FScoreTable;   // the scoring table of the student's grade and sex
 };
-
-// The result code an item's value is scored into: 24 for height (with weight), 25 for vital
-// capacity, the item's own code otherwise; weight (2) has no result of its own (0).
-int ResultIDOfObject(int objectID);
-
-// The grade group whose weights, height-weight and bonus tables a grade uses.
-int GroupCodeOf(int gradeCode);
-// "Sys_G11_Boy" ... for a grade code and sex code ("1" boy, otherwise girl).
-QString ScoreTableOf(int gradeCode, const QString &sexCode);

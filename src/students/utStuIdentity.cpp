@@ -3,6 +3,7 @@
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utStandard.h"
 #include "core/utSQLDB.h"
 
 namespace {
@@ -132,8 +133,8 @@ bool TStuIdentity::BirthYearPlausible(const QDate &birthday, int gradeCode)
 
 bool TStuIdentity::IsImportSchoolGrade(int gradeCode)
 {
-    return (gradeCode >= 11 && gradeCode <= 16) || (gradeCode >= 21 && gradeCode <= 23) ||
-           (gradeCode >= 31 && gradeCode <= 33);
+    const TGradeDef *grade = GradeDefOf(gradeCode);
+    return grade && grade->School;
 }
 
 QDate TStuIdentity::DateOfDigits(const QString &yyyymmdd)

@@ -30,7 +30,7 @@ private Q_SLOTS:
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         FDm = std::make_unique<TDM>();
-        Conn().Open(FDir->filePath(QStringLiteral("test.db")), true);
+        Conn().Open(FDir->filePath(QStringLiteral("test.db")), TOpenMode::Create);
         Conn().ExecScript(QStringLiteral(
             "CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT COLLATE NOCASE, Class_ID INTEGER,"
             " GroupNo TEXT COLLATE NOCASE, Born DATETIME TEXT, Score REAL);"
@@ -352,7 +352,7 @@ private Q_SLOTS:
 
         // A commit keeps the work; transactions do not nest.
         Conn().BeginTrans();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, Conn().BeginTrans());
+        QVERIFY_THROWS_EXCEPTION(ELogicError, Conn().BeginTrans());
         ExecSQL(QStringLiteral("Insert Into U(ID) Values(3)"));
         Conn().CommitTrans();
         Conn().RollbackTrans();
@@ -446,7 +446,7 @@ private Q_SLOTS:
 
         // A write by another connection to the same file changes every stamp.
         TDBConnection other;
-        other.Open(Conn().FileName());
+        other.Open(Conn().FileName(), TOpenMode::Create);
         other.ExecScript(QStringLiteral("Insert Into U(ID) Values(2)"));
         other.Close();
         QVERIFY(Conn().TableStamp(QStringLiteral("T")) != t1);

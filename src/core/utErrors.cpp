@@ -1,0 +1,44 @@
+#include "utErrors.h"
+
+#include <sqlite3.h>
+
+namespace {
+QString ReasonOfCode(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库正被其他程序使用，请稍后再试。");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足。");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件只读。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有权限访问数据库文件。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件。");
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件不是本系统的数据库。");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件出错。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足。");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+QString EDatabaseError::Reason() const
+{
+    const QString reason = ReasonOfCode(FCode);
+    return reason.isEmpty() ? Message() : reason;
+}
+
+bool EDatabaseError::IsEnvironmental() const
+{
+    return !ReasonOfCode(FCode).isEmpty();
+}
