@@ -4,7 +4,7 @@
 #include "utSQLDB.h"
 #include "utUserDialogs.h"
 
-bool TUserClass::CheckRight(const QString &funcCode)
+bool TUserClass::HasRight(const QString &funcCode)
 {
     if (DM->UserID == 0)
         return true;
@@ -12,11 +12,15 @@ bool TUserClass::CheckRight(const QString &funcCode)
         QStringLiteral("Select * from Sys_UserFuncDefine A Where A.FuncCode = :FuncCode and A.StuYear = :StuYear and A.User_ID = :User_ID "),
         TParams{{QStringLiteral("FuncCode"), funcCode.toUpper()}, {QStringLiteral("StuYear"), DM->ViewYear},
                 {QStringLiteral("User_ID"), DM->UserID}});
-    if (rows.IsEmpty()) {
-        MsgHint(QStringLiteral("当前用户没有操作此功能的权限！"));
-        return false;
-    }
-    return true;
+    return !rows.IsEmpty();
+}
+
+bool TUserClass::CheckRight(const QString &funcCode)
+{
+    if (HasRight(funcCode))
+        return true;
+    MsgHint(NoRightMessage);
+    return false;
 }
 
 int TUserClass::StudentCountOfUser(int userID)

@@ -34,8 +34,8 @@ void ApplyHome(const QCommandLineParser &parser)
 
 void RequireRight(const QString &funcCode)
 {
-    if (!TUserClass::CheckRight(funcCode))
-        throw TCliError{QStringLiteral("当前用户没有操作此功能的权限！"), 3};
+    if (!TUserClass::HasRight(funcCode))
+        throw TCliError{NoRightMessage, 3};
 }
 
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm)
