@@ -121,7 +121,7 @@ bool HasSQLiteHeader(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("没有权限读取数据库文件：%1").arg(path), SQLITE_PERM);
+        throw EDatabaseError(QStringLiteral("没有权限读取数据库文件：%1").arg(path));
     return file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
@@ -134,9 +134,9 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
     const QFileInfo info(path);
     if (!create || info.exists()) {
         if (!info.isFile())
-            throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path), SQLITE_CANTOPEN);
+            throw EDatabaseError(QStringLiteral("找不到数据库文件：%1").arg(path));
         if (!HasSQLiteHeader(path))
-            throw EDatabaseError(QStringLiteral("文件不是数据库：%1").arg(path), SQLITE_NOTADB);
+            throw EDatabaseError(QStringLiteral("文件不是数据库：%1").arg(path));
     }
     sqlite3 *db = nullptr;
     // The connection is used by one thread only: no per-call locking.
@@ -196,7 +196,7 @@ void TDBConnection::CheckSchema()
         ThrowLastError();
     for (const char *table : kRequiredTables)
         if (!tables.contains(QString::fromLatin1(table).toLower()))
-            throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName), SQLITE_NOTADB);
+            throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName));
 }
 
 void TDBConnection::Close()

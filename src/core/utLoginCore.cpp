@@ -129,6 +129,19 @@ QString TLoginCore::DatabaseFile(const TLoginInput &input) const
     return input.DBPath;
 }
 
+namespace {
+// "连接数据库失败。" with the reason on the next line: file missing, not a database, locked...
+QString ConnectFailure(const std::exception &error)
+{
+    QString reason;
+    if (const auto *database = dynamic_cast<const EDatabaseError *>(&error))
+        reason = database->Reason();
+    else if (const auto *own = dynamic_cast<const EQuellaryError *>(&error))
+        reason = own->Message();
+    return reason.isEmpty() ? MsgConnectFailed : MsgConnectFailed + QLatin1Char('\n') + reason;
+}
+} // namespace
+
 TLoginResult TLoginCore::Fail(const QString &message, bool disconnect)
 {
     if (disconnect)
@@ -181,9 +194,9 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
         if (!DM->ADOConn.Connected() || DM->ADOConn.FileName() != file)
             DM->ADOConn.Open(file);
         DM->LoadSchoolYear();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // A half-made connection is not kept: the next try starts anew.
-        return Fail(MsgConnectFailed, true);
+        return Fail(ConnectFailure(e), true);
     }
 
     try {
@@ -195,8 +208,8 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
         case TUserCheck::Accepted:
             break;
         }
-    } catch (const std::exception &) {
-        return Fail(MsgConnectFailed, true);
+    } catch (const std::exception &e) {
+        return Fail(ConnectFailure(e), true);
     }
 
     LoginSettingsOf(input).Save();
@@ -204,8 +217,8 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
     // The school's data.
     try {
         DM->OpenSchool();
-    } catch (const std::exception &) {
-        return Fail(MsgConnectFailed, true);
+    } catch (const std::exception &e) {
+        return Fail(ConnectFailure(e), true);
     }
     if (!DM->IsServer && DM->SchoolName().isEmpty())
         return Fail(MsgNotInitialised, true);

@@ -165,9 +165,10 @@ void TestLogin::failureTable_data()
     QTest::newRow("server-address mode, blanks only") << "blankAddress" << "请输入服务器端的IP地址！" << stay << false;
     QTest::newRow("server-address mode, address with a path") << "pathAddress" << "请输入服务器端的IP地址！" << stay << false;
     QTest::newRow("database-file mode without a file") << "noFile" << "请先选择数据库文件！" << stay << false;
-    QTest::newRow("file missing") << "missingFile" << "连接数据库失败。" << stay << false;
-    QTest::newRow("file not a database") << "notDatabase" << "连接数据库失败。" << stay << false;
-    QTest::newRow("reading Info fails") << "noInfoTable" << "连接数据库失败。" << stay << false;
+    QTest::newRow("file missing") << "missingFile" << "连接数据库失败。\n找不到数据库文件：" << stay << false;
+    QTest::newRow("file not a database") << "notDatabase" << "连接数据库失败。\n文件不是数据库：" << stay << false;
+    QTest::newRow("file of another program") << "foreignDatabase" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
+    QTest::newRow("reading Info fails") << "noInfoTable" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
     QTest::newRow("no user of that name") << "unknownUser" << "用户名错误！" << stay << false;
     QTest::newRow("wrong password") << "wrongPassword" << "口令错误！" << stay << false;
     QTest::newRow("management edition, XName empty") << "emptyXName" << "程序未初始化，请先运行服务器端程序." << stay << false;
@@ -206,6 +207,15 @@ void TestLogin::failureTable()
         file.write(QByteArray(4096, 'x'));
         file.close();
         input.DBPath = file.fileName();
+    } else if (situation == QStringLiteral("foreignDatabase")) {
+        // Another program's database: refused before anything is written to it.
+        const QString path = scratch.filePath(QStringLiteral("Mydb.mdb"));
+        {
+            TDBConnection other;
+            other.Open(path, TOpenMode::Create);
+            other.ExecScript(QStringLiteral("Create Table Notes(ID INTEGER, Text TEXT)"));
+        }
+        input.DBPath = path;
     } else if (situation == QStringLiteral("noInfoTable")) {
         f.Run(QStringLiteral("Drop Table Info"));
     } else if (situation == QStringLiteral("unknownUser")) {
@@ -222,8 +232,22 @@ void TestLogin::failureTable()
         f.Updates.Body = "3.1|00000|http://down.example.cn/q31.zip\n";
     }
 
+    QByteArray before;
+    if (QFile file(input.DBPath); file.open(QIODevice::ReadOnly))
+        before = file.readAll();
     QCOMPARE(int(f.Login(input)), result);
-    QCOMPARE(f.Home.Dialogs.Hints, hint.isEmpty() ? QStringList() : QStringList{hint});
+    if (hint.isEmpty()) {
+        QVERIFY(f.Home.Dialogs.Hints.isEmpty());
+    } else {
+        QCOMPARE(f.Home.Dialogs.Hints.size(), 1);
+        QVERIFY2(f.Home.Dialogs.Hints.first().startsWith(hint), qPrintable(f.Home.Dialogs.Hints.first()));
+    }
+    if (situation == QStringLiteral("foreignDatabase") || situation == QStringLiteral("notDatabase")) {
+        // A refused file is left exactly as it was.
+        QFile file(input.DBPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
     QVERIFY(f.Home.Dialogs.Warnings.isEmpty());
     QCOMPARE(f.Home.Dm.ADOConn.Connected(), connected);
     QCOMPARE(f.Home.Dialogs.VersionHints.size(), situation == QStringLiteral("newerVersion") ? 1 : 0);
@@ -433,7 +457,8 @@ void TestLogin::serverAddressMode()
     // Another address: its share has no database.
     input.DBAddr = QStringLiteral("192.168.1.21");
     QCOMPARE(int(f.Login(input)), int(TLoginResult::StayOpen));
-    QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("连接数据库失败。")});
+    QCOMPARE(f.Home.Dialogs.Hints.size(), 1);
+    QVERIFY(f.Home.Dialogs.Hints.first().startsWith(QStringLiteral("连接数据库失败。\n找不到数据库文件：")));
     QVERIFY(!f.Home.Dm.ADOConn.Connected());
 }
 
