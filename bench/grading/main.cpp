@@ -1,5 +1,7 @@
 // Grades the demonstration students of a new database (init --demo N, 10,000 by default) in one
-// grading run and prints students per second.
+// grading run and prints students per second; then does the same reads and writes directly on
+// SQLite with prepared statements (the floor: student row, its values, delete and insert its
+// results, update its total, one transaction) and prints the ratio of the two.
 //
 //   bench_grading [students] [runs]
 
@@ -11,9 +13,81 @@
 #include "scoring/utObjInfoClass.h"
 
 #include <QCoreApplication>
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+namespace {
+
+// The least a grading run must do, straight on SQLite: read each student and its values, replace
+// its results with one row per value plus the total, update its total; one transaction.
+qint64 FloorRun(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    auto prepare = [db](const char *sql) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        return stmt;
+    };
+    sqlite3_stmt *ids = prepare("Select Stu_ID From Stu_Main");
+    sqlite3_stmt *student = prepare("Select * From Stu_Main Where Stu_ID = ?");
+    sqlite3_stmt *values = prepare("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where Stu_ID = ? Order by ObjectType");
+    sqlite3_stmt *erase = prepare("Delete From STU_ResultData Where Stu_ID = ?");
+    sqlite3_stmt *insert = prepare("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values(?,?,?,?,?,?,?,?,?)");
+    sqlite3_stmt *total = prepare("Update Stu_Main Set TotalNum = ?, TotalCode = ?, TotalText = ?, AddNum = ? Where Stu_ID = ?");
+    QVector<qint64> studentIDs;
+    while (sqlite3_step(ids) == SQLITE_ROW)
+        studentIDs.append(sqlite3_column_int64(ids, 0));
+    for (const qint64 id : studentIDs) {
+        sqlite3_bind_int64(student, 1, id);
+        while (sqlite3_step(student) == SQLITE_ROW) {
+        }
+        sqlite3_reset(student);
+        QVector<QPair<int, double>> rows;
+        sqlite3_bind_int64(values, 1, id);
+        while (sqlite3_step(values) == SQLITE_ROW)
+            rows.append({sqlite3_column_int(values, 0), sqlite3_column_double(values, 1)});
+        sqlite3_reset(values);
+        sqlite3_bind_int64(erase, 1, id);
+        sqlite3_step(erase);
+        sqlite3_reset(erase);
+        rows.append({99, 0});
+        for (const auto &row : rows) {
+            sqlite3_bind_int64(insert, 1, id);
+            sqlite3_bind_int(insert, 2, row.first);
+            sqlite3_bind_double(insert, 3, 80);
+            sqlite3_bind_text(insert, 4, "02", -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, "良好", -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 6, row.second);
+            sqlite3_bind_int(insert, 7, 1);
+            sqlite3_bind_double(insert, 8, 0);
+            sqlite3_bind_double(insert, 9, 0);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_bind_double(total, 1, 80);
+        sqlite3_bind_text(total, 2, "02", -1, SQLITE_STATIC);
+        sqlite3_bind_text(total, 3, "良好", -1, SQLITE_STATIC);
+        sqlite3_bind_double(total, 4, 0);
+        sqlite3_bind_int64(total, 5, id);
+        sqlite3_step(total);
+        sqlite3_reset(total);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 ms = timer.elapsed();
+    for (sqlite3_stmt *stmt : {ids, student, values, erase, insert, total})
+        sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -43,14 +117,26 @@ int main(int argc, char *argv[])
     dm.UserID = 0;
     dm.ObjInfoList->Load();
 
+    qint64 best = -1;
     for (int run = 1; run <= runs; ++run) {
         timer.restart();
-        const TGradeRunOutcome outcome = TGradeRun::Run(TGradeTarget::All);
+        const TGradeRunOutcome outcome = TGradeRun::Run(dm, TGradeTarget::All);
         const qint64 ms = timer.elapsed();
+        best = best < 0 ? ms : qMin(best, ms);
         out << "run " << run << ": " << outcome.Students << " students in " << ms << " ms, "
             << (ms > 0 ? outcome.Students * 1000 / ms : 0) << " students/s"
             << (outcome.Kind == TGradeRunOutcome::Committed ? "" : " (NOT committed)") << Qt::endl;
     }
+    dm.ADOConn.Close();
     SetUserDialogs(nullptr);
+
+    qint64 floor = -1;
+    for (int run = 1; run <= runs; ++run) {
+        const qint64 ms = FloorRun(DefaultDatabaseFile());
+        floor = floor < 0 ? ms : qMin(floor, ms);
+        out << "floor " << run << ": " << ms << " ms" << Qt::endl;
+    }
+    out << "program " << best << " ms, floor " << floor << " ms, ratio "
+        << QString::number(floor > 0 ? double(best) / double(floor) : 0, 'f', 2) << Qt::endl;
     return 0;
 }

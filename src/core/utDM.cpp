@@ -1,12 +1,15 @@
 #include "utDM.h"
 
 #include "scoring/utObjInfoClass.h"
+#include "scoring/utScoreTables.h"
 #include "utPubFunction.h"
 #include "utSettings.h"
 
 TDM *DM = nullptr;
 
-TDM::TDM() : ObjInfoList(std::make_unique<TObjInfoList>())
+TDM::TDM()
+    : ObjInfoList(std::make_unique<TObjInfoList>()), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
+      ItemDict(ADOConn)
 {
     VersionTable = {{GeneralBuildCode, QStringLiteral("3.0")}};
     UpdateList.clear();

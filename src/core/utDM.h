@@ -2,6 +2,7 @@
 // The data module: the one database connection of the program and the values of the session.
 
 #include "utDBConnection.h"
+#include "utItemDict.h"
 #include "utSQLDB.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class TObjInfoList;
+class TScoreTables;
 struct TInstallSettings;
 
 // The general build's code; instrument-maker builds carry the maker's.
@@ -23,6 +25,8 @@ struct TUpdateEntry {
     QString Address;     // download address
 };
 
+// The session: one connection with the values and caches that belong to it. The program has one
+// (DM); runs, records and the engine are handed the session they work on.
 class TDM {
 public:
     TDM();
@@ -43,6 +47,9 @@ public:
     QString BuildCode = GeneralBuildCode;
     int TitleKind = 1;
     std::unique_ptr<TObjInfoList> ObjInfoList;
+    // The standard's tables and the item dictionary as read on this session's connection.
+    std::unique_ptr<TScoreTables> ScoreTables;
+    TItemDict ItemDict;
     QVector<QPair<QString, QString>> VersionTable;   // (build code, version)
     QVector<TUpdateEntry> UpdateList;
     QString PlatformSecret;

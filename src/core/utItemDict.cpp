@@ -1,18 +1,14 @@
 #include "utItemDict.h"
 
+#include "utDBConnection.h"
 #include "utDM.h"
 #include "utSQLDB.h"
-#include "utTableCache.h"
-
-#include <QHash>
 
 namespace {
-using TItemDefs = QHash<int, TItemDef>;
-
-TItemDefs ReadItemDefs()
+QHash<int, TItemDef> ReadItemDefs(TDBConnection &connection)
 {
-    TItemDefs items;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Code03Dict "));
+    QHash<int, TItemDef> items;
+    const TDataSet rows = TSQLDB(&connection).Open(QStringLiteral("Select * from Code03Dict "));
     for (int row = 0; row < rows.RecordCount(); ++row) {
         TItemDef def;
         def.Code = rows.Value(row, QStringLiteral("Code")).toInt();
@@ -31,16 +27,19 @@ TItemDefs ReadItemDefs()
 }
 } // namespace
 
+const TItemDef *TItemDict::Find(int code)
+{
+    const QString key = QStringLiteral("Code03Dict");
+    const qint64 stamp = FConnection.TableStamp(key);
+    if (!FCache.Find(key, FConnection.Serial(), stamp, FItems)) {
+        FItems = ReadItemDefs(FConnection);
+        FCache.Store(key, FConnection.Serial(), stamp, FItems);
+    }
+    const auto it = FItems.constFind(code);
+    return it == FItems.constEnd() ? nullptr : &it.value();
+}
+
 const TItemDef *FindItemDef(int code)
 {
-    static TTableCache<TItemDefs> cache;
-    static TItemDefs items;
-    const QString key = QStringLiteral("Code03Dict");
-    const qint64 stamp = DM->ADOConn.TableStamp(key);
-    if (!cache.Find(key, DM->ADOConn.Serial(), stamp, items)) {
-        items = ReadItemDefs();
-        cache.Store(key, DM->ADOConn.Serial(), stamp, items);
-    }
-    const auto it = items.constFind(code);
-    return it == items.constEnd() ? nullptr : &it.value();
+    return DM->ItemDict.Find(code);
 }

@@ -2,8 +2,13 @@
 // The item dictionary (Code03Dict) in memory: read once and kept while the table is unchanged
 // on the same opening of the connection, so every answer equals a fresh read.
 
+#include "utTableCache.h"
+
+#include <QHash>
 #include <QString>
 #include <QVariant>
+
+class TDBConnection;
 
 struct TItemDef {
     int Code = 0;
@@ -16,6 +21,19 @@ struct TItemDef {
     int ObjectType = 0;
 };
 
-// The dictionary row of an item code; nullptr when there is none. The pointer is valid until the
-// next call.
+class TItemDict {
+public:
+    explicit TItemDict(TDBConnection &connection) : FConnection(connection) {}
+    // The dictionary row of an item code; nullptr when there is none. The pointer is valid until
+    // the next call.
+    const TItemDef *Find(int code);
+
+private:
+    using TItemDefs = QHash<int, TItemDef>;
+    TDBConnection &FConnection;
+    TTableCache<TItemDefs> FCache;
+    TItemDefs FItems;
+};
+
+// The item of the program's session (DM).
 const TItemDef *FindItemDef(int code);

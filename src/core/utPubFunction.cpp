@@ -1,6 +1,7 @@
 #include "utPubFunction.h"
 
 #include "utDM.h"
+#include "utItemDict.h"
 #include "utSQLDB.h"
 
 #include <QRegularExpression>
@@ -77,9 +78,8 @@ QString ClassNoOf(int gradeCode, const QString &className)
 
 double RoundForItem(int itemCode, double x)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * From Code03Dict where Code = :Code "),
-                                    TParams{{QStringLiteral("Code"), itemCode}});
-    return RoundByDataLen(rows.IsEmpty() ? 0 : rows.AsInteger(QStringLiteral("DataLen")), x);
+    const TItemDef *item = FindItemDef(itemCode);
+    return RoundByDataLen(item ? item->DataLen : 0, x);
 }
 
 int StudentCountOfGrade(int gradeCode)

@@ -3,24 +3,49 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
+#include "core/utTransaction.h"
 #include "core/utUserDialogs.h"
 #include "students/utStuInfoClass.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 namespace {
-TDataSet StudentsOfRun(TGradeTarget target, const QVector<int> &ids)
+
+QVector<int> WithoutRepeats(const QVector<int> &ids)
+{
+    QVector<int> unique;
+    QSet<int> seen;
+    for (int id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            unique.append(id);
+        }
+    return unique;
+}
+
+// The ID list as one bound value (a JSON array read by json_each), never as statement text.
+QString IdListParam(const QVector<int> &ids)
+{
+    QJsonArray array;
+    for (int id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+TDataSet StudentsOfRun(TDM &session, TGradeTarget target, const QVector<int> &ids)
 {
     QString sql = QStringLiteral("Select Stu_ID, StuNO From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear ");
+    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear}};
     if (target == TGradeTarget::NotScored) {
         sql += QStringLiteral(" and TotalNum = -1 ");
     } else if (target == TGradeTarget::List) {
-        QStringList idTexts;
-        for (int id : ids)
-            idTexts.append(QString::number(id));
-        sql += QStringLiteral(" and Stu_ID in (") + idTexts.join(QLatin1Char(',')) + QStringLiteral(") ");
+        sql += QStringLiteral(" and Stu_ID in (Select value From json_each(:IDs)) ");
+        params.append({QStringLiteral("IDs"), IdListParam(ids)});
     }
-    TDataSet rows = OpenQuery(sql, TParams{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+    TDataSet rows = TSQLDB(&session.ADOConn).Open(sql, params);
     if (target != TGradeTarget::List)
         return rows;
     // The run takes the students in the order of the list it was given.
@@ -36,46 +61,72 @@ TDataSet StudentsOfRun(TGradeTarget target, const QVector<int> &ids)
     }
     return TDataSet(rows.FieldNames(), ordered);
 }
+
+// Records what failed: a database that is locked, full or read-only is not the student's doing.
+void NoteFailure(TGradeRunOutcome &outcome, const QString &stuNo, const std::exception &error)
+{
+    outcome.Kind = TGradeRunOutcome::Failed;
+    if (const auto *database = dynamic_cast<const EDatabaseError *>(&error)) {
+        outcome.Environmental = database->IsEnvironmental();
+        outcome.FailureMessage = database->Reason();
+    } else if (const auto *own = dynamic_cast<const EQuellaryError *>(&error)) {
+        outcome.FailureMessage = own->Message();
+    } else {
+        outcome.FailureMessage = QString::fromLocal8Bit(error.what());
+    }
+    if (!outcome.Environmental)
+        outcome.FailedStuNo = stuNo;
+}
+
+QString FailureHint(const TGradeRunOutcome &outcome)
+{
+    QString hint = QStringLiteral("自动计算学生得分失败。");
+    if (!outcome.Environmental)
+        hint += QStringLiteral("学籍号：") + outcome.FailedStuNo;
+    if (!outcome.FailureMessage.isEmpty())
+        hint += QLatin1Char('\n') + outcome.FailureMessage;
+    return hint;
+}
+
 } // namespace
 
-TGradeRunOutcome TGradeRun::Run(TGradeTarget target, const QVector<int> &ids)
+TGradeRunOutcome TGradeRun::Run(TDM &session, TGradeTarget target, const QVector<int> &ids)
 {
     TGradeRunOutcome outcome;
-    if (target == TGradeTarget::List && ids.isEmpty())
+    const QVector<int> uniqueIDs = WithoutRepeats(ids);
+    if (target == TGradeTarget::List && uniqueIDs.isEmpty())
         return outcome;
 
-    TDBConnection &connection = DM->ADOConn;
     QString stuNo;
     try {
-        TDataSet rows = StudentsOfRun(target, ids);
+        TTransaction transaction(session.ADOConn);
+        TDataSet rows = StudentsOfRun(session, target, uniqueIDs);
         outcome.Students = rows.RecordCount();
-        connection.BeginTrans();
         Progress().Start(rows.RecordCount());
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            stuNo = rows.AsString(QStringLiteral("StuNO"));
-            TStuInfo student(rows.AsInteger(QStringLiteral("Stu_ID")));
+        const int idColumn = rows.FieldIndex(QStringLiteral("Stu_ID"));
+        const int noColumn = rows.FieldIndex(QStringLiteral("StuNO"));
+        for (int row = 0; row < rows.RecordCount(); ++row) {
+            stuNo = rows.Value(row, noColumn).toString();
+            TStuInfo student(session, rows.Value(row, idColumn).toInt());
             if (student.CheckForGrading(outcome.ErrorText))
                 student.GradeAndSave();
             Progress().Step();
         }
+        Progress().Finish();
         if (!outcome.ErrorText.isEmpty()) {
-            connection.RollbackTrans();
+            transaction.Rollback();
             outcome.Kind = TGradeRunOutcome::CheckFailed;
-            Progress().Finish();
             ShowErrorList(QStringLiteral("自动计算学生得分过程未完成！"), QString(), outcome.ErrorText);
         } else {
-            connection.CommitTrans();
+            transaction.Commit();
             outcome.Kind = TGradeRunOutcome::Committed;
-            Progress().Finish();
             MsgHint(QStringLiteral("自动计算学生得分完成。"));
         }
-    } catch (const EQuellaryError &e) {
-        connection.RollbackTrans();
+    } catch (const std::exception &e) {
+        // The transaction was rolled back as the guard went out of scope.
         Progress().Finish();
-        outcome.Kind = TGradeRunOutcome::Failed;
-        outcome.FailedStuNo = stuNo;
-        outcome.FailureMessage = e.Message();
-        MsgHint(QStringLiteral("自动计算学生得分失败。学籍号：") + stuNo);
+        NoteFailure(outcome, stuNo, e);
+        MsgHint(FailureHint(outcome));
     }
     return outcome;
 }

@@ -2,22 +2,21 @@
 // The scoring engine: one student's raw values into item scores, levels, bonus points, a total
 // and an overall level, by the standard's tables stored in the database.
 
-#include "core/utSQLDB.h"
 #include "core/utStandard.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
-#include <optional>
+class TDM;
 
 // One raw value.
 struct TObjectRec {
     int Object_ID = 0;
-    QVariant ObjectValue;   // Null, or the value rounded by the item's DataLen
+    QVariant ObjectValue;    // Null, or the value rounded by the item's DataLen
     int ObjectType = 0;
-    QString Field;          // the item's threshold column
+    QString Field;           // the item's threshold column
+    bool NotANumber = false; // the stored value is neither empty nor a number (ObjectValue is Null)
 };
 
 // One result.
@@ -32,20 +31,20 @@ struct TResultRec {
     double AddNum = 0;
 };
 
-// Columns of a result-set row returned by Score.
-enum TResultColumn {
-    rcResultID = 0, rcResultValue, rcResultCode, rcResultText, rcObjectValue, rcObjectType, rcAddValue, rcAddNum
-};
+using TResultSet = QVector<TResultRec>;
 
 class TStuGrade {
 public:
-    // Loads the student of the viewing year. Database errors propagate.
-    explicit TStuGrade(int stuID);
+    // An engine for a student loaded elsewhere (TStuInfo loads one): grade, sex, the value rows
+    // in item-type order, and the results stored so far. It reads the standard's tables and the
+    // weights through the session.
+    TStuGrade(TDM &session, int stuID, int classID, const QString &sex, const QVector<TObjectRec> &values,
+              const TResultSet &storedResults);
 
     // -1 scores every item; another code only the value rows of that item (24: the
-    // height-weight result). The total is recomputed either way. Null when the student has no
-    // value rows.
-    std::optional<TResultMatrix> Score(int code);
+    // height-weight result). The total is recomputed either way and is the last record. Empty
+    // when the student has no value rows.
+    TResultSet Score(int code);
 
     int Stu_ID = 0;
     int GroupCode = 0;
@@ -53,12 +52,9 @@ public:
     QString SexCode;
     QString Sex;
     QVector<TObjectRec> Objects;
-    QVector<TResultRec> Results;
+    TResultSet Results;
 
 private:
-    void LoadStudent();
-    void LoadObjects();
-    void LoadResults();
     // The index in Results of the entry with the result code, -1 when none.
     int ResultIndexOf(int resultID) const;
     const TObjectRec *ObjectOf(int objectID) const;
@@ -71,9 +67,7 @@ private:
     void ResetResult(TResultRec &result);
     void ResetByType(int objectType);
     void ComputeTotal();
-    // The table's change stamp, read once per Score: the engine writes nothing while scoring.
-    qint64 StampOf(const QString &table);
 
-    QHash<QString, qint64> FStamps;
+    TDM &FSession;
     QString FScoreTable;   // the scoring table of the student's grade and sex
 };

@@ -2,6 +2,7 @@
 
 #include "core/utClock.h"
 #include "core/utErrors.h"
+#include "core/utPubClass.h"
 #include "core/utPubFunction.h"
 #include "core/utStandard.h"
 #include "core/utSQLDB.h"
@@ -108,13 +109,6 @@ bool TStuIdentity::IDCardIsFree(const QString &stuNo, const QString &idCard)
     const TDataSet rows = OpenQuery(QStringLiteral("Select A.StuNo, A.StuName From Stu_Main A Where A.IDCardNo = :IDCardNo"),
                                     TParams{{QStringLiteral("IDCardNo"), idCard}});
     return rows.IsEmpty() || rows.Value(0, QStringLiteral("StuNo")).toString() == stuNo;
-}
-
-bool TStuIdentity::StuNoInHistory(const QString &stuNo)
-{
-    return !OpenQuery(QStringLiteral("Select Stu_ID From His_Main Where StuNO = :StuNO"),
-                      TParams{{QStringLiteral("StuNO"), stuNo}})
-                .IsEmpty();
 }
 
 bool TStuIdentity::BirthYearPlausible(const QDate &birthday, int gradeCode)
@@ -347,7 +341,7 @@ QVector<TRuleFailure> TStuIdentity::Check(const TStudentFields &fields, const TI
         if (!OpenQuery(sql, params).IsEmpty() && fail(fkStuNoTaken))
             return failures;
         // 7. A new number must not belong to a history student unless taken over from there.
-        if (isNew && !context.FromHistory && StuNoInHistory(stuNo) && fail(fkStuNoInHistory))
+        if (isNew && !context.FromHistory && TStuPub::InHistoryByNo(stuNo) && fail(fkStuNoInHistory))
             return failures;
     }
     // 8. Nation.

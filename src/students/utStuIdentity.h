@@ -4,6 +4,8 @@
 // them one at a time and stops at the first failure; the Excel import applies them with a few
 // differences (TRuleSet::Import) and collects every failure of a row.
 
+#include "core/utStandard.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -107,12 +109,15 @@ public:
     // No current-year student has the identity card, or the first one that has it carries the
     // student number.
     static bool IDCardIsFree(const QString &stuNo, const QString &idCard);
-    // A history student carries the number.
-    static bool StuNoInHistory(const QString &stuNo);
+
     // The birth year is before this year and within ten years of the grade's nominal age.
     static bool BirthYearPlausible(const QDate &birthday, int gradeCode);
 
-    static bool IsUniversityGrade(int gradeCode) { return gradeCode >= 41 && gradeCode <= 44; }
+    static bool IsUniversityGrade(int gradeCode)
+    {
+        const TGradeDef *grade = GradeDefOf(gradeCode);
+        return grade && !grade->School;
+    }
     // The import's school grades: 11-16, 21-23 and 31-33.
     static bool IsImportSchoolGrade(int gradeCode);
 

@@ -6,6 +6,10 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
+#include "core/utTransaction.h"
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -30,63 +34,126 @@ double NumberOf(const TDataSet &rows, const QString &name)
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-TStuInfo::TStuInfo(int stuID) : Stu_ID(stuID)
+TStuInfo::TStuInfo(TDM &session, int stuID) : Stu_ID(stuID), FSession(session)
 {
     Load();
 }
 
+TStuInfo::TStuInfo(int stuID) : TStuInfo(*DM, stuID) {}
+
 void TStuInfo::Load()
 {
-    const bool current = DM->IsCurrentYear();
-    TDataSet row;
-    if (current) {
-        row = OpenQuery(QStringLiteral("Select a.*,b.Value,c.Nation from STU_Main a, code01Dict b, Sys_nation c where a.Class_ID = b.Code and a.Nation_ID=c.nation_ID and a.STU_ID = :STUID "),
-                        TParams{{QStringLiteral("STUID"), Stu_ID}});
-    } else {
-        row = OpenQuery(QStringLiteral("Select a.*,y.Class_ID,y.StuYear, y.GroupName,y.GroupNo,y.AddNum,y.TotalNum,y.TotalText,y.TotalCode,b.Value,c.Nation from HIS_Main a, HIS_Year y, code01Dict b, Sys_nation c where a.Stu_ID = y.Stu_ID and y.Class_ID = b.Code and a.Nation_ID=c.nation_ID and a.STU_ID = :STUID and y.StuYear = :StuYear "),
-                        TParams{{QStringLiteral("STUID"), Stu_ID}, {QStringLiteral("StuYear"), DM->ViewYear}});
-    }
-    if (!row.IsEmpty()) {
-        Class_ID = row.AsInteger(QStringLiteral("Class_ID"));
-        ClassName = row.AsString(QStringLiteral("Value"));
-        StuNo = row.AsString(QStringLiteral("STUNO"));
-        StuName = row.AsString(QStringLiteral("STUNAME"));
-        Sex = row.AsString(QStringLiteral("Sex"));
-        SexCode = SexCodeOf(Sex).toInt();
-        Birthday = DateOf(row.FieldByName(QStringLiteral("Birthday")));
-        GroupNo = row.AsString(QStringLiteral("GroupNo"));
-        GroupName = row.AsString(QStringLiteral("GroupName"));
-        Nation_ID = row.AsInteger(QStringLiteral("Nation_ID"));
-        Nation = row.AsString(QStringLiteral("Nation"));
-        Address = row.AsString(QStringLiteral("Address"));
-        Areacode = row.AsString(QStringLiteral("Areacode"));
-        AddNum = NumberOf(row, QStringLiteral("AddNum"));
-        TotalNum = NumberOf(row, QStringLiteral("TotalNum"));
-        TotalText = row.AsString(QStringLiteral("TotalText"));
-        IDCardNo = row.AsString(QStringLiteral("IDCardNo"));
-        TotalCode = row.AsString(QStringLiteral("TotalCode"));
-    }
+    TSQLDB db(&FSession.ADOConn);
+    // Outer joins: a grade or ethnic group missing from its dictionary leaves its name empty but
+    // never loses the student.
+    const TDataSet row = FSession.IsCurrentYear()
+        ? db.Open(QStringLiteral("Select a.*, b.Value, c.Nation From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
+                                 "left join Sys_Nation c on a.Nation_ID = c.Nation_ID Where a.STU_ID = :STUID "),
+                  TParams{{QStringLiteral("STUID"), Stu_ID}})
+        : db.Open(QStringLiteral("Select a.*, y.Class_ID, y.StuYear, y.GroupName, y.GroupNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, "
+                                 "b.Value, c.Nation From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
+                                 "left join Code01Dict b on y.Class_ID = b.Code left join Sys_Nation c on a.Nation_ID = c.Nation_ID "
+                                 "Where a.STU_ID = :STUID and y.StuYear = :StuYear "),
+                  TParams{{QStringLiteral("STUID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
+    if (row.IsEmpty())
+        return;
+    FFound = true;
+    Class_ID = row.AsInteger(QStringLiteral("Class_ID"));
+    ClassName = row.AsString(QStringLiteral("Value"));
+    StuNo = row.AsString(QStringLiteral("STUNO"));
+    StuName = row.AsString(QStringLiteral("STUNAME"));
+    Sex = row.AsString(QStringLiteral("Sex"));
+    SexCode = SexCodeOf(Sex).toInt();
+    Birthday = DateOf(row.FieldByName(QStringLiteral("Birthday")));
+    GroupNo = row.AsString(QStringLiteral("GroupNo"));
+    GroupName = row.AsString(QStringLiteral("GroupName"));
+    Nation_ID = row.AsInteger(QStringLiteral("Nation_ID"));
+    Nation = row.AsString(QStringLiteral("Nation"));
+    Address = row.AsString(QStringLiteral("Address"));
+    Areacode = row.AsString(QStringLiteral("Areacode"));
+    AddNum = NumberOf(row, QStringLiteral("AddNum"));
+    TotalNum = NumberOf(row, QStringLiteral("TotalNum"));
+    TotalText = row.AsString(QStringLiteral("TotalText"));
+    IDCardNo = row.AsString(QStringLiteral("IDCardNo"));
+    TotalCode = row.AsString(QStringLiteral("TotalCode"));
+    LoadValues();
+    LoadResults();
+}
 
-    TDataSet values;
-    if (current) {
-        values = OpenQuery(QStringLiteral("Select A.*, B.Value, B.Field, B.DataLen From STU_ObjectData A, Code03Dict B where A.Object_ID = B.Code and A.STU_ID = :StuID ") +
-                               QStringLiteral(" Order by A.ObjectType "),
-                           TParams{{QStringLiteral("StuID"), Stu_ID}});
-    } else {
-        values = OpenQuery(QStringLiteral("Select A.*, B.Value, B.Field, B.DataLen From HIS_ObjectData A, Code03Dict B where A.Object_ID = B.Code and A.STU_ID = :StuID and A.StuYear = :StuYear ") +
-                               QStringLiteral(" Order by A.ObjectType "),
-                           TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+namespace {
+
+// A stored value as a number: nothing for an empty one, NaN for one that is no number (text
+// such as "abc" or "1,5", a blob, an infinity) put there by another program or an old file.
+std::optional<double> StoredNumber(const QVariant &stored)
+{
+    if (IsBlank(stored))
+        return std::nullopt;
+    bool ok = false;
+    double x = 0;
+    switch (stored.typeId()) {
+    case QMetaType::QString:
+        x = stored.toString().trimmed().toDouble(&ok);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        x = stored.toDouble(&ok);
+        break;
+    default:
+        break;
     }
-    for (values.First(); !values.Eof(); values.Next()) {
+    return ok && std::isfinite(x) ? x : std::nan("");
+}
+
+} // namespace
+
+void TStuInfo::LoadValues()
+{
+    TSQLDB db(&FSession.ADOConn);
+    const TDataSet values = FSession.IsCurrentYear()
+        ? db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :StuID Order by ObjectType, Object_ID "),
+                  TParams{{QStringLiteral("StuID"), Stu_ID}})
+        : db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear Order by ObjectType, Object_ID "),
+                  TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
+    Values.reserve(values.RecordCount());
+    for (int row = 0; row < values.RecordCount(); ++row) {
+        // Values of items the dictionary does not know are not the student's test values.
+        const TItemDef *item = FSession.ItemDict.Find(values.Value(row, 0).toInt());
+        if (!item)
+            continue;
         TObjectRec rec;
-        rec.Object_ID = values.AsInteger(QStringLiteral("Object_ID"));
-        const QVariant value = values.FieldByName(QStringLiteral("ObjectValue"));
-        if (!IsBlank(value))
-            rec.ObjectValue = RoundByDataLen(values.AsInteger(QStringLiteral("DataLen")),
-                                             values.AsFloat(QStringLiteral("ObjectValue")));
-        rec.ObjectType = values.AsInteger(QStringLiteral("ObjectType"));
-        rec.Field = values.AsString(QStringLiteral("Field"));
+        rec.Object_ID = item->Code;
+        rec.ObjectType = values.Value(row, 2).toInt();
+        rec.Field = item->Field;
+        if (const std::optional<double> x = StoredNumber(values.Value(row, 1))) {
+            if (std::isnan(*x))
+                rec.NotANumber = true;
+            else
+                rec.ObjectValue = RoundByDataLen(item->DataLen, *x);
+        }
         Values.append(rec);
+    }
+}
+
+void TStuInfo::LoadResults()
+{
+    TSQLDB db(&FSession.ADOConn);
+    const TDataSet rows = FSession.IsCurrentYear()
+        ? db.Open(QStringLiteral("Select * From STU_ResultData where STU_ID = :StuID "), TParams{{QStringLiteral("StuID"), Stu_ID}})
+        : db.Open(QStringLiteral("Select * From HIS_ResultData Where Stu_ID = :StuID and StuYear = :StuYear "),
+                  TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
+    Results.reserve(rows.RecordCount());
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        TResultRec result;
+        result.Result_ID = rows.Value(row, QStringLiteral("Result_ID")).toInt();
+        result.ResultValue = rows.Value(row, QStringLiteral("ResultValue")).toDouble();
+        result.ResultCode = rows.Value(row, QStringLiteral("ResultCode")).toString();
+        result.ResultText = rows.Value(row, QStringLiteral("ResultText")).toString();
+        result.ObjectValue = rows.Value(row, QStringLiteral("ObjectValue"));
+        result.ObjectType = rows.Value(row, QStringLiteral("ObjectType")).toInt();
+        result.AddValue = rows.Value(row, QStringLiteral("AddValue")).toDouble();
+        result.AddNum = rows.Value(row, QStringLiteral("AddNum")).toDouble();
+        Results.append(result);
     }
 }
 
@@ -100,37 +167,46 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
         errorText += line + ErrorLineBreak;
         ok = false;
     };
+    const QString student = QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生");
 
-    // A history year of this number already at this grade or above.
-    const TDataSet years = OpenQuery(QStringLiteral("Select A.Stu_ID, B.Class_ID From His_Main A, His_Year B Where A.Stu_ID = B.Stu_ID and A.StuNo = :StuNO"),
-                                     TParams{{QStringLiteral("StuNO"), StuNo}});
-    for (int row = 0; row < years.RecordCount(); ++row)
-        if (years.Value(row, QStringLiteral("Class_ID")).toInt() >= Class_ID) {
-            complain(QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生的年级编号与其历史数据中的年级存在冲突。"));
+    // History of this number: a year already at this grade or above, or another name.
+    const TDataSet history = TSQLDB(&FSession.ADOConn).Open(
+        QStringLiteral("Select A.Stu_ID, A.StuName, B.Class_ID From His_Main A left join His_Year B on A.Stu_ID = B.Stu_ID "
+                       "Where A.StuNo = :StuNO Order by A.Stu_ID"),
+        TParams{{QStringLiteral("StuNO"), StuNo}});
+    for (int row = 0; row < history.RecordCount(); ++row) {
+        const QVariant grade = history.Value(row, 2);
+        if (!grade.isNull() && grade.toInt() >= Class_ID) {
+            complain(student + QStringLiteral("的年级编号与其历史数据中的年级存在冲突。"));
             break;
         }
+    }
+    if (!history.IsEmpty() && history.Value(0, 1).toString() != StuName)
+        complain(QStringLiteral("学籍号重复。") + student + QStringLiteral("的姓名与其历史数据中的姓名不同。"));
 
-    // The history student of this number carries another name.
-    const TDataSet names = OpenQuery(QStringLiteral("Select A.Stu_ID, A.StuName From His_Main A Where A.StuNo = :StuNO"),
-                                     TParams{{QStringLiteral("StuNO"), StuNo}});
-    if (!names.IsEmpty() && names.Value(0, QStringLiteral("StuName")).toString() != StuName)
-        complain(QStringLiteral("学籍号重复。学籍号为 ") + StuNo + QStringLiteral(" 的学生的姓名与其历史数据中的姓名不同。"));
+    // The tables are chosen by sex: anything but the two stored texts cannot be scored.
+    if (Sex != SexMale && Sex != SexFemale)
+        complain(student + QStringLiteral("的性别不是“男”或“女”，不能评分。"));
 
-    // Plausible ranges of the items; a bound the dictionary leaves empty is no bound.
+    // Values that are no number, and the plausible ranges of the items; a bound the dictionary
+    // leaves empty is no bound.
     for (const TObjectRec &value : Values) {
-        if (value.ObjectValue.isNull())
-            continue;
-        const TItemDef *item = FindItemDef(value.Object_ID);
+        const TItemDef *item = FSession.ItemDict.Find(value.Object_ID);
         if (!item)
+            continue;
+        if (value.NotANumber) {
+            complain(student + QStringLiteral("数据中,") + item->Value + QStringLiteral("数据不是有效的数值。"));
+            continue;
+        }
+        if (value.ObjectValue.isNull())
             continue;
         const double x = value.ObjectValue.toDouble();
         const bool below = !item->MinValue.isNull() && x < item->MinValue.toDouble();
         const bool above = !item->MaxValue.isNull() && x > item->MaxValue.toDouble();
         if (below || above)
-            complain(QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生数据中,") + item->Value +
-                     QStringLiteral("数据超出标准值范围。") + QStringLiteral("标准值范围：") +
-                     NumberText(item->MinValue.toDouble()) + QStringLiteral(" - ") + NumberText(item->MaxValue.toDouble()) +
-                     QStringLiteral(" ") + item->Unit);
+            complain(student + QStringLiteral("数据中,") + item->Value + QStringLiteral("数据超出标准值范围。") +
+                     QStringLiteral("标准值范围：") + NumberText(item->MinValue.toDouble()) + QStringLiteral(" - ") +
+                     NumberText(item->MaxValue.toDouble()) + QStringLiteral(" ") + item->Unit);
     }
     return ok;
 }
@@ -140,62 +216,74 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
 
 namespace {
 
-QVariantList ResultRowParams(int stuID, const QVariantList &row)
+TParams ResultRowParams(int stuID, const TResultRec &row)
 {
-    QVariantList params{stuID};
-    for (int column = rcResultID; column <= rcAddNum; ++column)
-        params.append(row.value(column));
-    return params;
+    return TParams{{QStringLiteral("Param0"), stuID},
+                   {QStringLiteral("Param1"), row.Result_ID},
+                   {QStringLiteral("Param2"), row.ResultValue},
+                   {QStringLiteral("Param3"), row.ResultCode},
+                   {QStringLiteral("Param4"), row.ResultText},
+                   {QStringLiteral("Param5"), row.ObjectValue},
+                   {QStringLiteral("Param6"), row.ObjectType},
+                   {QStringLiteral("Param7"), row.AddValue},
+                   {QStringLiteral("Param8"), row.AddNum}};
 }
 
-void InsertCurrentResults(int stuID, const TResultMatrix &result, bool updateTotals)
+TParams TotalParams(int stuID, const TResultRec &total)
 {
-    for (const QVariantList &row : result) {
-        ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :Param5, :param6, :param7, :param8)"),
+    return TParams{{QStringLiteral("Param0"), stuID},
+                   {QStringLiteral("Param1"), total.ResultValue},
+                   {QStringLiteral("Param2"), total.ResultCode},
+                   {QStringLiteral("Param3"), total.ResultText},
+                   {QStringLiteral("Param4"), total.AddNum}};
+}
+
+void InsertCurrentResults(TSQLDB &db, int stuID, const TResultSet &result, bool updateTotals)
+{
+    for (const TResultRec &row : result) {
+        db.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :Param5, :param6, :param7, :param8)"),
                 ResultRowParams(stuID, row));
-        if (updateTotals && row.value(rcResultID).toInt() == 99)
-            ExecSQL(QStringLiteral("Update STU_Main Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0"),
-                    QVariantList{stuID, row.value(rcResultValue), row.value(rcResultCode), row.value(rcResultText),
-                                 row.value(rcAddNum)});
+        if (updateTotals && row.Result_ID == rcTotal)
+            db.Exec(QStringLiteral("Update STU_Main Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0"),
+                    TotalParams(stuID, row));
     }
 }
 
 } // namespace
 
-void TStuInfo::SaveGradeResult(int stuID, const std::optional<TResultMatrix> &result)
+void TStuInfo::SaveGradeResult(TDM &session, int stuID, const TResultSet &result)
 {
-    if (DM->IsCurrentYear()) {
-        ExecSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
-        if (result)
-            InsertCurrentResults(stuID, *result, true);
+    RequireTransaction(session.ADOConn);
+    TSQLDB db(&session.ADOConn);
+    if (session.IsCurrentYear()) {
+        db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), TParams{{QStringLiteral("Param0"), stuID}});
+        InsertCurrentResults(db, stuID, result, true);
         return;
     }
 
-    const int year = DM->ViewYear;
-    ExecSQL(QStringLiteral("Delete From HIS_ResultData Where STU_ID=:Param0 and StuYear = :StuYear "),
+    const int year = session.ViewYear;
+    db.Exec(QStringLiteral("Delete From HIS_ResultData Where STU_ID=:Param0 and StuYear = :StuYear "),
             TParams{{QStringLiteral("Param0"), stuID}, {QStringLiteral("StuYear"), year}});
-    if (!result)
-        return;
-    for (const QVariantList &row : *result) {
-        TParams params = TSQLDB::PositionalParams(ResultRowParams(stuID, row));
+    for (const TResultRec &row : result) {
+        TParams params = ResultRowParams(stuID, row);
         params.append({QStringLiteral("StuYear"), year});
-        ExecSQL(QStringLiteral("Insert Into HIS_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, StuYear, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :StuYear, :Param5, :param6, :param7, :param8)"),
+        db.Exec(QStringLiteral("Insert Into HIS_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, StuYear, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :StuYear, :Param5, :param6, :param7, :param8)"),
                 params);
-        if (row.value(rcResultID).toInt() == 99) {
-            TParams totals = TSQLDB::PositionalParams(QVariantList{stuID, row.value(rcResultValue), row.value(rcResultCode),
-                                                                   row.value(rcResultText), row.value(rcAddNum)});
+        if (row.Result_ID == rcTotal) {
+            TParams totals = TotalParams(stuID, row);
             totals.append({QStringLiteral("StuYear"), year});
-            ExecSQL(QStringLiteral("Update HIS_Year Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0 and StuYear = :StuYear "),
+            db.Exec(QStringLiteral("Update HIS_Year Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0 and StuYear = :StuYear "),
                     totals);
         }
     }
 }
 
-void TStuInfo::SaveObjectGradeResult(int stuID, const std::optional<TResultMatrix> &result)
+void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &result)
 {
-    ExecSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
-    if (result)
-        InsertCurrentResults(stuID, *result, false);
+    RequireTransaction(session.ADOConn);
+    TSQLDB db(&session.ADOConn);
+    db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), TParams{{QStringLiteral("Param0"), stuID}});
+    InsertCurrentResults(db, stuID, result, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +338,7 @@ void InsertValueRows(int stuID, const QVector<TValueEntry> &values)
 
 int SaveNewStudent(const TStudentEdit &student)
 {
+    RequireTransaction(DM->ADOConn);
     const int id = student.FromHistory ? student.Stu_ID : AllocStudentID(1);
     const TStudentRow r(student.Fields);
     const QDateTime now = TClock::Now();
@@ -274,6 +363,7 @@ int SaveNewStudent(const TStudentEdit &student)
 
 int SaveExistingStudent(const TStudentEdit &student)
 {
+    RequireTransaction(DM->ADOConn);
     const int id = student.Stu_ID;
     const TStudentRow r(student.Fields);
     if (DM->IsCurrentYear()) {

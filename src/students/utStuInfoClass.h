@@ -11,32 +11,44 @@
 #include <QVariant>
 #include <QVector>
 
-#include <optional>
 
 // Ends every line of an accumulated error text (the error list shows one complaint a line).
 inline const QString ErrorLineBreak = QStringLiteral("\r\n");
 
+class TDM;
+
 class TStuInfo {
 public:
-    // Loads the student of the viewing year; a student that is not found leaves the fields empty.
+    // Loads the student of the session's viewing year with its values and stored results, in
+    // one place for the editor, the checks and the engine. A student that is not found leaves
+    // the fields empty (Found() is false).
+    TStuInfo(TDM &session, int stuID);
+    // The student of the program's session.
     explicit TStuInfo(int stuID);
 
-    // The checks before scoring: history grade, history name, plausible ranges of the values.
-    // Appends one line per failure to errorText; true when every check passed.
+    bool Found() const { return FFound; }
+
+    // The checks before scoring: history grade, history name, sex, values that are no number,
+    // plausible ranges of the values. Appends one line per failure to errorText; true when
+    // every check passed.
     bool CheckForGrading(QString &errorText) const;
-    // Scores every item and stores the results and the total (viewing year's tables).
+    // An engine for this student as loaded.
+    TStuGrade Engine() const;
+    // Scores every item and stores the results and the total (viewing year's tables). Runs in
+    // the caller's transaction.
     void GradeAndSave();
-    // Scores one item (or result code) and stores the results; current-year tables only.
+    // Scores one item (or result code) and stores the results; current-year tables only. Runs in
+    // the caller's transaction.
     void GradeObjectAndSave(int code);
 
     // Stores a result set as GradeAndSave does, in the viewing year's tables: deletes the
-    // student's stored results and, unless the set is null, inserts every row and writes the
-    // total right after the total's row (99). Kept apart from the engine so that the storing can
-    // be driven with a known set.
-    static void SaveGradeResult(int stuID, const std::optional<TResultMatrix> &result);
+    // student's stored results and inserts every record, writing the total right after the
+    // total's record (99); an empty set stores nothing. Kept apart from the engine so that the
+    // storing can be driven with a known set. Runs in the caller's transaction.
+    static void SaveGradeResult(TDM &session, int stuID, const TResultSet &result);
     // Stores a result set as GradeObjectAndSave does: current-year results only, the student's
-    // stored total, level and bonus points untouched.
-    static void SaveObjectGradeResult(int stuID, const std::optional<TResultMatrix> &result);
+    // stored total, level and bonus points untouched. Runs in the caller's transaction.
+    static void SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &result);
 
     int Stu_ID = 0;
     int Class_ID = 0;
@@ -58,11 +70,16 @@ public:
     // Loaded as well, for the report package.
     QString IDCardNo;
     QString TotalCode;
-    QVector<TObjectRec> Values;
-    QVector<TResultRec> Results;   // created empty and left empty
+    QVector<TObjectRec> Values;    // in item-type order
+    TResultSet Results;            // as stored
 
 private:
     void Load();
+    void LoadValues();
+    void LoadResults();
+
+    TDM &FSession;
+    bool FFound = false;
 };
 
 // One value row of the editor's item grid.

@@ -5,22 +5,17 @@
 
 #include "scoring/utStuGrade.h"
 
+TStuGrade TStuInfo::Engine() const
+{
+    return TStuGrade(FSession, Stu_ID, Class_ID, Sex, Values, Results);
+}
+
 void TStuInfo::GradeAndSave()
 {
-    std::optional<TResultMatrix> result;
-    {
-        TStuGrade grade(Stu_ID);
-        result = grade.Score(-1);
-    }
-    SaveGradeResult(Stu_ID, result);
+    SaveGradeResult(FSession, Stu_ID, Engine().Score(-1));
 }
 
 void TStuInfo::GradeObjectAndSave(int code)
 {
-    std::optional<TResultMatrix> result;
-    {
-        TStuGrade grade(Stu_ID);
-        result = grade.Score(code);
-    }
-    SaveObjectGradeResult(Stu_ID, result);
+    SaveObjectGradeResult(FSession, Stu_ID, Engine().Score(code));
 }

@@ -165,7 +165,7 @@ private slots:
         // One student with a height outside the plausible range.
         sql.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = 999 Where STU_ID = 7 and Object_ID = 1"));
         const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--all")});
-        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(run.ExitCode, 3);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("check-failed"));
         QCOMPARE(run.Json.value(QStringLiteral("errors")).toArray().size(), 1);
         QVERIFY(run.Json.value(QStringLiteral("errors")).toArray().at(0).toString().contains(QStringLiteral("身高数据超出标准值范围")));

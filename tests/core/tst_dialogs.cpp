@@ -7,7 +7,7 @@
 #include "core/ui/utHintInfo.h"
 #include "core/ui/utStuSelect.h"
 #include "core/utSQLDB.h"
-#include "main/utPubClass.h"
+#include "core/utPubClass.h"
 
 #include <QApplication>
 #include <QLabel>

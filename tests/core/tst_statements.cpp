@@ -6,7 +6,7 @@
 #include "support/TTestHome.h"
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
-#include "main/utPubClass.h"
+#include "core/utPubClass.h"
 
 #include <QtTest>
 #include <sqlite3.h>

@@ -6,6 +6,7 @@
 #include "core/utSQLDB.h"
 #include "scoring/utObjInfoClass.h"
 #include "scoring/utStuGrade.h"
+#include "students/utStuInfoClass.h"
 
 #include <QtTest>
 
@@ -39,8 +40,8 @@ double TotalOfPrimaryBoy(int grade)
         ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
                                "Select 1, Code, :Param0, ObjectType From Code03Dict Where Code = :Param1"),
                 QVariantList{value, item});
-    const auto matrix = TStuGrade(1).Score(-1);
-    return matrix->last().at(rcResultValue).toDouble();
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    return matrix.last().ResultValue;
 }
 
 } // namespace

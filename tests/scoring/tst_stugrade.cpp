@@ -7,6 +7,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "scoring/utStuGrade.h"
+#include "students/utStuInfoClass.h"
 
 #include <QtTest>
 
@@ -41,13 +42,11 @@ void AddStoredResult(int id, int resultID, const QVariant &score, const QString 
             QVariantList{id, resultID, score, code, resultID, addNum});
 }
 
-// The row of a result in a result set; empty when there is none.
-QVariantList RowOf(const std::optional<TResultMatrix> &matrix, int resultID)
+// The record of a result in a result set; an unscored one with code 0 when there is none.
+TResultRec RowOf(const TResultSet &results, int resultID)
 {
-    if (!matrix)
-        return {};
-    for (const QVariantList &row : *matrix)
-        if (row.at(rcResultID).toInt() == resultID)
+    for (const TResultRec &row : results)
+        if (row.Result_ID == resultID)
             return row;
     return {};
 }
@@ -248,15 +247,15 @@ void TStuGradeTest::itemScore()
     QFETCH(double, addNum);
 
     AddStudent(1, grade, sex, {{item, value}});
-    TStuGrade grade1(1);
+    TStuGrade grade1 = TStuInfo(1).Engine();
     const auto matrix = grade1.Score(-1);
-    const QVariantList row = RowOf(matrix, item == 4 ? 25 : item);
-    QVERIFY(!row.isEmpty());
-    QCOMPARE(row.at(rcResultValue).toDouble(), score);
-    QCOMPARE(row.at(rcResultCode).toString(), code);
-    QCOMPARE(row.at(rcResultText).toString(), LevelTextOfCode(code));
-    QCOMPARE(row.at(rcAddValue).toDouble(), addValue);
-    QCOMPARE(row.at(rcAddNum).toDouble(), addNum);
+    const TResultRec row = RowOf(matrix, item == 4 ? 25 : item);
+    QCOMPARE(row.Result_ID, item == 4 ? 25 : item);
+    QCOMPARE(row.ResultValue, score);
+    QCOMPARE(row.ResultCode, code);
+    QCOMPARE(row.ResultText, LevelTextOfCode(code));
+    QCOMPARE(row.AddValue, addValue);
+    QCOMPARE(row.AddNum, addNum);
 }
 
 void TStuGradeTest::minuteSecondThresholds_data()
@@ -275,8 +274,8 @@ void TStuGradeTest::minuteSecondThresholds()
     ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_11 = :Param0 Where GradeNum = 100"), QVariantList{threshold});
     AddStudent(1, 21, Boy, {{11, 235}});
     AddStudent(2, 21, Boy, {{11, 236}});
-    QCOMPARE(RowOf(TStuGrade(1).Score(-1), 11).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(TStuGrade(2).Score(-1), 11).at(rcResultValue).toDouble(), 95.0);
+    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 11).ResultValue, 100.0);
+    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 11).ResultValue, 95.0);
 }
 
 void TStuGradeTest::emptyThresholdCellsAreSkipped()
@@ -289,7 +288,7 @@ void TStuGradeTest::emptyThresholdCellsAreSkipped()
     int id = 1;
     for (const auto &[count, expected] : cases) {
         AddStudent(id, 21, Boy, {{14, count}});
-        QCOMPARE(RowOf(TStuGrade(id).Score(-1), 14).at(rcResultValue).toDouble(), expected);
+        QCOMPARE(RowOf(TStuInfo(id).Engine().Score(-1), 14).ResultValue, expected);
         ++id;
     }
 }
@@ -337,12 +336,12 @@ void TStuGradeTest::heightWeight()
     QFETCH(QString, text);
 
     AddStudent(1, grade, sex, {{1, height}, {2, weight}});
-    const QVariantList row = RowOf(TStuGrade(1).Score(-1), 24);
-    QVERIFY(!row.isEmpty());
-    QCOMPARE(row.at(rcObjectValue).toDouble(), bmi);
-    QCOMPARE(row.at(rcResultValue).toDouble(), score);
-    QCOMPARE(row.at(rcResultCode).toString(), code);
-    QCOMPARE(row.at(rcResultText).toString(), text);
+    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    QCOMPARE(row.Result_ID, 24);
+    QCOMPARE(row.ObjectValue.toDouble(), bmi);
+    QCOMPARE(row.ResultValue, score);
+    QCOMPARE(row.ResultCode, code);
+    QCOMPARE(row.ResultText, text);
 }
 
 void TStuGradeTest::heightWeightFallsBackToGroup()
@@ -351,9 +350,9 @@ void TStuGradeTest::heightWeightFallsBackToGroup()
     // Without bands of its own a grade is graded by its group's (14 by 13's).
     ExecSQL(QStringLiteral("Delete From Sys_HeftGrade Where ClassType = 14"));
     AddStudent(1, 14, Boy, {{1, 100.0}, {2, 19.5}});
-    const QVariantList row = RowOf(TStuGrade(1).Score(-1), 24);
-    QCOMPARE(row.at(rcResultValue).toDouble(), 80.0);
-    QCOMPARE(row.at(rcResultText).toString(), QStringLiteral("超重"));
+    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    QCOMPARE(row.ResultValue, 80.0);
+    QCOMPARE(row.ResultText, QStringLiteral("超重"));
 }
 
 void TStuGradeTest::heightWeightLaterRowWins()
@@ -362,10 +361,10 @@ void TStuGradeTest::heightWeightLaterRowWins()
     ExecSQL(QStringLiteral("Insert Into Sys_HeftGrade(ClassType, Sex, MinValue, MaxValue, GradeNum, GradeText) Values(11, '1', 15.0, 16.0, 77, '03')"));
     AddStudent(1, 11, Boy, {{1, 100.0}, {2, 15.5}});
     AddStudent(2, 11, Boy, {{1, 100.0}, {2, 16.1}});
-    const QVariantList inside = RowOf(TStuGrade(1).Score(-1), 24);
-    QCOMPARE(inside.at(rcResultValue).toDouble(), 77.0);
-    QCOMPARE(inside.at(rcResultText).toString(), QStringLiteral("超重"));
-    QCOMPARE(RowOf(TStuGrade(2).Score(-1), 24).at(rcResultValue).toDouble(), 100.0);
+    const TResultRec inside = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    QCOMPARE(inside.ResultValue, 77.0);
+    QCOMPARE(inside.ResultText, QStringLiteral("超重"));
+    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 24).ResultValue, 100.0);
 }
 
 void TStuGradeTest::heightWeightFailureResetsResult_data()
@@ -385,16 +384,16 @@ void TStuGradeTest::heightWeightFailureResetsResult()
     AddStudent(1, 21, Boy, With(With(Junior1BoyBest(), 1, height), 2, weight));
     // A score stored from earlier values must not survive.
     AddStoredResult(1, 24, 100, QStringLiteral("01"));
-    const auto matrix = TStuGrade(1).Score(-1);
-    const QVariantList bmi = RowOf(matrix, 24);
-    QCOMPARE(bmi.at(rcResultValue).toDouble(), -1.0);
-    QVERIFY(bmi.at(rcResultCode).toString().isEmpty());
-    QVERIFY(bmi.at(rcObjectValue).isNull());
-    const QVariantList total = RowOf(matrix, 99);
-    QCOMPARE(total.at(rcResultValue).toDouble(), -1.0);
-    QVERIFY(total.at(rcResultCode).toString().isEmpty());
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    const TResultRec bmi = RowOf(matrix, 24);
+    QCOMPARE(bmi.ResultValue, -1.0);
+    QVERIFY(bmi.ResultCode.isEmpty());
+    QVERIFY(bmi.ObjectValue.isNull());
+    const TResultRec total = RowOf(matrix, 99);
+    QCOMPARE(total.ResultValue, -1.0);
+    QVERIFY(total.ResultCode.isEmpty());
     // The other items are scored all the same.
-    QCOMPARE(RowOf(matrix, 5).at(rcResultValue).toDouble(), 100.0);
+    QCOMPARE(RowOf(matrix, 5).ResultValue, 100.0);
 }
 
 void TStuGradeTest::fullStudentTotal()
@@ -402,20 +401,20 @@ void TStuGradeTest::fullStudentTotal()
     // 初一 boy: BMI 正常 100 (.15), 肺活量 2900 → 80 (.15), 50m 8.4 → 78 (.20), 立定跳远 225 → 100
     // (.10), 坐位体前屈 0.0 → 64 (.10), 引体向上 15 → 100 + 2 (.10), 1000m 4'30" → 80 (.20).
     AddStudent(1, 21, Boy, With(With(With(With(With(Junior1BoyBest(), 4, 2900), 5, 8.4), 7, 0.0), 14, 15), 11, 270));
-    TStuGrade grade(1);
+    TStuGrade grade = TStuInfo(1).Engine();
     const auto matrix = grade.Score(-1);
-    QVERIFY(matrix);
-    QCOMPARE(matrix->size(), 8);   // 7 results (weight has none) and the total
-    const QVariantList total = RowOf(matrix, 99);
+    QVERIFY(!matrix.isEmpty());
+    QCOMPARE(matrix.size(), 8);   // 7 results (weight has none) and the total
+    const TResultRec total = RowOf(matrix, 99);
     const double expected = 15 + 12 + 15.6 + 10 + 6.4 + 10 + 16 + 2;   // 87
-    QCOMPARE(total.at(rcResultValue).toDouble(), expected);
-    QCOMPARE(total.at(rcResultCode).toString(), QStringLiteral("02"));
-    QCOMPARE(total.at(rcResultText).toString(), QStringLiteral("良好"));
-    QCOMPARE(total.at(rcAddNum).toDouble(), 2.0);
-    QCOMPARE(total.at(rcObjectType).toInt(), 99);
-    QCOMPARE(RowOf(matrix, 14).at(rcAddNum).toDouble(), 2.0);
-    QCOMPARE(RowOf(matrix, 25).at(rcResultValue).toDouble(), 80.0);
-    QCOMPARE(RowOf(matrix, 25).at(rcObjectValue).toDouble(), 2900.0);
+    QCOMPARE(total.ResultValue, expected);
+    QCOMPARE(total.ResultCode, QStringLiteral("02"));
+    QCOMPARE(total.ResultText, QStringLiteral("良好"));
+    QCOMPARE(total.AddNum, 2.0);
+    QCOMPARE(total.ObjectType, 99);
+    QCOMPARE(RowOf(matrix, 14).AddNum, 2.0);
+    QCOMPARE(RowOf(matrix, 25).ResultValue, 80.0);
+    QCOMPARE(RowOf(matrix, 25).ObjectValue.toDouble(), 2900.0);
 }
 
 void TStuGradeTest::bonusCappedAt20()
@@ -424,13 +423,13 @@ void TStuGradeTest::bonusCappedAt20()
     // An extra step lets pull-ups alone earn 12 points; with 10 from the run that is 22.
     ExecSQL(QStringLiteral("Insert Into Sys_AddNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(14, 21, 1, 11, 12)"));
     AddStudent(1, 21, Boy, With(With(Junior1BoyBest(), 14, 24), 11, 200));
-    const auto matrix = TStuGrade(1).Score(-1);
-    QCOMPARE(RowOf(matrix, 14).at(rcAddNum).toDouble(), 12.0);
-    QCOMPARE(RowOf(matrix, 11).at(rcAddNum).toDouble(), 10.0);
-    const QVariantList total = RowOf(matrix, 99);
-    QCOMPARE(total.at(rcAddNum).toDouble(), 20.0);
-    QCOMPARE(total.at(rcResultValue).toDouble(), 120.0);
-    QCOMPARE(total.at(rcResultCode).toString(), QStringLiteral("01"));
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    QCOMPARE(RowOf(matrix, 14).AddNum, 12.0);
+    QCOMPARE(RowOf(matrix, 11).AddNum, 10.0);
+    const TResultRec total = RowOf(matrix, 99);
+    QCOMPARE(total.AddNum, 20.0);
+    QCOMPARE(total.ResultValue, 120.0);
+    QCOMPARE(total.ResultCode, QStringLiteral("01"));
 }
 
 void TStuGradeTest::totalCappedAt120()
@@ -439,9 +438,9 @@ void TStuGradeTest::totalCappedAt120()
     // Weights summing to more than 1 push the weighted sum to 130.
     ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.5 Where Class_ID = 21 and Sex = '男' and Object_ID = 5"));
     AddStudent(1, 21, Boy, With(Junior1BoyBest(), 14, 18));
-    const QVariantList total = RowOf(TStuGrade(1).Score(-1), 99);
-    QCOMPARE(total.at(rcResultValue).toDouble(), 120.0);
-    QCOMPARE(total.at(rcAddNum).toDouble(), 5.0);
+    const TResultRec total = RowOf(TStuInfo(1).Engine().Score(-1), 99);
+    QCOMPARE(total.ResultValue, 120.0);
+    QCOMPARE(total.AddNum, 5.0);
 }
 
 void TStuGradeTest::totalRoundedBeforeLevel_data()
@@ -465,10 +464,10 @@ void TStuGradeTest::totalRoundedBeforeLevel()
     ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = :Param0 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"),
             QVariantList{ratio});
     AddStudent(1, 11, Boy, Primary1BoyBest());
-    const QVariantList row = RowOf(TStuGrade(1).Score(-1), 99);
-    QCOMPARE(row.at(rcResultValue).toDouble(), total);
-    QCOMPARE(row.at(rcResultCode).toString(), code);
-    QCOMPARE(row.at(rcResultText).toString(), LevelTextOfCode(code));
+    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 99);
+    QCOMPARE(row.ResultValue, total);
+    QCOMPARE(row.ResultCode, code);
+    QCOMPARE(row.ResultText, LevelTextOfCode(code));
 }
 
 void TStuGradeTest::missingValueGivesNoTotal()
@@ -477,16 +476,16 @@ void TStuGradeTest::missingValueGivesNoTotal()
     // A total stored earlier is withdrawn too.
     AddStoredResult(1, 5, 100, QStringLiteral("01"));
     AddStoredResult(1, 99, 100, QStringLiteral("01"), 7);
-    const auto matrix = TStuGrade(1).Score(-1);
-    QCOMPARE(RowOf(matrix, 5).at(rcResultValue).toDouble(), -1.0);
-    const QVariantList total = RowOf(matrix, 99);
-    QCOMPARE(total.at(rcResultValue).toDouble(), -1.0);
-    QVERIFY(total.at(rcResultCode).toString().isEmpty());
-    QVERIFY(total.at(rcResultText).toString().isEmpty());
-    QCOMPARE(total.at(rcAddNum).toDouble(), 0.0);
-    QCOMPARE(total.at(rcAddValue).toDouble(), 0.0);
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    QCOMPARE(RowOf(matrix, 5).ResultValue, -1.0);
+    const TResultRec total = RowOf(matrix, 99);
+    QCOMPARE(total.ResultValue, -1.0);
+    QVERIFY(total.ResultCode.isEmpty());
+    QVERIFY(total.ResultText.isEmpty());
+    QCOMPARE(total.AddNum, 0.0);
+    QCOMPARE(total.AddValue, 0.0);
     // The pull-ups still earn their own bonus.
-    QCOMPARE(RowOf(matrix, 14).at(rcAddNum).toDouble(), 7.0);
+    QCOMPARE(RowOf(matrix, 14).AddNum, 7.0);
 }
 
 void TStuGradeTest::visionIsNeverScored()
@@ -495,21 +494,21 @@ void TStuGradeTest::visionIsNeverScored()
     values.append({30, 4.8});
     values.append({31, 5.0});
     AddStudent(1, 21, Boy, values);
-    const auto matrix = TStuGrade(1).Score(-1);
-    QCOMPARE(RowOf(matrix, 30).at(rcResultValue).toDouble(), -1.0);
-    QCOMPARE(RowOf(matrix, 31).at(rcResultValue).toDouble(), -1.0);
-    QCOMPARE(RowOf(matrix, 99).at(rcResultValue).toDouble(), 100.0);
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    QCOMPARE(RowOf(matrix, 30).ResultValue, -1.0);
+    QCOMPARE(RowOf(matrix, 31).ResultValue, -1.0);
+    QCOMPARE(RowOf(matrix, 99).ResultValue, 100.0);
 }
 
 void TStuGradeTest::noValuesGivesNull()
 {
     AddStudent(1, 21, Boy, {});
-    TStuGrade grade(1);
-    QVERIFY(!grade.Score(-1));
+    TStuGrade grade = TStuInfo(1).Engine();
+    QVERIFY(grade.Score(-1).isEmpty());
     QCOMPARE(grade.Results.size(), 1);
     QCOMPARE(grade.Results.at(0).Result_ID, 99);
     // An unknown student has no values either.
-    QVERIFY(!TStuGrade(12345).Score(-1));
+    QVERIFY(TStuInfo(12345).Engine().Score(-1).isEmpty());
 }
 
 void TStuGradeTest::singleItemScoring()
@@ -527,26 +526,26 @@ void TStuGradeTest::singleItemScoring()
     setUp(3);
     setUp(4);
 
-    const auto bmiOnly = TStuGrade(1).Score(24);
-    QCOMPARE(RowOf(bmiOnly, 24).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(bmiOnly, 5).at(rcResultValue).toDouble(), 60.0);
-    QCOMPARE(RowOf(bmiOnly, 25).at(rcResultValue).toDouble(), 60.0);
-    QCOMPARE(RowOf(bmiOnly, 99).at(rcResultValue).toDouble(), 66.0);   // 15 + .85 × 60
+    const auto bmiOnly = TStuInfo(1).Engine().Score(24);
+    QCOMPARE(RowOf(bmiOnly, 24).ResultValue, 100.0);
+    QCOMPARE(RowOf(bmiOnly, 5).ResultValue, 60.0);
+    QCOMPARE(RowOf(bmiOnly, 25).ResultValue, 60.0);
+    QCOMPARE(RowOf(bmiOnly, 99).ResultValue, 66.0);   // 15 + .85 × 60
 
-    const auto heightOnly = TStuGrade(2).Score(1);
+    const auto heightOnly = TStuInfo(2).Engine().Score(1);
     for (int result : {24, 25, 5, 6, 7, 14, 11})
-        QCOMPARE(RowOf(heightOnly, result).at(rcResultValue).toDouble(), 60.0);
-    QCOMPARE(RowOf(heightOnly, 99).at(rcResultValue).toDouble(), 60.0);
+        QCOMPARE(RowOf(heightOnly, result).ResultValue, 60.0);
+    QCOMPARE(RowOf(heightOnly, 99).ResultValue, 60.0);
 
-    const auto runOnly = TStuGrade(3).Score(11);
-    QCOMPARE(RowOf(runOnly, 11).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(runOnly, 24).at(rcResultValue).toDouble(), 60.0);
-    QCOMPARE(RowOf(runOnly, 99).at(rcResultValue).toDouble(), 68.0);   // 20 + .8 × 60
+    const auto runOnly = TStuInfo(3).Engine().Score(11);
+    QCOMPARE(RowOf(runOnly, 11).ResultValue, 100.0);
+    QCOMPARE(RowOf(runOnly, 24).ResultValue, 60.0);
+    QCOMPARE(RowOf(runOnly, 99).ResultValue, 68.0);   // 20 + .8 × 60
 
     // 25 selects the vital capacity row, as 24 selects the weight row.
-    const auto capacityOnly = TStuGrade(4).Score(25);
-    QCOMPARE(RowOf(capacityOnly, 25).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(capacityOnly, 5).at(rcResultValue).toDouble(), 60.0);
+    const auto capacityOnly = TStuInfo(4).Engine().Score(25);
+    QCOMPARE(RowOf(capacityOnly, 25).ResultValue, 100.0);
+    QCOMPARE(RowOf(capacityOnly, 5).ResultValue, 60.0);
 }
 
 void TStuGradeTest::storedEmptyScoreCountsAsZero()
@@ -554,37 +553,37 @@ void TStuGradeTest::storedEmptyScoreCountsAsZero()
     AddStudent(1, 21, Boy, Junior1BoyBest());
     for (int item : {24, 25, 5, 6, 7, 14, 11})
         AddStoredResult(1, item, item == 5 ? QVariant() : QVariant(100), QStringLiteral("01"));
-    const auto matrix = TStuGrade(1).Score(11);
-    QCOMPARE(RowOf(matrix, 5).at(rcResultValue).toDouble(), 0.0);
-    QCOMPARE(RowOf(matrix, 99).at(rcResultValue).toDouble(), 80.0);
+    const auto matrix = TStuInfo(1).Engine().Score(11);
+    QCOMPARE(RowOf(matrix, 5).ResultValue, 0.0);
+    QCOMPARE(RowOf(matrix, 99).ResultValue, 80.0);
 }
 
 void TStuGradeTest::rescoringDropsStaleBonus()
 {
     AddStudent(1, 11, Boy, With(Primary1BoyBest(), 18, 100));
     AddStoredResult(1, 18, 100, QStringLiteral("01"), 5);
-    const auto matrix = TStuGrade(1).Score(18);
-    QCOMPARE(RowOf(matrix, 18).at(rcResultValue).toDouble(), 90.0);
-    QCOMPARE(RowOf(matrix, 18).at(rcAddNum).toDouble(), 0.0);
-    QCOMPARE(RowOf(matrix, 18).at(rcAddValue).toDouble(), 0.0);
+    const auto matrix = TStuInfo(1).Engine().Score(18);
+    QCOMPARE(RowOf(matrix, 18).ResultValue, 90.0);
+    QCOMPARE(RowOf(matrix, 18).AddNum, 0.0);
+    QCOMPARE(RowOf(matrix, 18).AddValue, 0.0);
 }
 
 void TStuGradeTest::resultsPairedByItemCode()
 {
     // Without height and weight every item still lands in its own result.
     AddStudent(1, 21, Boy, {{4, 2900}, {5, 8.4}, {14, 15}});
-    const auto matrix = TStuGrade(1).Score(-1);
-    QCOMPARE(matrix->size(), 4);
-    QCOMPARE(RowOf(matrix, 25).at(rcResultValue).toDouble(), 80.0);
-    QCOMPARE(RowOf(matrix, 5).at(rcResultValue).toDouble(), 78.0);
-    QCOMPARE(RowOf(matrix, 14).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(matrix, 14).at(rcAddNum).toDouble(), 2.0);
+    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    QCOMPARE(matrix.size(), 4);
+    QCOMPARE(RowOf(matrix, 25).ResultValue, 80.0);
+    QCOMPARE(RowOf(matrix, 5).ResultValue, 78.0);
+    QCOMPARE(RowOf(matrix, 14).ResultValue, 100.0);
+    QCOMPARE(RowOf(matrix, 14).AddNum, 2.0);
     // Weight without height cannot be scored; the others still are.
     AddStudent(2, 21, Boy, {{2, 60.0}, {5, 8.4}});
-    TStuGrade weightOnly(2);
+    TStuGrade weightOnly = TStuInfo(2).Engine();
     const auto second = weightOnly.Score(-1);
-    QCOMPARE(second->size(), 2);
-    QCOMPARE(RowOf(second, 5).at(rcResultValue).toDouble(), 78.0);
+    QCOMPARE(second.size(), 2);
+    QCOMPARE(RowOf(second, 5).ResultValue, 78.0);
 }
 
 void TStuGradeTest::historyYearLoading()
@@ -605,7 +604,7 @@ void TStuGradeTest::historyYearLoading()
                            "Values(7, :Param0, 6, 64, '及格', '03', 163, 13, 0, 0)"), QVariantList{year});
 
     DM->ViewYear = year;
-    TStuGrade grade(7);
+    TStuGrade grade = TStuInfo(7).Engine();
     QCOMPARE(grade.Class_ID, 21);
     QCOMPARE(grade.GroupCode, 21);
     QCOMPARE(grade.Sex, Boy);
@@ -625,10 +624,10 @@ void TStuGradeTest::historyYearLoading()
     QCOMPARE(grade.Results.at(stored).ResultText, QStringLiteral("及格"));
 
     const auto matrix = grade.Score(1);
-    QCOMPARE(RowOf(matrix, 5).at(rcResultValue).toDouble(), -1.0);    // not stored, not rescored
-    const auto all = TStuGrade(7).Score(-1);
-    QCOMPARE(RowOf(all, 5).at(rcResultValue).toDouble(), 78.0);
-    QCOMPARE(RowOf(all, 99).at(rcResultValue).toDouble(), 95.6);       // 100 - .2 × 22
+    QCOMPARE(RowOf(matrix, 5).ResultValue, -1.0);    // not stored, not rescored
+    const auto all = TStuInfo(7).Engine().Score(-1);
+    QCOMPARE(RowOf(all, 5).ResultValue, 78.0);
+    QCOMPARE(RowOf(all, 99).ResultValue, 95.6);       // 100 - .2 × 22
 }
 
 void TStuGradeTest::missingThresholdColumnRaises()
@@ -636,11 +635,11 @@ void TStuGradeTest::missingThresholdColumnRaises()
     TFixtureChange change;
     ExecSQL(QStringLiteral("Update Code03Dict Set Field = 'Obj_77' Where Code = 5"));
     AddStudent(1, 21, Boy, {{5, 8.4}});
-    TStuGrade grade(1);
+    TStuGrade grade = TStuInfo(1).Engine();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, grade.Score(-1));
     // A column name that is not a plain name is refused before it reaches a statement.
     ExecSQL(QStringLiteral("Update Code03Dict Set Field = 'Obj_5 From Sys_G21_Boy; --' Where Code = 5"));
-    TStuGrade second(1);
+    TStuGrade second = TStuInfo(1).Engine();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, second.Score(-1));
 }
 
@@ -649,25 +648,25 @@ void TStuGradeTest::cachesFollowTableChanges()
     TFixtureChange change;
     AddStudent(1, 21, Boy, Junior1BoyBest());
     AddStudent(2, 21, Boy, With(Junior1BoyBest(), 14, 17));
-    QCOMPARE(RowOf(TStuGrade(1).Score(-1), 5).at(rcResultValue).toDouble(), 100.0);
-    QCOMPARE(RowOf(TStuGrade(2).Score(-1), 14).at(rcAddNum).toDouble(), 4.0);
+    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 100.0);
+    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 14).AddNum, 4.0);
 
     ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
     ExecSQL(QStringLiteral("Update Sys_AddNum Set AddNum = 9 Where Object_ID = 14 and Class_ID = 21 and Sex = 1 and AddValue = 4"));
     ExecSQL(QStringLiteral("Update Sys_HeftGrade Set GradeNum = 99 Where ClassType = 21 and Sex = '1' and GradeText = '01'"));
     ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0 Where Class_ID = 21 and Sex = '男' and Object_ID = 6"));
 
-    const auto first = TStuGrade(1).Score(-1);
-    QCOMPARE(RowOf(first, 5).at(rcResultValue).toDouble(), 95.0);
-    QCOMPARE(RowOf(first, 24).at(rcResultValue).toDouble(), 99.0);
-    QCOMPARE(RowOf(first, 99).at(rcResultValue).toDouble(), 88.9);   // 14.85 + 15 + 19 + 0 + 10 + 10 + 20 = 88.85
-    QCOMPARE(RowOf(TStuGrade(2).Score(-1), 14).at(rcAddNum).toDouble(), 9.0);
+    const auto first = TStuInfo(1).Engine().Score(-1);
+    QCOMPARE(RowOf(first, 5).ResultValue, 95.0);
+    QCOMPARE(RowOf(first, 24).ResultValue, 99.0);
+    QCOMPARE(RowOf(first, 99).ResultValue, 88.9);   // 14.85 + 15 + 19 + 0 + 10 + 10 + 20 = 88.85
+    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 14).AddNum, 9.0);
 }
 
 void TStuGradeTest::cachesFollowOtherConnections()
 {
     AddStudent(1, 21, Boy, Junior1BoyBest());
-    QCOMPARE(RowOf(TStuGrade(1).Score(-1), 5).at(rcResultValue).toDouble(), 100.0);
+    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 100.0);
     struct TRestore {
         QString File;
         ~TRestore()
@@ -683,7 +682,7 @@ void TStuGradeTest::cachesFollowOtherConnections()
         other.Open(FHome->DatabaseFile());
         TSQLDB(&other).Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
     }
-    QCOMPARE(RowOf(TStuGrade(1).Score(-1), 5).at(rcResultValue).toDouble(), 95.0);
+    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 95.0);
 }
 
 QTEST_GUILESS_MAIN(TStuGradeTest)

@@ -5,6 +5,7 @@
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
+#include "core/utPubClass.h"
 #include "students/utStuIdentity.h"
 #include "support/TTestHome.h"
 
@@ -463,8 +464,8 @@ private slots:
         QFETCH(bool, refused);
         const QString no = QStringLiteral("G110105201801011234");
         AddHistoryStudent(700, no, DM->CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
-        QVERIFY(TStuIdentity::StuNoInHistory(no));
-        QVERIFY(!TStuIdentity::StuNoInHistory(QStringLiteral("G000000201801010000")));
+        QVERIFY(TStuPub::InHistoryByNo(no));
+        QVERIFY(!TStuPub::InHistoryByNo(QStringLiteral("G000000201801010000")));
         TStudentFields f = Pupil();
         f.Class_ID = 12;
         f.StuNo = no;

@@ -5,6 +5,7 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
+#include "core/utTransaction.h"
 #include "students/utStuInfoClass.h"
 #include "support/TTestHome.h"
 
@@ -64,10 +65,38 @@ int Count(const QString &sql, const QVariantList &params)
 }
 
 // A result row as the engine returns it: Result_ID, score, code, text, value, type, bonus value, bonus.
-QVariantList ResultRow(int id, double score, const QString &code, const QString &text, const QVariant &value,
-                       int type, double addValue = 0, double addNum = 0)
+TResultRec ResultRow(int id, double score, const QString &code, const QString &text, const QVariant &value,
+                     int type, double addValue = 0, double addNum = 0)
 {
-    return {id, score, code, text, value, type, addValue, addNum};
+    return TResultRec{id, score, code, text, value, type, addValue, addNum};
+}
+
+// The editor's save runs in a transaction of its own here.
+int SaveNew(const TStudentEdit &student)
+{
+    TTransaction transaction(DM->ADOConn);
+    const int id = SaveNewStudent(student);
+    transaction.Commit();
+    return id;
+}
+
+int SaveExisting(const TStudentEdit &student)
+{
+    TTransaction transaction(DM->ADOConn);
+    const int id = SaveExistingStudent(student);
+    transaction.Commit();
+    return id;
+}
+
+// Stores a result set as a grading run does, in a transaction of its own.
+void StoreGrade(int id, const TResultSet &result, bool oneItem = false)
+{
+    TTransaction transaction(DM->ADOConn);
+    if (oneItem)
+        TStuInfo::SaveObjectGradeResult(*DM, id, result);
+    else
+        TStuInfo::SaveGradeResult(*DM, id, result);
+    transaction.Commit();
 }
 
 TStudentEdit NewPupil()
@@ -212,15 +241,18 @@ private slots:
     {
         AddCurrentStudent(30, 11, 9999);
         AddValue(30, 1, 160.0, 1);
+        // An ethnic group the dictionary does not know leaves only its name empty: the student,
+        // his number and his values load, so a check can name him.
         const TStuInfo s(30);
+        QVERIFY(s.Found());
         QCOMPARE(s.Stu_ID, 30);
-        QCOMPARE(s.Class_ID, 0);
-        QVERIFY(s.StuNo.isEmpty());
-        QVERIFY(s.StuName.isEmpty());
+        QCOMPARE(s.Class_ID, 11);
+        QCOMPARE(s.StuNo, PupilNo);
+        QCOMPARE(s.StuName, QStringLiteral("张三"));
+        QCOMPARE(s.Nation_ID, 9999);
         QVERIFY(s.Nation.isEmpty());
-        QCOMPARE(s.TotalNum, 0.0);
-        QVERIFY(!s.Birthday.isValid());
-        // The value rows are read on their own.
+        QCOMPARE(s.TotalNum, 85.5);
+        QCOMPARE(s.Birthday, QDate(2018, 3, 1));
         QCOMPARE(s.Values.size(), 1);
     }
 
@@ -346,7 +378,7 @@ private slots:
                     {4, 3, QVariant(12.345)}};
         const int maxBefore = One(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = :Param0"),
                                   {QStringLiteral("MAXID")}).toString().trimmed().toInt();
-        const int id = SaveNewStudent(s);
+        const int id = SaveNew(s);
         QCOMPARE(id, maxBefore + 1);
 
         const TDataSet row = OpenQuery(QStringLiteral("Select * From Stu_Main Where Stu_ID = :Param0"), QVariantList{id});
@@ -379,12 +411,12 @@ private slots:
         // A second new student gets another id.
         TStudentEdit other = NewPupil();
         other.Fields.StuNo = QStringLiteral("G110105201801019999");
-        QVERIFY(SaveNewStudent(other) != id);
+        QVERIFY(SaveNew(other) != id);
     }
 
     void saveNewStudentWithoutValues()
     {
-        const int id = SaveNewStudent(NewPupil());
+        const int id = SaveNew(NewPupil());
         QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0"), {id}), 0);
         QCOMPARE(TStuInfo(id).TotalNum, -1.0);
     }
@@ -395,7 +427,7 @@ private slots:
         s.FromHistory = true;
         s.Stu_ID = 777;
         s.Values = {{1, 1, QVariant()}};
-        QCOMPARE(SaveNewStudent(s), 777);
+        QCOMPARE(SaveNew(s), 777);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID = :Param0"), {777}), 1);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0 and ObjectValue IS Null"), {777}), 1);
     }
@@ -414,7 +446,7 @@ private slots:
         s.Stu_ID = 50;
         s.Fields.Class_ID = 12;
         s.Values = {{1, 1, QVariant(151.26)}, {2, 2, QVariant()}};
-        QCOMPARE(SaveExistingStudent(s), 50);
+        QCOMPARE(SaveExisting(s), 50);
 
         const TDataSet row = OpenQuery(QStringLiteral("Select * From Stu_Main Where Stu_ID = 50"));
         QCOMPARE(row.AsInteger(QStringLiteral("Class_ID")), 12);
@@ -440,7 +472,7 @@ private slots:
         // A new student: person and year rows.
         TStudentEdit s = NewPupil();
         s.Values = {{1, 1, QVariant(140.04)}};
-        const int id = SaveNewStudent(s);
+        const int id = SaveNew(s);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Main Where Stu_ID = :Param0"), {id}), 1);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main"), {}), 0);
         const TDataSet yearRow = OpenQuery(QStringLiteral("Select * From His_Year Where Stu_ID = :Param0"), QVariantList{id});
@@ -457,7 +489,7 @@ private slots:
         TStudentEdit taken = NewPupil();
         taken.FromHistory = true;
         taken.Stu_ID = 90;
-        QCOMPARE(SaveNewStudent(taken), 90);
+        QCOMPARE(SaveNew(taken), 90);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Main Where Stu_ID = 90"), {}), 1);
         QCOMPARE(One(QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李雷"));
         QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Year Where Stu_ID = 90"), {}), 2);
@@ -471,7 +503,7 @@ private slots:
         edit.Fields.StuName = QStringLiteral("李磊");
         edit.Fields.Class_ID = 12;
         edit.Values = {{2, 2, QVariant(40.0)}};
-        QCOMPARE(SaveExistingStudent(edit), 90);
+        QCOMPARE(SaveExisting(edit), 90);
         QCOMPARE(One(QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李磊"));
         QCOMPARE(One(QStringLiteral("Select Class_ID From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toInt(), 12);
         QCOMPARE(One(QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toDouble(), -1.0);
@@ -488,7 +520,7 @@ private slots:
         AddCurrentStudent(60, 11, FHan);
         AddResult(60, 1);
         AddResult(60, 99);
-        TStuInfo::SaveGradeResult(60, std::nullopt);
+        StoreGrade(60, TResultSet());
         QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 60"), {}), 0);
         const TStuInfo s(60);
         QCOMPARE(s.TotalNum, 85.5);
@@ -501,13 +533,13 @@ private slots:
     {
         AddCurrentStudent(60, 11, FHan);
         AddResult(60, 5);   // an old result of an item no longer scored
-        const TResultMatrix result{
+        const TResultSet result{
             ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 170.5, 1),
             ResultRow(30, -1, QString(), QString(), 4.8, 30),
             ResultRow(12, 100, QStringLiteral("01"), QStringLiteral("优秀"), 60, 11, 62, 2),
             ResultRow(99, 91.5, QStringLiteral("01"), QStringLiteral("优秀"), QVariant(), 99, 0, 2),
         };
-        TStuInfo::SaveGradeResult(60, result);
+        StoreGrade(60, result);
         const TDataSet rows = OpenQuery(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
                                                        "From STU_ResultData Where STU_ID = 60 Order by Result_ID"));
         QCOMPARE(rows.RecordCount(), 4);
@@ -526,7 +558,7 @@ private slots:
         QCOMPARE(s.AddNum, 2.0);
 
         // Not fully scored: the total row carries -1 and empty texts, and so does the student.
-        TStuInfo::SaveGradeResult(60, TResultMatrix{ResultRow(99, -1, QString(), QString(), QVariant(), 99)});
+        StoreGrade(60, TResultSet{ResultRow(99, -1, QString(), QString(), QVariant(), 99)});
         const TStuInfo t(60);
         QCOMPARE(t.TotalNum, -1.0);
         QCOMPARE(t.TotalCode, QString());
@@ -542,7 +574,7 @@ private slots:
         ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 99, 40)"), QVariantList{year - 1});
         ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 4, 10)"), QVariantList{year});
         DM->ViewYear = year;
-        TStuInfo::SaveGradeResult(70, TResultMatrix{ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 150.0, 1),
+        StoreGrade(70, TResultSet{ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 150.0, 1),
                                                     ResultRow(99, 81, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99, 0, 1.5)});
         QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0"), {year}), 2);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 4"), {year}), 0);
@@ -564,16 +596,21 @@ private slots:
         AddCurrentStudent(80, 11, FHan);
         AddResult(80, 1);
         AddResult(80, 4);
-        TStuInfo::SaveObjectGradeResult(80, TResultMatrix{ResultRow(4, 78, QStringLiteral("03"), QStringLiteral("及格"), 2500, 3),
-                                                          ResultRow(99, 72, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99)});
+        StoreGrade(80, TResultSet{ResultRow(4, 78, QStringLiteral("03"), QStringLiteral("及格"), 2500, 3),
+                                                          ResultRow(99, 72, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99)}, true);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 2);
         QCOMPARE(One(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 80 and Result_ID = 99"), {}).toDouble(), 72.0);
         const TStuInfo s(80);
         QCOMPARE(s.TotalNum, 85.5);
         QCOMPARE(s.TotalCode, QStringLiteral("02"));
 
-        TStuInfo::SaveObjectGradeResult(80, std::nullopt);
+        StoreGrade(80, TResultSet(), true);
         QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 0);
+
+        // Storing is part of a run: outside a transaction it is refused and writes nothing.
+        AddResult(80, 1);
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TStuInfo::SaveGradeResult(*DM, 80, TResultSet()));
+        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 1);
     }
 
 private:

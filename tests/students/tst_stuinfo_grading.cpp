@@ -3,12 +3,14 @@
 
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
+#include "core/utTransaction.h"
 #include "scoring/utStuGrade.h"
 #include "students/utStuInfoClass.h"
 #include "support/TTestHome.h"
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,19 +47,31 @@ TDataSet StoredResults(int id)
                      QVariantList{id});
 }
 
-// The stored rows equal the engine's result set, column by column.
-void CompareWithResultSet(const TDataSet &stored, TResultMatrix expected)
+// The stored rows equal the engine's result set, every column.
+void CompareWithResultSet(const TDataSet &stored, TResultSet expected)
 {
-    std::sort(expected.begin(), expected.end(),
-              [](const QVariantList &a, const QVariantList &b) { return a.at(rcResultID).toInt() < b.at(rcResultID).toInt(); });
+    std::sort(expected.begin(), expected.end(), [](const TResultRec &a, const TResultRec &b) { return a.Result_ID < b.Result_ID; });
     QCOMPARE(stored.RecordCount(), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
-        QCOMPARE(stored.Value(row, 0).toInt(), expected.at(row).at(rcResultID).toInt());
-        QCOMPARE(stored.Value(row, 1).toDouble(), expected.at(row).at(rcResultValue).toDouble());
-        QCOMPARE(stored.Value(row, 2).toString(), expected.at(row).at(rcResultCode).toString());
-        QCOMPARE(stored.Value(row, 3).toString(), expected.at(row).at(rcResultText).toString());
-        QCOMPARE(stored.Value(row, 7).toDouble(), expected.at(row).at(rcAddNum).toDouble());
+        const TResultRec &want = expected.at(row);
+        QCOMPARE(stored.Value(row, 0).toInt(), want.Result_ID);
+        QCOMPARE(stored.Value(row, 1).toDouble(), want.ResultValue);
+        QCOMPARE(stored.Value(row, 2).toString(), want.ResultCode);
+        QCOMPARE(stored.Value(row, 3).toString(), want.ResultText);
+        QCOMPARE(stored.Value(row, 4).isNull(), want.ObjectValue.isNull());
+        QCOMPARE(stored.Value(row, 4).toDouble(), want.ObjectValue.toDouble());
+        QCOMPARE(stored.Value(row, 5).toInt(), want.ObjectType);
+        QCOMPARE(stored.Value(row, 6).toDouble(), want.AddValue);
+        QCOMPARE(stored.Value(row, 7).toDouble(), want.AddNum);
     }
+}
+
+// GradeAndSave and GradeObjectAndSave run inside a run's transaction.
+void InTransaction(const std::function<void()> &work)
+{
+    TTransaction transaction(DM->ADOConn);
+    work();
+    transaction.Commit();
 }
 
 } // namespace
@@ -81,7 +95,7 @@ private slots:
         AddResult(10, 1);
         AddResult(10, 99);
         TStuInfo student(10);
-        student.GradeAndSave();
+        InTransaction([&] { student.GradeAndSave(); });
         QCOMPARE(StoredResults(10).RecordCount(), 0);
         const TStuInfo after(10);
         QCOMPARE(after.TotalNum, 85.5);
@@ -97,29 +111,22 @@ private slots:
             AddValue(20, value.first, value.second);
         AddResult(20, 30);   // a stale result that the new set does not carry
 
-        std::optional<TResultMatrix> expected;
-        {
-            TStuGrade engine(20);
-            expected = engine.Score(-1);
-        }
-        QVERIFY(expected.has_value());
+        const TResultSet expected = TStuInfo(20).Engine().Score(-1);
+        QCOMPARE(expected.size(), PrimaryBoyValues.size());   // weight has none, the total is added
+        QCOMPARE(expected.last().Result_ID, 99);
 
         TStuInfo student(20);
         QString errors;
         QVERIFY2(student.CheckForGrading(errors), qPrintable(errors));
-        student.GradeAndSave();
+        InTransaction([&] { student.GradeAndSave(); });
 
-        CompareWithResultSet(StoredResults(20), *expected);
-        QVariantList total;
-        for (const QVariantList &row : *expected)
-            if (row.at(rcResultID).toInt() == 99)
-                total = row;
-        QVERIFY(!total.isEmpty());
+        CompareWithResultSet(StoredResults(20), expected);
+        const TResultRec &total = expected.last();
         const TStuInfo after(20);
-        QCOMPARE(after.TotalNum, total.at(rcResultValue).toDouble());
-        QCOMPARE(after.TotalCode, total.at(rcResultCode).toString());
-        QCOMPARE(after.TotalText, total.at(rcResultText).toString());
-        QCOMPARE(after.AddNum, total.at(rcAddNum).toDouble());
+        QCOMPARE(after.TotalNum, total.ResultValue);
+        QCOMPARE(after.TotalCode, total.ResultCode);
+        QCOMPARE(after.TotalText, total.ResultText);
+        QCOMPARE(after.AddNum, total.AddNum);
         QVERIFY(after.TotalNum > 0);
         QCOMPARE(after.TotalCode, LevelCodeOf(after.TotalNum));
     }
@@ -132,17 +139,18 @@ private slots:
         AddResult(30, 5);
         AddResult(30, 7);
 
-        std::optional<TResultMatrix> expected;
-        {
-            TStuGrade engine(30);
-            expected = engine.Score(4);
+        const TResultSet expected = TStuInfo(30).Engine().Score(4);
+        // Vital capacity scored anew; the stored 50 m run and sit-and-reach results stand.
+        QCOMPARE(expected.size(), PrimaryBoyValues.size());
+        for (const TResultRec &result : expected) {
+            if (result.Result_ID == 25)
+                QVERIFY(result.ResultValue >= 0);
+            if (result.Result_ID == 5 || result.Result_ID == 7)
+                QCOMPARE(result.ResultValue, 80.0);
         }
         TStuInfo student(30);
-        student.GradeObjectAndSave(4);
-        if (expected)
-            CompareWithResultSet(StoredResults(30), *expected);
-        else
-            QCOMPARE(StoredResults(30).RecordCount(), 0);
+        InTransaction([&] { student.GradeObjectAndSave(4); });
+        CompareWithResultSet(StoredResults(30), expected);
         const TStuInfo after(30);
         QCOMPARE(after.TotalNum, 85.5);
         QCOMPARE(after.TotalCode, QStringLiteral("02"));

@@ -7,7 +7,6 @@
 #include "core/utUserClass.h"
 #include "scoring/utObjInfoClass.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
 
 void PrintJson(const QJsonDocument &document)
@@ -22,37 +21,51 @@ void AddCommonOptions(QCommandLineParser &parser, bool logsIn)
     parser.addOption({QStringLiteral("home"), QStringLiteral("程序文件夹（含 DataBase）"), QStringLiteral("DIR")});
     if (logsIn) {
         parser.addOption({QStringLiteral("user"), QStringLiteral("用户名"), QStringLiteral("NAME"), QStringLiteral("管理员")});
-        parser.addOption({QStringLiteral("password"), QStringLiteral("口令"), QStringLiteral("PWD"), QString()});
+        parser.addOption({QStringLiteral("password-stdin"), QStringLiteral("从标准输入读取口令（第一行）")});
+        parser.addOption({QStringLiteral("password"), QStringLiteral("口令（其他用户可在进程列表中看到，请改用 --password-stdin 或环境变量 QUELLARY_PASSWORD）"),
+                          QStringLiteral("PWD"), QString()});
     }
 }
 
 void ApplyHome(const QCommandLineParser &parser)
 {
-    SetProgramFolder(parser.isSet(QStringLiteral("home")) ? parser.value(QStringLiteral("home"))
-                                                          : QCoreApplication::applicationDirPath());
+    if (parser.isSet(QStringLiteral("home")))
+        SetProgramFolder(parser.value(QStringLiteral("home")));
+}
+
+QString PasswordFromOptions(const QCommandLineParser &parser)
+{
+    if (parser.isSet(QStringLiteral("password-stdin"))) {
+        QTextStream in(stdin);
+        return in.readLine();
+    }
+    if (qEnvironmentVariableIsSet("QUELLARY_PASSWORD"))
+        return qEnvironmentVariable("QUELLARY_PASSWORD");
+    return parser.value(QStringLiteral("password"));
 }
 
 void RequireRight(const QString &funcCode)
 {
     if (!TUserClass::HasRight(funcCode))
-        throw TCliError{NoRightMessage, 3};
+        throw TCliError{NoRightMessage, ExitRefused};
 }
 
-void LoginFromOptions(const QCommandLineParser &parser, TDM &dm)
+void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
 {
     ApplyHome(parser);
     dm.ApplySettings(TInstallSettings::Load(ProgramFolder()));
+    const QString password = PasswordFromOptions(parser);
     try {
-        dm.ADOConn.Open(DefaultDatabaseFile());
+        dm.ADOConn.Open(DefaultDatabaseFile(), mode);
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {
-        throw TCliError{QStringLiteral("连接数据库失败。") + e.Message(), 1};
+        throw TCliError{QStringLiteral("连接数据库失败。") + e.Reason(), ExitDatabase};
     }
-    switch (AuthenticateUser(parser.value(QStringLiteral("user")), parser.value(QStringLiteral("password")))) {
+    switch (AuthenticateUser(parser.value(QStringLiteral("user")), password)) {
     case TUserCheck::UnknownUser:
-        throw TCliError{QStringLiteral("用户名错误！"), 3};
+        throw TCliError{QStringLiteral("用户名错误！"), ExitRefused};
     case TUserCheck::WrongPassword:
-        throw TCliError{QStringLiteral("口令错误！"), 3};
+        throw TCliError{QStringLiteral("口令错误！"), ExitRefused};
     case TUserCheck::Accepted:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/utDM.h"
 #include "core/utSQLDB.h"
+#include "core/utStandard.h"
 #include "main/utBatchGrade.h"
 
 #include <QJsonArray>
@@ -9,6 +10,29 @@
 #include <QRegularExpression>
 
 namespace {
+// A grade (and class) the school has this year: defined classes, or students in it. A selection
+// that names none is a mistake, not a run over no students.
+void CheckSelection(int grade, const QString &className, bool withClass)
+{
+    if (!GradeDefOf(grade))
+        throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
+    QString sql = QStringLiteral("Select Class_ID From Sys_GroupDefine Where Class_ID = :ClassID and StuYear = :StuYear ");
+    QString students = QStringLiteral("Select Class_ID From Stu_Main Where Class_ID = :ClassID ");
+    TParams params{{QStringLiteral("ClassID"), grade}, {QStringLiteral("StuYear"), DM->ViewYear}};
+    TParams studentParams{{QStringLiteral("ClassID"), grade}};
+    if (withClass) {
+        sql += QStringLiteral(" and GroupName = :GroupName ");
+        students += QStringLiteral(" and GroupName = :GroupName ");
+        params.append({QStringLiteral("GroupName"), className});
+        studentParams.append({QStringLiteral("GroupName"), className});
+    }
+    if (!OpenQuery(sql, params).IsEmpty() || !OpenQuery(students, studentParams).IsEmpty())
+        return;
+    if (withClass)
+        throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(className), ExitRefused};
+    throw TCliError{QStringLiteral("学校本学年没有编码为 %1 的年级。").arg(grade), ExitRefused};
+}
+
 // The students of a grade (and class) that the user may see, in student-number order, as the
 // student list of a tree node shows them.
 QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass)
@@ -72,24 +96,33 @@ int RunGrade(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("class")) && !parser.isSet(QStringLiteral("grade")))
         throw TCliError{QStringLiteral("--class 需要与 --grade 一起使用。")};
 
+    int grade = 0;
+    if (parser.isSet(QStringLiteral("grade"))) {
+        bool ok = false;
+        grade = parser.value(QStringLiteral("grade")).toInt(&ok);
+        if (!ok)
+            throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
+    }
+    const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
+
     TDM dm;
     LoginFromOptions(parser, dm);
     RequireRight(QStringLiteral("utStuGrade"));
 
     TGradeRunOutcome outcome;
     if (parser.isSet(QStringLiteral("all"))) {
-        outcome = TGradeRun::Run(TGradeTarget::All);
+        outcome = TGradeRun::Run(dm, TGradeTarget::All);
     } else if (parser.isSet(QStringLiteral("not-scored"))) {
-        outcome = TGradeRun::Run(TGradeTarget::NotScored);
+        outcome = TGradeRun::Run(dm, TGradeTarget::NotScored);
     } else if (parser.isSet(QStringLiteral("grade"))) {
-        bool ok = false;
-        const int grade = parser.value(QStringLiteral("grade")).toInt(&ok);
-        if (!ok)
-            throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
-        outcome = TGradeRun::Run(TGradeTarget::List,
-                                 StudentsOfNode(grade, parser.value(QStringLiteral("class")), parser.isSet(QStringLiteral("class"))));
+        const QString className = parser.value(QStringLiteral("class"));
+        const bool withClass = parser.isSet(QStringLiteral("class"));
+        CheckSelection(grade, className, withClass);
+        outcome = TGradeRun::Run(dm, TGradeTarget::List, StudentsOfNode(grade, className, withClass));
     } else {
-        outcome = TGradeRun::Run(TGradeTarget::List, ParseIds(parser.value(QStringLiteral("ids"))));
+        if (ids.isEmpty())
+            throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
+        outcome = TGradeRun::Run(dm, TGradeTarget::List, ids);
     }
 
     QJsonArray errors;
@@ -99,9 +132,19 @@ int RunGrade(const QStringList &arguments)
                     {QStringLiteral("students"), outcome.Students},
                     {QStringLiteral("errors"), errors}};
     if (outcome.Kind == TGradeRunOutcome::Failed) {
-        out.insert(QStringLiteral("stuNo"), outcome.FailedStuNo);
+        if (!outcome.FailedStuNo.isEmpty())
+            out.insert(QStringLiteral("stuNo"), outcome.FailedStuNo);
         out.insert(QStringLiteral("message"), outcome.FailureMessage);
     }
     PrintJson(QJsonDocument(out));
-    return outcome.Kind == TGradeRunOutcome::Committed || outcome.Kind == TGradeRunOutcome::Empty ? 0 : 1;
+    switch (outcome.Kind) {
+    case TGradeRunOutcome::Empty:
+    case TGradeRunOutcome::Committed:
+        return ExitOK;
+    case TGradeRunOutcome::CheckFailed:
+        return ExitRefused;
+    case TGradeRunOutcome::Failed:
+        break;
+    }
+    return outcome.Environmental ? ExitDatabase : ExitFailed;
 }

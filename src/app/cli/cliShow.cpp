@@ -3,6 +3,7 @@
 #include "core/utDM.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
+#include "core/utStandard.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -14,23 +15,20 @@ QJsonValue JsonNumber(const QVariant &v)
     return v.isNull() ? QJsonValue() : QJsonValue(v.toDouble());
 }
 
-bool IsTimedItem(int item)
-{
-    return item == 9 || item == 10 || item == 11 || item == 13;
-}
-
+// A student of the classes the user holds in the year, as the main window's list shows them.
 TDataSet FindStudent(const QString &stuNo, bool currentYear)
 {
+    const TParams params{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("User_ID"), DM->UserID},
+                         {QStringLiteral("StuYear"), DM->ViewYear}};
     if (currentYear)
-        return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_Main A "
+        return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_MainRights A "
                                         "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
-                                        "Where A.StuNo = :StuNo "),
-                         TParams{{QStringLiteral("StuNo"), stuNo}});
-    return OpenQuery(QStringLiteral("Select A.*, Y.Class_ID, Y.GroupNo, Y.GroupName, Y.AddNum, Y.TotalNum, Y.TotalText, Y.TotalCode, "
-                                    "B.Value as ClassName, C.Nation From HIS_Main A inner join HIS_Year Y on A.Stu_ID = Y.Stu_ID "
-                                    "left join Code01Dict B on Y.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
-                                    "Where A.StuNo = :StuNo and Y.StuYear = :StuYear "),
-                     TParams{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("StuYear"), DM->ViewYear}});
+                                        "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
+                         params);
+    return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From His_MainRights A "
+                                    "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
+                                    "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
+                     params);
 }
 
 QJsonArray ValuesOf(int stuID, bool currentYear)
@@ -50,7 +48,7 @@ QJsonArray ValuesOf(int stuID, bool currentYear)
                           {QStringLiteral("name"), rows.Value(row, QStringLiteral("Value")).toString()},
                           {QStringLiteral("unit"), rows.Value(row, QStringLiteral("Unit")).toString()},
                           {QStringLiteral("value"), JsonNumber(value)}};
-        if (IsTimedItem(item) && !value.isNull())
+        if (IsMinuteSecondItem(item) && !value.isNull())
             entry.insert(QStringLiteral("text"), SecondsToMinSec(value.toDouble()));
         values.append(entry);
     }
@@ -96,7 +94,7 @@ int RunShow(const QStringList &arguments)
         throw TCliError{QStringLiteral("请用 --stuno 给出学籍号。")};
 
     TDM dm;
-    LoginFromOptions(parser, dm);
+    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
     if (parser.isSet(QStringLiteral("year"))) {
         bool ok = false;
         const int year = parser.value(QStringLiteral("year")).toInt(&ok);
@@ -104,13 +102,13 @@ int RunShow(const QStringList &arguments)
             throw TCliError{QStringLiteral("--year 必须是学年。")};
         // Only the administrator may look at a closed year.
         if (year != dm.CurYear && dm.UserID != 0)
-            throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), 3};
+            throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
         dm.ViewYear = year;
     }
     const bool currentYear = dm.IsCurrentYear();
     const TDataSet student = FindStudent(parser.value(QStringLiteral("stuno")), currentYear);
     if (student.IsEmpty())
-        throw TCliError{QStringLiteral("找不到学籍号为 %1 的学生。").arg(parser.value(QStringLiteral("stuno"))), 1};
+        throw TCliError{QStringLiteral("找不到学籍号为 %1 的学生。").arg(parser.value(QStringLiteral("stuno"))), ExitFailed};
 
     const int stuID = student.AsInteger(QStringLiteral("Stu_ID"));
     const double total = student.AsFloat(QStringLiteral("TotalNum"));

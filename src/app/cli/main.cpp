@@ -13,8 +13,10 @@ void PrintUsage()
     QTextStream(stdout) << "用法: quellary-cli <命令> [--home DIR] [选项]\n"
                            "命令:\n"
                            "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
-                           "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2] [--user U --password P]\n"
-                           "  show   --stuno NO [--year Y] [--user U --password P]\n";
+                           "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2]\n"
+                           "  show   --stuno NO [--year Y]\n"
+                           "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
+                           "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n";
 }
 } // namespace
 
@@ -41,8 +43,14 @@ int main(int argc, char *argv[])
     } catch (const TCliError &e) {
         err << e.Message << Qt::endl;
         return e.ExitCode;
+    } catch (const EDatabaseError &e) {
+        err << e.Reason() << Qt::endl;
+        return ExitDatabase;
     } catch (const EQuellaryError &e) {
         err << e.Message() << Qt::endl;
-        return 1;
+        return ExitFailed;
+    } catch (const std::exception &e) {
+        err << QString::fromLocal8Bit(e.what()) << Qt::endl;
+        return ExitFailed;
     }
 }

@@ -1,8 +1,8 @@
 #include "utPubClass.h"
 
-#include "core/utDM.h"
-#include "core/utSQLDB.h"
-#include "core/utUserDialogs.h"
+#include "utDM.h"
+#include "utSQLDB.h"
+#include "utUserDialogs.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "support/TTestHome.h"
 #include "core/utSQLDB.h"
-#include "main/utPubClass.h"
+#include "core/utPubClass.h"
 
 #include <QtTest>
 
