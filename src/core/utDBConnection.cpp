@@ -207,6 +207,7 @@ void TDBConnection::Close()
         FDb = nullptr;
     }
     FFileName.clear();
+    FWriteTransVersion = -1;
 }
 
 void TDBConnection::ClearCache()
@@ -252,11 +253,14 @@ void TDBConnection::BeginTrans()
     if (InTransaction())
         throw ELogicError(QStringLiteral("事务不能嵌套"));
     ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
+    // While this connection holds the write lock no other can write: the version stays put.
+    FWriteTransVersion = DataVersion();
 }
 
 void TDBConnection::CommitTrans()
 {
     ExecScript(QStringLiteral("COMMIT"));
+    FWriteTransVersion = -1;
 }
 
 void TDBConnection::RollbackTrans() noexcept
@@ -268,6 +272,7 @@ void TDBConnection::RollbackTrans() noexcept
         sqlite3_reset(statement->Stmt);
     sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     ++FWriteCount;
+    FWriteTransVersion = -1;
     if (!InTransaction())
         return;
     // The rollback itself failed: closing the connection undoes the transaction, and the file is
@@ -353,7 +358,8 @@ qint64 TDBConnection::TableStamp(std::initializer_list<QString> tables)
     qint64 writes = FWriteCount;
     for (const QString &table : tables)
         writes += FTableWrites.value(table.toLower());
-    return (DataVersion() << 40) + writes;
+    const qint64 version = InTransaction() && FWriteTransVersion >= 0 ? FWriteTransVersion : DataVersion();
+    return (version << 40) + writes;
 }
 
 void TDBConnection::NoteWrite(const TPreparedStatement &statement)

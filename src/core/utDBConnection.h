@@ -94,4 +94,5 @@ private:
     QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
     QHash<QString, qint64> FTableWrites;
     qint64 FWriteCount = 0;
+    qint64 FWriteTransVersion = -1;   // data_version when this connection's write transaction began
 };

@@ -88,6 +88,11 @@ void TDM::RefreshObjInfoList()
 double TDM::GetObjectRatio(int resultCode, const QString &sexCode, int groupCode)
 {
     RefreshObjInfoList();
+    return CachedObjectRatio(resultCode, sexCode, groupCode);
+}
+
+double TDM::CachedObjectRatio(int resultCode, const QString &sexCode, int groupCode) const
+{
     if (sexCode != QStringLiteral("1") && sexCode != QStringLiteral("2"))
         return 0;
     return FRatios.value(RatioKey(resultCode, groupCode, sexCode), 0);

@@ -70,6 +70,9 @@ public:
 
     // Item settings lookups over the session cache (refreshed when the table changed).
     double GetObjectRatio(int resultCode, const QString &sexCode, int groupCode);
+    // The weight as cached, without checking the table: for a run of look-ups right after a
+    // RefreshObjInfoList.
+    double CachedObjectRatio(int resultCode, const QString &sexCode, int groupCode) const;
     bool HasObjectSetting(int itemCode, const QString &sex, int gradeCode);
     // Clears and loads the cache when Obj_Info may have changed since the last load.
     void RefreshObjInfoList();

@@ -5,9 +5,9 @@
 #include "utSQLDB.h"
 
 namespace {
-QHash<int, TItemDef> ReadItemDefs(TDBConnection &connection)
+TItemDefs ReadItemDefs(TDBConnection &connection)
 {
-    QHash<int, TItemDef> items;
+    TItemDefs items;
     const TDataSet rows = TSQLDB(&connection).Open(QStringLiteral("Select * from Code03Dict "));
     for (int row = 0; row < rows.RecordCount(); ++row) {
         TItemDef def;
@@ -27,7 +27,7 @@ QHash<int, TItemDef> ReadItemDefs(TDBConnection &connection)
 }
 } // namespace
 
-const TItemDef *TItemDict::Find(int code)
+TItemDefs TItemDict::All()
 {
     const QString key = QStringLiteral("Code03Dict");
     const qint64 stamp = FConnection.TableStamp(key);
@@ -35,6 +35,12 @@ const TItemDef *TItemDict::Find(int code)
         FItems = ReadItemDefs(FConnection);
         FCache.Store(key, FConnection.Serial(), stamp, FItems);
     }
+    return FItems;
+}
+
+const TItemDef *TItemDict::Find(int code)
+{
+    All();
     const auto it = FItems.constFind(code);
     return it == FItems.constEnd() ? nullptr : &it.value();
 }

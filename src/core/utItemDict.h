@@ -21,15 +21,18 @@ struct TItemDef {
     int ObjectType = 0;
 };
 
+using TItemDefs = QHash<int, TItemDef>;
+
 class TItemDict {
 public:
     explicit TItemDict(TDBConnection &connection) : FConnection(connection) {}
     // The dictionary row of an item code; nullptr when there is none. The pointer is valid until
     // the next call.
     const TItemDef *Find(int code);
+    // Every row by code, as read now: for a run of look-ups that checks the table once.
+    TItemDefs All();
 
 private:
-    using TItemDefs = QHash<int, TItemDef>;
     TDBConnection &FConnection;
     TTableCache<TItemDefs> FCache;
     TItemDefs FItems;

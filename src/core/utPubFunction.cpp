@@ -182,6 +182,18 @@ double RoundByDataLen(int dataLen, double x)
         const double scaled = x * scale;
         if (std::fabs(scaled) < 1e14 && std::nearbyint(scaled) / scale == x)
             return x;
+        // Far from a half (or, when cutting, from the next whole number) the 15-digit decimal
+        // form rounds as the binary value does: no conversion needed either.
+        const double magnitude = std::fabs(scaled);
+        if (magnitude < 1e9) {
+            const double whole = std::floor(magnitude);
+            const double fraction = magnitude - whole;
+            const double sign = x < 0 ? -1 : 1;
+            if (dataLen == 0 && 1 - fraction > 1e-6)
+                return sign * whole;
+            if (dataLen > 0 && std::fabs(fraction - 0.5) > 1e-6)
+                return sign * (fraction > 0.5 ? whole + 1 : whole) / scale;
+        }
     }
     switch (dataLen) {
     case 0:

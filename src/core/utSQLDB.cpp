@@ -296,25 +296,31 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
 
     // Every placeholder takes the value whose name matches without regard to letter case;
     // a placeholder without a value and a value without a placeholder are both errors.
+    // These are faults of the calling code, not of the database.
     QVarLengthArray<bool, 16> used(params.size(), false);
     for (int index = 1; index <= statement.ParamNames.size(); ++index) {
         const QString &name = statement.ParamNames.at(index - 1);
         if (name.isEmpty())
-            throw EDatabaseError(QStringLiteral("语句含有未命名的参数"));
+            throw ELogicError(QStringLiteral("语句含有未命名的参数"));
+        // Values usually come in the placeholders' order: try that one first.
         int found = -1;
-        for (int i = 0; i < params.size(); ++i)
-            if (SameName(params.at(i).first, name)) {
-                found = i;
-                break;
-            }
+        if (index - 1 < params.size() && !used[index - 1] && SameName(params.at(index - 1).first, name)) {
+            found = index - 1;
+        } else {
+            for (int i = 0; i < params.size(); ++i)
+                if (!used[i] && SameName(params.at(i).first, name)) {
+                    found = i;
+                    break;
+                }
+        }
         if (found < 0)
-            throw EDatabaseError(QStringLiteral("参数 %1 没有值").arg(name));
+            throw ELogicError(QStringLiteral("参数 %1 没有值").arg(name));
         used[found] = true;
         Bind(stmt, index, params.at(found).second);
     }
     for (int i = 0; i < params.size(); ++i)
         if (!used[i])
-            throw EDatabaseError(QStringLiteral("语句中找不到参数 %1").arg(params.at(i).first));
+            throw ELogicError(QStringLiteral("语句中找不到参数 %1").arg(params.at(i).first));
 
     const int columns = statement.ColumnNames.size();
     const QVector<bool> &isDate = statement.IsDate;

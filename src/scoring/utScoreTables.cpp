@@ -56,7 +56,14 @@ void CheckColumnName(const QString &field)
 
 qint64 TScoreTables::StampOf(const QString &table)
 {
-    return FConnection.TableStamp(table);
+    if (!FInPass)
+        return FConnection.TableStamp(table);
+    const auto it = FPassStamps.constFind(table);
+    if (it != FPassStamps.constEnd())
+        return it.value();
+    const qint64 stamp = FConnection.TableStamp(table);
+    FPassStamps.insert(table, stamp);
+    return stamp;
 }
 
 QVector<TGradeRow> TScoreTables::GradeRows(const QString &table, const QString &field, bool minuteSecond)

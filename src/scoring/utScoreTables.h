@@ -6,6 +6,7 @@
 
 #include "core/utTableCache.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -35,6 +36,19 @@ class TScoreTables {
 public:
     explicit TScoreTables(TDBConnection &connection) : FConnection(connection) {}
 
+    // A run of look-ups during which the tables are not written (one student's scoring): while
+    // it lasts each table's change stamp is read once.
+    class TPass {
+    public:
+        explicit TPass(TScoreTables &tables) : FTables(tables) { FTables.FPassStamps.clear(), FTables.FInPass = true; }
+        ~TPass() { FTables.FInPass = false; }
+        TPass(const TPass &) = delete;
+        TPass &operator=(const TPass &) = delete;
+
+    private:
+        TScoreTables &FTables;
+    };
+
     // The rows of a scoring table that have a threshold in the item's column, by score. Timed
     // runs (minuteSecond) hold minute-second texts, read as seconds. The column name comes from
     // the item dictionary and must be a plain name.
@@ -48,6 +62,8 @@ private:
     qint64 StampOf(const QString &table);
 
     TDBConnection &FConnection;
+    QHash<QString, qint64> FPassStamps;
+    bool FInPass = false;
     TTableCache<QVector<TGradeRow>> FGradeRows;
     TTableCache<QVector<THeftRow>> FHeftRows;
     TTableCache<QVector<TAddRow>> FAddRows;

@@ -74,6 +74,8 @@ TResultSet TStuGrade::Score(int code)
     // Result codes select the value row they are scored from: 24 the weight row (with the
     // height row), 25 the vital capacity row.
     const int filter = code == -1 ? -1 : ObjectIDOfResult(code);
+    // The engine writes nothing while scoring: each table's stamp is read once.
+    const TScoreTables::TPass pass(*FSession.ScoreTables);
 
     for (const TObjectRec &object : std::as_const(Objects)) {
         if (IsNeverScored(object.Object_ID))
@@ -259,10 +261,11 @@ void TStuGrade::ComputeTotal()
 
     double weighted = 0;
     double bonus = 0;
+    FSession.RefreshObjInfoList();
     for (const TResultRec &result : std::as_const(Results)) {
         if (result.Result_ID == rcTotal || IsNeverScored(result.Result_ID))
             continue;
-        weighted += FSession.GetObjectRatio(result.Result_ID, SexCode, GroupCode) * result.ResultValue;
+        weighted += FSession.CachedObjectRatio(result.Result_ID, SexCode, GroupCode) * result.ResultValue;
         bonus += result.AddNum;
     }
     if (bonus > 20)

@@ -116,11 +116,13 @@ void TStuInfo::LoadValues()
         : db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear Order by ObjectType, Object_ID "),
                   TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
     Values.reserve(values.RecordCount());
+    const TItemDefs items = FSession.ItemDict.All();
     for (int row = 0; row < values.RecordCount(); ++row) {
         // Values of items the dictionary does not know are not the student's test values.
-        const TItemDef *item = FSession.ItemDict.Find(values.Value(row, 0).toInt());
-        if (!item)
+        const auto it = items.constFind(values.Value(row, 0).toInt());
+        if (it == items.constEnd())
             continue;
+        const TItemDef *item = &it.value();
         TObjectRec rec;
         rec.Object_ID = item->Code;
         rec.ObjectType = values.Value(row, 2).toInt();
@@ -190,10 +192,12 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
 
     // Values that are no number, and the plausible ranges of the items; a bound the dictionary
     // leaves empty is no bound.
+    const TItemDefs items = FSession.ItemDict.All();
     for (const TObjectRec &value : Values) {
-        const TItemDef *item = FSession.ItemDict.Find(value.Object_ID);
-        if (!item)
+        const auto it = items.constFind(value.Object_ID);
+        if (it == items.constEnd())
             continue;
+        const TItemDef *item = &it.value();
         if (value.NotANumber) {
             complain(student + QStringLiteral("数据中,") + item->Value + QStringLiteral("数据不是有效的数值。"));
             continue;

@@ -118,14 +118,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, sql);
         QFETCH(QVariantList, values);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, TSQLDB(&Conn()).RunSQL(sql, values));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TSQLDB(&Conn()).RunSQL(sql, values));
         // Nothing was written, not even with NULLs in place of the missing values.
         QCOMPARE(CountOf(QStringLiteral("U")), 0);
     }
 
     void namedValueWithoutPlaceholderIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+        QVERIFY_THROWS_EXCEPTION(ELogicError,
                                  OpenQuery(QStringLiteral("Select ID From T Where ID = :ID"),
                                            TParams{{QStringLiteral("ID"), 1}, {QStringLiteral("Other"), 2}}));
     }
@@ -422,7 +422,7 @@ private Q_SLOTS:
         // The reused statement is reset with fresh values each time, also after a failure.
         QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
         QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 2}}).AsString(QStringLiteral("Name")), QStringLiteral("李四"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenQuery(sql, TParams{}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, OpenQuery(sql, TParams{}));
         QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 4}}).AsString(QStringLiteral("Name")), QStringLiteral("赵六"));
         QCOMPARE(Conn().Prepare(sql), first);
     }
