@@ -297,8 +297,12 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     if (!FDb)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
     auto it = FCache.constFind(sql);
-    if (it != FCache.constEnd())
+    if (it != FCache.constEnd()) {
+        it.value()->LastUse = ++FUseClock;
         return *it.value();
+    }
+    if (FCache.size() >= StatementCacheSize)
+        EvictLeastRecentlyUsed();
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
@@ -332,8 +336,21 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
         const char *decl = sqlite3_column_decltype(stmt, column);
         statement->IsDate.append(decl && QByteArray(decl).toUpper().contains("DATETIME"));
     }
+    statement->LastUse = ++FUseClock;
     FCache.insert(sql, statement);
     return *statement;
+}
+
+void TDBConnection::EvictLeastRecentlyUsed()
+{
+    auto oldest = FCache.begin();
+    for (auto it = FCache.begin(); it != FCache.end(); ++it)
+        if (it.value()->LastUse < oldest.value()->LastUse)
+            oldest = it;
+    if (oldest == FCache.end())
+        return;
+    sqlite3_finalize(oldest.value()->Stmt);
+    FCache.erase(oldest);
 }
 
 qint64 TDBConnection::DataVersion()

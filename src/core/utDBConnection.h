@@ -21,6 +21,7 @@ struct TPreparedStatement {
     QStringList ColumnNames;
     QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
     QStringList WrittenTables;   // tables the statement inserts into, updates or deletes from
+    quint64 LastUse = 0;         // when the cache last handed it out
 };
 
 // How a database file is opened: for reading and writing (the normal session), for reading only
@@ -58,7 +59,9 @@ public:
     void ExecScript(const QString &sql);
 
     // A prepared statement for the text, from the cache or newly prepared. The caller resets
-    // it when done (TSQLDB does). Throws EDatabaseError with SQLite's message.
+    // it when done (TSQLDB does) and does not keep it across another call: the cache holds at
+    // most StatementCacheSize statements and drops the least recently used. Throws
+    // EDatabaseError with SQLite's message.
     const TPreparedStatement &PrepareStatement(const QString &sql);
     sqlite3_stmt *Prepare(const QString &sql) { return PrepareStatement(sql).Stmt; }
 
@@ -73,6 +76,9 @@ public:
     // Unique among the openings of connections in the process. Stamps of two openings can
     // coincide, so a cache that outlives one keeps this with its stamp.
     quint64 Serial() const { return FSerial; }
+
+    static constexpr int StatementCacheSize = 200;
+    int CachedStatements() const { return FCache.size(); }
 
     sqlite3 *Handle() const { return FDb; }
     QString LastError() const;
@@ -91,7 +97,10 @@ private:
     quint64 FSerial = 0;
     qint64 DataVersion();
 
+    void EvictLeastRecentlyUsed();
+
     QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
+    quint64 FUseClock = 0;
     QHash<QString, qint64> FTableWrites;
     qint64 FWriteCount = 0;
     qint64 FWriteTransVersion = -1;   // data_version when this connection's write transaction began

@@ -412,6 +412,19 @@ private Q_SLOTS:
 
     // ---- statement cache and stamps ---------------------------------------------------------------
 
+    void statementCacheIsBounded()
+    {
+        // Statements that differ in their text (as a list filter would) never fill the memory:
+        // the least recently used are dropped, and a dropped one is prepared again when needed.
+        const QString kept = QStringLiteral("Select Name From T Where ID = :ID");
+        for (int i = 0; i < 3 * TDBConnection::StatementCacheSize; ++i) {
+            QCOMPARE(OpenQuery(QStringLiteral("Select %1 as N").arg(i)).Value(0, 0).toInt(), i);
+            QCOMPARE(OpenQuery(kept, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
+            QVERIFY(Conn().CachedStatements() <= TDBConnection::StatementCacheSize);
+        }
+        QCOMPARE(OpenQuery(QStringLiteral("Select 0 as N")).Value(0, 0).toInt(), 0);
+    }
+
     void statementCacheReusesPreparedStatements()
     {
         const QString sql = QStringLiteral("Select Name From T Where ID = :ID");
