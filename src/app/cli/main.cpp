@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+// Commands of their own units.
+int RunUsers(const QStringList &arguments);
+int RunBackup(const QStringList &arguments);
+int RunRestore(const QStringList &arguments);
+
 namespace {
 void PrintUsage()
 {
@@ -14,7 +19,10 @@ void PrintUsage()
                            "命令:\n"
                            "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
                            "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2] [--user U --password P]\n"
-                           "  show   --stuno NO [--year Y] [--user U --password P]\n";
+                           "  show   --stuno NO [--year Y] [--user U --password P]\n"
+                           "  users  [add NAME | rights NAME [--func CODE...] [--class GRADE:NO...]] [--user U --password P]\n"
+                           "  backup [--label TEXT] [--user U --password P]\n"
+                           "  restore FILE [--user U --password P]\n";
 }
 } // namespace
 
@@ -36,6 +44,12 @@ int main(int argc, char *argv[])
             return RunGrade(arguments);
         if (command == QStringLiteral("show"))
             return RunShow(arguments);
+        if (command == QStringLiteral("users"))
+            return RunUsers(arguments);
+        if (command == QStringLiteral("backup"))
+            return RunBackup(arguments);
+        if (command == QStringLiteral("restore"))
+            return RunRestore(arguments);
         PrintUsage();
         return 2;
     } catch (const TCliError &e) {
