@@ -198,8 +198,19 @@ void CheckDatabaseFile(const QString &fileName)
 void RestoreDatabase(const QString &fileName)
 {
     CheckDatabaseFile(fileName);
+    const QString connected = DM->ADOConn.FileName();
     DM->ADOConn.Close();
     const QString database = DefaultDatabaseFile();
-    CopyDatabaseFile(fileName, database);
+    try {
+        CopyDatabaseFile(fileName, database);
+    } catch (const EQuellaryError &) {
+        // The database file is as it was: the session goes on with it until the program ends.
+        try {
+            if (!connected.isEmpty())
+                DM->ADOConn.Open(connected);
+        } catch (const EQuellaryError &) {
+        }
+        throw;
+    }
     DM->ADOConn.Open(database);
 }

@@ -18,6 +18,11 @@
 #include <QFile>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 QByteArray Digest(const QString &fileName)
@@ -58,6 +63,30 @@ QStringList Leftovers(const QString &folder, const QString &keep)
     names.removeAll(keep);
     return names;
 }
+
+#ifdef Q_OS_UNIX
+// Files the process writes cannot grow beyond the limit while it is held (a full disk).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FSaved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int) = nullptr;
+};
+#endif
 
 class TFixedClock {
 public:
@@ -323,6 +352,31 @@ private slots:
         RestoreDatabase(backup);
         QVERIFY(!QFileInfo::exists(home.DatabaseFile() + QStringLiteral("-journal")));
         QCOMPARE(Students(), 20);
+    }
+
+    void failedRestoreKeepsTheDatabase()
+    {
+#ifdef Q_OS_UNIX
+        TTestHome home(20);
+        const QString backup = BackupDatabase(QStringLiteral("测试"));
+        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        const QByteArray before = Digest(home.DatabaseFile());
+        TFileDialogScript files;
+        files.Answer = backup;
+        {
+            // The disk fills up while the copy is written.
+            TFileSizeLimit limit(16 * 1024);
+            QVERIFY(RunRestore());
+        }
+        QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复发生错误,点确定退出重新进入程序!")});
+        QCOMPARE(Digest(home.DatabaseFile()), before);
+        QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
+        // The session goes on with the database it had until the program ends.
+        QVERIFY(home.Dm.ADOConn.Connected());
+        QCOMPARE(Students(), 12);
+#else
+        QSKIP("needs a file size limit");
+#endif
     }
 
     void restoreAnswers_data()

@@ -1,5 +1,6 @@
 #include "TTestHome.h"
 
+#include "core/utClock.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
 
@@ -10,12 +11,16 @@
 #include <memory>
 
 namespace {
-// A database is built once per setup and process (the demo data is seeded, so every build of a
-// setup is the same); each home gets a copy of it.
+// A database is built once per setup, day and process (the demo data is seeded, so every build of
+// a setup is the same but for the creation date of its students); each home gets a copy of it.
 QString TemplateDatabase(const TSchoolSetup &setup)
 {
     static QHash<QString, std::shared_ptr<QTemporaryDir>> templates;
-    const QString key = QStringLiteral("%1/%2/%3").arg(setup.DemoStudents).arg(setup.SchoolType).arg(setup.CurYear);
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(setup.DemoStudents)
+                            .arg(setup.SchoolType)
+                            .arg(setup.CurYear)
+                            .arg(TClock::Today().toString(Qt::ISODate));
     auto &dir = templates[key];
     if (!dir) {
         dir = std::make_shared<QTemporaryDir>();

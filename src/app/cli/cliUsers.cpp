@@ -30,6 +30,8 @@ QJsonObject UserJson(int userID, const QString &userName)
         classes.append(GroupText(group));
     return {{QStringLiteral("id"), userID},
             {QStringLiteral("name"), userName},
+            // The administrator passes every function check without rows.
+            {QStringLiteral("administrator"), userID == 0},
             {QStringLiteral("year"), DM->ViewYear},
             {QStringLiteral("functions"), functions},
             {QStringLiteral("classes"), classes}};
