@@ -42,3 +42,9 @@ bool EDatabaseError::IsEnvironmental() const
 {
     return !ReasonOfCode(FCode).isEmpty();
 }
+
+QString ErrorReason(const EQuellaryError &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return database ? database->Reason() : error.Message();
+}

@@ -51,3 +51,7 @@ class EFileError : public EQuellaryError {
 public:
     using EQuellaryError::EQuellaryError;
 };
+
+// What to tell the user about a failure: a database error's reason in the user's words where its
+// code says it, otherwise the error's message.
+QString ErrorReason(const EQuellaryError &error);

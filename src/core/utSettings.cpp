@@ -37,19 +37,21 @@ QString SettingsFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("quellary.ini"));
 }
 
+TInstallSettings::TInstallSettings() : BuildCode(GeneralBuildCode), DatabasePassword(DefaultDatabasePassword) {}
+
 TInstallSettings TInstallSettings::Load(const QString &folder)
 {
     TInstallSettings s;
     QSettings ini(SettingsFile(folder), QSettings::IniFormat);
     s.IsServer = ini.value(QStringLiteral("Edition/Edition"), QStringLiteral("management")).toString()
                      .compare(QStringLiteral("reporting"), Qt::CaseInsensitive) == 0;
-    s.InstrumentBuild = ini.value(QStringLiteral("Build/InstrumentBuild"), false).toBool();
-    s.BuildCode = ini.value(QStringLiteral("Build/BuildCode"), GeneralBuildCode).toString();
-    s.TitleKind = ini.value(QStringLiteral("Build/TitleKind"), 1).toInt();
+    s.InstrumentBuild = ini.value(QStringLiteral("Build/InstrumentBuild"), s.InstrumentBuild).toBool();
+    s.BuildCode = ini.value(QStringLiteral("Build/BuildCode"), s.BuildCode).toString();
+    s.TitleKind = ini.value(QStringLiteral("Build/TitleKind"), s.TitleKind).toInt();
     s.PlatformServer = ini.value(QStringLiteral("Platform/Server")).toString();
     s.PlatformSecret = ini.value(QStringLiteral("Platform/PlatformSecret")).toString();
     s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
-    s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), QStringLiteral("v9b8n7m6")).toString();
+    s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), s.DatabasePassword).toString();
     s.ShareRoot = ini.value(QStringLiteral("Database/ShareRoot")).toString();
     return s;
 }

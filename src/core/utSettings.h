@@ -10,7 +10,13 @@ void SetProgramFolder(const QString &folder);
 // ProgramFolder()/DataBase/Mydb.mdb
 QString DefaultDatabaseFile();
 
+// The database password setting of the original connection string.
+inline const QString DefaultDatabasePassword = QStringLiteral("v9b8n7m6");
+
+// A new installation's values are those of the delivered quellary.ini.
 struct TInstallSettings {
+    TInstallSettings();
+
     bool IsServer = false;          // reporting edition; the delivered configuration is management
     bool InstrumentBuild = false;
     QString BuildCode;              // the general build's code unless an instrument maker's

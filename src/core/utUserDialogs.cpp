@@ -1,5 +1,6 @@
 #include "utUserDialogs.h"
 
+#include "utErrors.h"
 #include "utSQLDB.h"
 
 #include <QTextStream>
@@ -93,4 +94,9 @@ bool MsgQuestion(const QString &text)
 void ShowErrorList(const QString &caption, const QString &hint, const QString &lines)
 {
     gDialogs->ShowErrorList(caption, hint, lines);
+}
+
+void MsgFailure(const EQuellaryError &error)
+{
+    gDialogs->Warning(ErrorReason(error));
 }

@@ -8,6 +8,7 @@
 #include <QVector>
 
 class TDataSet;
+class EQuellaryError;
 
 class TUserDialogs {
 public:
@@ -18,6 +19,9 @@ public:
     virtual int Warning(const QString &text) = 0;
     // Caption "提示", question icon, Yes and No; true on Yes.
     virtual bool Question(const QString &text) = 0;
+    // Caption "提示", information icon, Yes and No; true on Yes. Answered as Question unless
+    // the implementation shows its own box.
+    virtual bool InfoQuestion(const QString &text) { return Question(text); }
     // The error list window, modal.
     virtual void ShowErrorList(const QString &caption, const QString &hint, const QString &lines) = 0;
     // The student chooser over earlier records of a student number; the chosen row or -1.
@@ -76,3 +80,6 @@ int MsgWarning(const QString &text);
 // True only on Yes.
 bool MsgQuestion(const QString &text);
 void ShowErrorList(const QString &caption, const QString &hint, const QString &lines);
+// Tells the user why an action failed: MsgWarning with the error's reason (a database error in
+// the user's words where its code says it).
+void MsgFailure(const EQuellaryError &error);

@@ -1,6 +1,7 @@
 // The common dialogs, headless: the error list, the student chooser, the program's message
 // boxes, and the choice of an earlier record of a student number.
 
+#include "support/TModal.h"
 #include "support/TTestHome.h"
 #include "core/ui/utEditBase.h"
 #include "core/ui/utGuiDialogs.h"
@@ -23,24 +24,6 @@
 #include <memory>
 
 namespace {
-
-// Runs the action on the next modal window that opens (a message box or a dialog's exec), so
-// that a test can look at it and close it. Gives up after a few seconds.
-void OnNextModal(std::function<void(QWidget *)> action)
-{
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, ticks, action]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && ++*ticks < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            action(modal);
-    });
-    timer->start(10);
-}
 
 QString ReadText(const QString &fileName)
 {
@@ -266,7 +249,7 @@ private Q_SLOTS:
 
     void messageBoxes_data()
     {
-        QTest::addColumn<int>("kind");   // 0 hint, 1 warning, 2 question
+        QTest::addColumn<int>("kind");   // 0 hint, 1 warning, 2 question, 3 question with the information icon
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("icon");
@@ -275,6 +258,8 @@ private Q_SLOTS:
         QTest::newRow("warning") << 1 << int(QMessageBox::Ok) << "警告" << int(QMessageBox::Warning) << false;
         QTest::newRow("question yes") << 2 << int(QMessageBox::Yes) << "提示" << int(QMessageBox::Question) << true;
         QTest::newRow("question no") << 2 << int(QMessageBox::No) << "提示" << int(QMessageBox::Question) << false;
+        QTest::newRow("information question yes") << 3 << int(QMessageBox::Yes) << "提示" << int(QMessageBox::Information) << true;
+        QTest::newRow("information question no") << 3 << int(QMessageBox::No) << "提示" << int(QMessageBox::Information) << false;
     }
     void messageBoxes()
     {
@@ -301,12 +286,13 @@ private Q_SLOTS:
         switch (kind) {
         case 0: gui.Hint(QStringLiteral("消息")); break;
         case 1: QCOMPARE(gui.Warning(QStringLiteral("消息")), int(mrOK)); break;
-        default: result = gui.Question(QStringLiteral("消息")); break;
+        case 2: result = gui.Question(QStringLiteral("消息")); break;
+        default: result = gui.InfoQuestion(QStringLiteral("消息")); break;
         }
         QCOMPARE(seenCaption, caption);
         QCOMPARE(seenText, QStringLiteral("消息"));
         QCOMPARE(seenIcon, icon);
-        QCOMPARE(hasNo, kind == 2);
+        QCOMPARE(hasNo, kind >= 2);
         QCOMPARE(result, answer);
     }
 

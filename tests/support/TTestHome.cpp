@@ -1,9 +1,34 @@
 #include "TTestHome.h"
 
+#include "core/utClock.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <memory>
+
+namespace {
+// A database is built once per setup, day and process (the demo data is seeded, so every build of
+// a setup is the same but for the creation date of its students); each home gets a copy of it.
+QString TemplateDatabase(const TSchoolSetup &setup)
+{
+    static QHash<QString, std::shared_ptr<QTemporaryDir>> templates;
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(setup.DemoStudents)
+                            .arg(setup.SchoolType)
+                            .arg(setup.CurYear)
+                            .arg(TClock::Today().toString(Qt::ISODate));
+    auto &dir = templates[key];
+    if (!dir) {
+        dir = std::make_shared<QTemporaryDir>();
+        TDatabaseBuilder::Create(dir->path(), setup);
+    }
+    return QDir(dir->path()).filePath(QStringLiteral("DataBase/Mydb.mdb"));
+}
+} // namespace
 
 TTestHome::TTestHome(int demoStudents, const QString &schoolType, int year)
 {
@@ -12,7 +37,9 @@ TTestHome::TTestHome(int demoStudents, const QString &schoolType, int year)
     setup.SchoolType = schoolType;
     setup.CurYear = year;
     setup.DemoStudents = demoStudents;
-    TDatabaseBuilder::Create(FDir.path(), setup);
+    QDir(FDir.path()).mkpath(QStringLiteral("DataBase"));
+    if (!QFile::copy(TemplateDatabase(setup), DatabaseFile()))
+        TDatabaseBuilder::Create(FDir.path(), setup);
     SetProgramFolder(FDir.path());
     Dm.ADOConn.Open(DatabaseFile());
     Dm.LoadSchoolYear();

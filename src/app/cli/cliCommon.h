@@ -44,3 +44,6 @@ void RequireRight(const QString &funcCode);
 int RunInit(const QStringList &arguments);
 int RunGrade(const QStringList &arguments);
 int RunShow(const QStringList &arguments);
+int RunUsers(const QStringList &arguments);
+int RunBackup(const QStringList &arguments);
+int RunRestore(const QStringList &arguments);

@@ -15,6 +15,9 @@ void PrintUsage()
                            "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
                            "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2]\n"
                            "  show   --stuno NO [--year Y]\n"
+                           "  users  [add NAME | rights NAME [--func CODE...] [--class GRADE:NO...]]\n"
+                           "  backup [--label TEXT]\n"
+                           "  restore FILE\n"
                            "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
                            "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n";
 }
@@ -38,6 +41,12 @@ int main(int argc, char *argv[])
             return RunGrade(arguments);
         if (command == QStringLiteral("show"))
             return RunShow(arguments);
+        if (command == QStringLiteral("users"))
+            return RunUsers(arguments);
+        if (command == QStringLiteral("backup"))
+            return RunBackup(arguments);
+        if (command == QStringLiteral("restore"))
+            return RunRestore(arguments);
         PrintUsage();
         return 2;
     } catch (const TCliError &e) {

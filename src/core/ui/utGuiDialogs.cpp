@@ -30,6 +30,13 @@ bool TGuiDialogs::Question(const QString &text)
            == QMessageBox::Yes;
 }
 
+bool TGuiDialogs::InfoQuestion(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Yes | QMessageBox::No, Owner());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void TGuiDialogs::ShowErrorList(const QString &caption, const QString &hint, const QString &lines)
 {
     TfmHintInfo::Execute(caption, hint, lines, Owner());

@@ -10,6 +10,7 @@ public:
     void Hint(const QString &text) override;
     int Warning(const QString &text) override;
     bool Question(const QString &text) override;
+    bool InfoQuestion(const QString &text) override;
     void ShowErrorList(const QString &caption, const QString &hint, const QString &lines) override;
     int ChooseRecord(const TDataSet &rows) override;
     void ShowVersionHint(const QString &currentVersion, const QString &newestVersion,

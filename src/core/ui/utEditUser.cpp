@@ -1,0 +1,53 @@
+#include "utEditUser.h"
+
+#include "core/utErrors.h"
+#include "core/utUserDialogs.h"
+#include "core/utUserManageCore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TfmEditUser::TfmEditUser(int exceptID, QWidget *parent) : TfmEditBase(parent), FExceptID(exceptID)
+{
+    setObjectName(QStringLiteral("fmEditUser"));
+    SetDialogSize(340, 190);
+
+    auto *row = new QHBoxLayout;
+    Label1 = new QLabel(QStringLiteral("用户名:"), Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1 = new QLineEdit(Panel2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(MaxUserNameLength);
+    Label1->setBuddy(Edit1);
+    row->addStretch(1);
+    row->addWidget(Label1);
+    row->addWidget(Edit1, 3);
+    row->addStretch(1);
+    WorkLayout()->addStretch(1);
+    WorkLayout()->addLayout(row);
+    WorkLayout()->addStretch(1);
+    Edit1->setFocus();
+}
+
+QString TfmEditUser::UserName() const
+{
+    return Edit1->text().trimmed();
+}
+
+void TfmEditUser::btnOKClick()
+{
+    try {
+        const QString problem = TUserManage::NameProblem(Edit1->text(), FExceptID);
+        if (!problem.isEmpty()) {
+            MsgHint(problem);
+            Edit1->setFocus();
+            return;
+        }
+    } catch (const EQuellaryError &e) {
+        MsgFailure(e);
+        return;
+    }
+    accept();
+}
