@@ -55,7 +55,8 @@ bool ReadsAsNumber(const QString &text, double &value)
     if (!number.match(t).hasMatch())
         return false;
     // More than 15 significant digits cannot be held by a number without losing some.
-    QString mantissa = t.section(QRegularExpression(QStringLiteral("[eE]")), 0, 0);
+    const int exponent = int(t.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive));
+    QString mantissa = exponent < 0 ? t : t.left(exponent);
     mantissa.remove(QLatin1Char('+')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
     while (mantissa.startsWith(QLatin1Char('0')))
         mantissa.remove(0, 1);
