@@ -134,7 +134,6 @@ QDate DateOfExcelSerial(double serial, bool date1904)
 bool IsDateNumberFormat(const QString &format)
 {
     bool inQuote = false;
-    int bracket = 0;
     for (int i = 0; i < format.size(); ++i) {
         const QChar c = format.at(i);
         if (inQuote) {
@@ -157,7 +156,6 @@ bool IsDateNumberFormat(const QString &format)
             if (end < 0)
                 break;
             i = end;
-            ++bracket;
         } else if (c == QLatin1Char(';')) {
             // Only the first section decides (the text section "@" follows date formats).
             break;
@@ -168,7 +166,6 @@ bool IsDateNumberFormat(const QString &format)
                 return true;
         }
     }
-    Q_UNUSED(bracket)
     return false;
 }
 
