@@ -56,6 +56,12 @@ void TConsoleDialogs::ShowVersionHint(const QString &currentVersion, const QStri
           << "程序下载地址：" << downloadAddress << Qt::endl;
 }
 
+int TConsoleDialogs::ExistingStudent(const QString &stuNo)
+{
+    Err() << "学籍号为 " << stuNo << " 的学生数据已经存在 " << (FAnswerYes ? "全部覆盖" : "全部忽略") << Qt::endl;
+    return FAnswerYes ? ecOverwriteAll : ecSkipAll;
+}
+
 void SetUserDialogs(TUserDialogs *dialogs)
 {
     gDialogs = dialogs ? dialogs : &gConsoleDialogs;

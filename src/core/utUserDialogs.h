@@ -10,6 +10,14 @@
 class TDataSet;
 class EQuellaryError;
 
+// The answers to the Excel import's existing-student question.
+enum TExistingChoice {
+    ecOverwrite = 1,      // "覆盖": this student, ask again for the next
+    ecSkip = 2,           // "忽略" (or the dialog closed otherwise)
+    ecOverwriteAll = 3,   // "全部覆盖": this and every later existing student
+    ecSkipAll = 4         // "全部忽略"
+};
+
 class TUserDialogs {
 public:
     virtual ~TUserDialogs() = default;
@@ -29,6 +37,8 @@ public:
     // The version hint window, modal.
     virtual void ShowVersionHint(const QString &currentVersion, const QString &newestVersion,
                                  const QString &downloadAddress) = 0;
+    // The import's question about a student whose number is already stored; a TExistingChoice.
+    virtual int ExistingStudent(const QString &stuNo) = 0;
 };
 
 // Progress of a long run: Start with the number of parts, Step after each, Finish at the end.
@@ -54,6 +64,8 @@ public:
     int ChooseRecord(const TDataSet &rows) override;
     void ShowVersionHint(const QString &currentVersion, const QString &newestVersion,
                          const QString &downloadAddress) override;
+    // Writes the question and answers "全部覆盖" when answering yes, otherwise "全部忽略".
+    int ExistingStudent(const QString &stuNo) override;
 
 private:
     bool FAnswerYes;

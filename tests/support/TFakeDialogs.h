@@ -38,10 +38,17 @@ public:
         VersionHints.append({current, newest, address});
     }
 
+    int ExistingStudent(const QString &stuNo) override
+    {
+        ExistingAsked.append(stuNo);
+        return ExistingAnswers.isEmpty() ? int(ecOverwrite) : ExistingAnswers.dequeue();
+    }
+
     void Reset()
     {
         Hints.clear(); Warnings.clear(); Questions.clear(); ErrorLists.clear();
         ChooserRowCounts.clear(); VersionHints.clear(); Answers.clear(); Choices.clear();
+        ExistingAsked.clear(); ExistingAnswers.clear();
     }
 
     QStringList Hints;
@@ -52,4 +59,6 @@ public:
     QList<QStringList> VersionHints;    // current, newest, address
     QQueue<bool> Answers;
     QQueue<int> Choices;
+    QStringList ExistingAsked;          // student numbers of the existing-student questions
+    QQueue<int> ExistingAnswers;        // TExistingChoice; "覆盖" when empty
 };

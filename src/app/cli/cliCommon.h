@@ -47,3 +47,6 @@ int RunShow(const QStringList &arguments);
 int RunUsers(const QStringList &arguments);
 int RunBackup(const QStringList &arguments);
 int RunRestore(const QStringList &arguments);
+int RunImport(const QStringList &arguments);
+int RunTemplate(const QStringList &arguments);
+int RunInstrument(const QStringList &arguments);

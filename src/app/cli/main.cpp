@@ -7,20 +7,38 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <functional>
+
 namespace {
+
+struct TCommand {
+    const char *Name;
+    std::function<int(const QStringList &)> Run;
+    const char *Usage;
+};
+
+const TCommand Commands[] = {
+    {"init", RunInit, "--school NAME --type 01|02|03|04 --year YYYY [--demo N]"},
+    {"grade", RunGrade, "[--all | --not-scored | --grade G [--class NAME] | --ids 1,2]"},
+    {"show", RunShow, "--stuno NO [--year Y]"},
+    {"users", RunUsers, "[add NAME | rights NAME [--func CODE...] [--class GRADE:NO...]]"},
+    {"backup", RunBackup, "[--label TEXT]"},
+    {"restore", RunRestore, "FILE"},
+    {"import", RunImport, "FILE --template 1|2|3 --range 1|2|3 [--items Obj_1,Obj_2] [--existing overwrite|skip]"},
+    {"template", RunTemplate, "1|2|3 FILE"},
+    {"instrument", RunInstrument, "FILE --maker CODE [--save]"},
+};
+
 void PrintUsage()
 {
-    QTextStream(stdout) << "用法: quellary-cli <命令> [--home DIR] [选项]\n"
-                           "命令:\n"
-                           "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
-                           "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2]\n"
-                           "  show   --stuno NO [--year Y]\n"
-                           "  users  [add NAME | rights NAME [--func CODE...] [--class GRADE:NO...]]\n"
-                           "  backup [--label TEXT]\n"
-                           "  restore FILE\n"
-                           "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
-                           "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n";
+    QTextStream out(stdout);
+    out << "用法: quellary-cli <命令> [--home DIR] [选项]\n命令:\n";
+    for (const TCommand &command : Commands)
+        out << "  " << QString::fromLatin1(command.Name).leftJustified(10) << ' ' << command.Usage << '\n';
+    out << "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
+           "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n";
 }
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -30,25 +48,16 @@ int main(int argc, char *argv[])
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1Char('-'))) {
         PrintUsage();
-        return arguments.contains(QStringLiteral("--help")) ? 0 : 2;
+        return arguments.contains(QStringLiteral("--help")) ? ExitOK : ExitUsage;
     }
-    const QString command = arguments.takeAt(1);
+    const QString name = arguments.takeAt(1);
     QTextStream err(stderr);
     try {
-        if (command == QStringLiteral("init"))
-            return RunInit(arguments);
-        if (command == QStringLiteral("grade"))
-            return RunGrade(arguments);
-        if (command == QStringLiteral("show"))
-            return RunShow(arguments);
-        if (command == QStringLiteral("users"))
-            return RunUsers(arguments);
-        if (command == QStringLiteral("backup"))
-            return RunBackup(arguments);
-        if (command == QStringLiteral("restore"))
-            return RunRestore(arguments);
+        for (const TCommand &command : Commands)
+            if (name == QLatin1String(command.Name))
+                return command.Run(arguments);
         PrintUsage();
-        return 2;
+        return ExitUsage;
     } catch (const TCliError &e) {
         err << e.Message << Qt::endl;
         return e.ExitCode;

@@ -3,6 +3,7 @@
 #include "utHintInfo.h"
 #include "utStuSelect.h"
 #include "utVersionUpdateHint.h"
+#include "intake/ui/utDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -51,4 +52,9 @@ void TGuiDialogs::ShowVersionHint(const QString &currentVersion, const QString &
                                   const QString &downloadAddress)
 {
     TfmVersionUpdateHint::Execute(currentVersion, newestVersion, downloadAddress);
+}
+
+int TGuiDialogs::ExistingStudent(const QString &stuNo)
+{
+    return TfmDialog::Execute(stuNo, Owner());
 }

@@ -15,6 +15,7 @@ public:
     int ChooseRecord(const TDataSet &rows) override;
     void ShowVersionHint(const QString &currentVersion, const QString &newestVersion,
                          const QString &downloadAddress) override;
+    int ExistingStudent(const QString &stuNo) override;
 
 private:
     // The window the boxes are modal over: the active window, else none (application modal).

@@ -1,0 +1,118 @@
+#include "cliCommon.h"
+
+#include "cliCommon.h"
+
+#include "core/utDM.h"
+#include "core/utUserDialogs.h"
+#include "intake/utStuImport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+int TemplateOf(const QString &text)
+{
+    bool ok = false;
+    const int kind = text.toInt(&ok);
+    if (!ok || kind < itPrimary || kind > itUniversity)
+        throw TCliError{QStringLiteral("导入模板必须是 1（小学）、2（中学）或 3（大学）。")};
+    return kind;
+}
+
+QJsonArray Lines(const QString &text)
+{
+    QJsonArray lines;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        lines.append(line);
+    return lines;
+}
+
+QString KindName(TImportOutcome::TKind kind)
+{
+    switch (kind) {
+    case TImportOutcome::NoData: return QStringLiteral("no-data");
+    case TImportOutcome::CheckFailed: return QStringLiteral("check-failed");
+    case TImportOutcome::Imported: return QStringLiteral("imported");
+    case TImportOutcome::Failed: return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+} // namespace
+
+int RunImport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("从Excel文件导入学生及测试成绩"));
+    AddCommonOptions(parser, true);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Excel文件（.xls 或 .xlsx）"));
+    parser.addOption({QStringLiteral("template"), QStringLiteral("导入模板：1 小学，2 中学，3 大学"), QStringLiteral("1|2|3")});
+    parser.addOption({QStringLiteral("range"), QStringLiteral("导入范围：1 全部，2 基本信息，3 项目选择"), QStringLiteral("1|2|3")});
+    parser.addOption({QStringLiteral("items"), QStringLiteral("项目选择时导入的项目，如 Obj_1,Obj_2"), QStringLiteral("Obj_1,...")});
+    parser.addOption({QStringLiteral("existing"), QStringLiteral("已存在的学生：overwrite 覆盖，skip 忽略（默认）"),
+                      QStringLiteral("overwrite|skip"), QStringLiteral("skip")});
+    parser.process(arguments);
+
+    if (parser.positionalArguments().size() != 1)
+        throw TCliError{QStringLiteral("请给出一个要导入的Excel文件。")};
+    const int kind = TemplateOf(parser.value(QStringLiteral("template")));
+    bool ok = false;
+    const int range = parser.value(QStringLiteral("range")).toInt(&ok);
+    if (!ok || range < irAll || range > irItems)
+        throw TCliError{QStringLiteral("导入范围必须是 1（全部）、2（基本信息）或 3（项目选择）。")};
+    static const QRegularExpression itemKey(QStringLiteral("^Obj_(1|2|4|5|6|7|9|10|11|12|14|18)$"));
+    QStringList items;
+    for (const QString &key : parser.value(QStringLiteral("items")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (!itemKey.match(key.trimmed()).hasMatch())
+            throw TCliError{QStringLiteral("未知的项目：%1").arg(key)};
+        items.append(key.trimmed());
+    }
+    if (range == irItems && items.isEmpty())
+        throw TCliError{QStringLiteral("请选择至少一个项目。")};
+    const QString existing = parser.value(QStringLiteral("existing"));
+    if (existing != QLatin1String("overwrite") && existing != QLatin1String("skip"))
+        throw TCliError{QStringLiteral("--existing 只能是 overwrite 或 skip。")};
+
+    TDM dm;
+    LoginFromOptions(parser, dm);
+    RequireRight(QStringLiteral("utImport"));
+    if (!dm.IsCurrentYear())
+        throw TCliError{QStringLiteral("只能向当前学年导入数据。"), 3};
+
+    // Existing students are overwritten or kept all alike, as the option says.
+    TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
+    SetUserDialogs(&dialogs);
+    const TImportOutcome outcome =
+        RunStuImport(TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
+    SetUserDialogs(nullptr);
+
+    QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
+                    {QStringLiteral("rows"), outcome.Rows},
+                    {QStringLiteral("students"), outcome.Stored},
+                    {QStringLiteral("notImported"), Lines(outcome.NotImported)},
+                    {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
+    if (outcome.Kind == TImportOutcome::Failed)
+        out.insert(QStringLiteral("message"), outcome.Message);
+    PrintJson(QJsonDocument(out));
+    return outcome.Kind == TImportOutcome::Imported ? 0 : 1;
+}
+
+int RunTemplate(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("保存空白的Excel导入模板"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("1 小学，2 中学，3 大学"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("保存的文件（.xls）"));
+    parser.process(arguments);
+    if (parser.positionalArguments().size() != 2)
+        throw TCliError{QStringLiteral("用法: quellary-cli template 1|2|3 FILE")};
+    const int kind = TemplateOf(parser.positionalArguments().at(0));
+    const QString file = parser.positionalArguments().at(1);
+    TStuImport::WriteTemplate(kind, file);
+    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("template"), kind}, {QStringLiteral("file"), file},
+                                        {QStringLiteral("columns"), QJsonArray::fromStringList(TStuImport::TemplateHeadings(kind))}}));
+    return 0;
+}
