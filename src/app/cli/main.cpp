@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+int RunInstrument(const QStringList &arguments);
+
 namespace {
 void PrintUsage()
 {
@@ -14,7 +16,8 @@ void PrintUsage()
                            "命令:\n"
                            "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
                            "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2] [--user U --password P]\n"
-                           "  show   --stuno NO [--year Y] [--user U --password P]\n";
+                           "  show   --stuno NO [--year Y] [--user U --password P]\n"
+                           "  instrument FILE --maker CODE [--save] [--user U --password P]\n";
 }
 } // namespace
 
@@ -36,6 +39,8 @@ int main(int argc, char *argv[])
             return RunGrade(arguments);
         if (command == QStringLiteral("show"))
             return RunShow(arguments);
+        if (command == QStringLiteral("instrument"))
+            return RunInstrument(arguments);
         PrintUsage();
         return 2;
     } catch (const TCliError &e) {
