@@ -132,15 +132,9 @@ std::optional<int> ReadWholeNumber(const QString &text)
 // places of m.ss, so a single digit counts as tens, as MinuteSecondToSeconds reads it.
 std::optional<double> ReadMinuteSecond(const QString &text)
 {
-    const QChar prime(0x2032);        // ′
-    const QChar secondMark(0x301E);   // 〞
-    QString s = text;
-    for (QChar c : {QChar(u'\''), QChar(0x2019), QChar(0x2018)})
-        s.replace(c, prime);
-    for (QChar c : {QChar(u'"'), QChar(0x201C), QChar(0x201D), QChar(0x2033)})
-        s.replace(c, secondMark);
-    s.remove(secondMark);
-    if (!s.contains(prime))
+    QString s = NormalizeMinuteSecondMarks(text);
+    s.remove(QChar(0x301E));   // 〞
+    if (!s.contains(QChar(0x2032)))
         return std::nullopt;
     static const QRegularExpression minuteSecond(QStringLiteral("^\\s*[+-]?(\\d*)\u2032(\\d*)\\s*$"));
     const QRegularExpressionMatch m = minuteSecond.match(s);

@@ -44,6 +44,19 @@ inline void AddStudents()
     AddStudent(3, QStringLiteral("3000001"), 31, QStringLiteral("02"), QStringLiteral("男"), false);
 }
 
+// The stored value of a student's item; null when there is none.
+inline QVariant ValueOf(int stuID, int item)
+{
+    const TDataSet rows = OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
+                                    QVariantList{stuID, item});
+    return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ObjectValue"));
+}
+
+inline int ValueCount()
+{
+    return OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
+}
+
 // A record of the 20-byte layout: the student number padded to 20 bytes, the item code, the
 // value padded to 5 bytes (a full-width mark takes two).
 inline QString Record(const QString &stuNo, const QString &item, const QString &value)

@@ -30,10 +30,6 @@ const QString Height = Record(QStringLiteral("2060101"), QStringLiteral("01"), Q
 const QString Unknown = Record(QStringLiteral("9999999"), QStringLiteral("01"), QStringLiteral("170"));
 const QString Zero = Record(QStringLiteral("2060101"), QStringLiteral("11"), QStringLiteral("0′00"));
 
-int ValueCount()
-{
-    return OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
-}
 } // namespace
 
 class TInstrumentCliTest : public QObject {

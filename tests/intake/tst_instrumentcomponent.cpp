@@ -2,6 +2,8 @@
 // connection settings, the instrument submenu's entries, and the three connections over real
 // loopback links (a pseudo-terminal pair for the serial line, a local TCP socket, a file).
 
+#include "TPty.h"
+
 #include "core/utErrors.h"
 #include "core/utDM.h"
 #include "intake/utGBText.h"
@@ -14,10 +16,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 const QString R1 = QStringLiteral("2060101             113’00");
@@ -41,22 +39,6 @@ QStringList Records(TInstrumentComponent &component, int count)
     }
     return records;
 }
-
-// A pseudo-terminal pair: the master end plays the instrument, the slave end is the port.
-struct TPty {
-    int Master = -1;
-    int Slave = -1;
-    QString SlaveName;
-    TPty()
-    {
-        char name[256] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
-            SlaveName = QString::fromLocal8Bit(name);
-    }
-    ~TPty() { CloseMaster(); if (Slave >= 0) ::close(Slave); }
-    void Write(const QByteArray &bytes) const { QCOMPARE(::write(Master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size())); }
-    void CloseMaster() { if (Master >= 0) ::close(Master); Master = -1; }
-};
 } // namespace
 
 class TInstrumentComponentTest : public QObject {
@@ -289,11 +271,11 @@ private slots:
         QVERIFY(component->Running());
         QVERIFY(component->Description().contains(QStringLiteral("19200,N,8,1")));
         const QByteArray stream = Bytes(R1) + "\r\n" + Bytes(R2) + "\r\n" + Bytes(R3) + "\r\n";
-        pty.Write(stream.left(10));
+        QVERIFY(pty.Write(stream.left(10)));
         QTest::qWait(20);
-        pty.Write(stream.mid(10, 30));
+        QVERIFY(pty.Write(stream.mid(10, 30)));
         QTest::qWait(20);
-        pty.Write(stream.mid(40));
+        QVERIFY(pty.Write(stream.mid(40)));
         QCOMPARE(Records(*component, 3), (QStringList{R1, R2, R3}));
     }
 
@@ -305,7 +287,7 @@ private slots:
         TSerialComponent component(s);
         QSignalSpy lost(&component, &TInstrumentComponent::ConnectionLost);
         component.Start();
-        pty->Write(Bytes(R1) + "\n" + Bytes(R2).left(9));
+        QVERIFY(pty->Write(Bytes(R1) + "\n" + Bytes(R2).left(9)));
         QCOMPARE(Records(component, 1), QStringList{R1});
         pty->CloseMaster();
         QTRY_COMPARE(lost.count(), 1);
@@ -317,7 +299,7 @@ private slots:
         t.PortName = pty->SlaveName;
         TSerialComponent restarted(t);
         restarted.Start();
-        pty->Write(Bytes(R2) + "\n");
+        QVERIFY(pty->Write(Bytes(R2) + "\n"));
         QCOMPARE(Records(restarted, 1), QStringList{R2});
     }
 

@@ -4,6 +4,7 @@
 // writes, collected once each and saved.
 
 #include "TMachineFixture.h"
+#include "TPty.h"
 #include "support/TTestHome.h"
 
 #include "core/utSQLDB.h"
@@ -22,6 +23,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,9 +33,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
-
-#include <pty.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -50,18 +50,6 @@ QByteArray Lines(const QStringList &records)
     for (const QString &record : records)
         bytes += ToGBBytes(record) + "\r\n";
     return bytes;
-}
-
-QVariant ValueOf(int stuID, int item)
-{
-    const TDataSet rows = OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
-                                    QVariantList{stuID, item});
-    return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ObjectValue"));
-}
-
-int ValueCount()
-{
-    return OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
 }
 
 // The values of R1, R2 and R3 are stored.
@@ -88,21 +76,6 @@ quint16 FreePort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
-
-struct TPty {
-    int Master = -1;
-    int Slave = -1;
-    QString SlaveName;
-    TPty()
-    {
-        char name[256] = {};
-        if (openpty(&Master, &Slave, name, nullptr, nullptr) == 0)
-            SlaveName = QString::fromLocal8Bit(name);
-    }
-    ~TPty() { CloseMaster(); if (Slave >= 0) ::close(Slave); }
-    bool Write(const QByteArray &bytes) const { return ::write(Master, bytes.constData(), size_t(bytes.size())) == bytes.size(); }
-    void CloseMaster() { if (Master >= 0) ::close(Master); Master = -1; }
-};
 } // namespace
 
 class TStuMachineTest : public QObject {
@@ -288,6 +261,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.List()->rowCount(), 3, 10000);
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         VerifySaved();
+    }
+
+    void settingsDialogShowsAndTakesSerialSettings()
+    {
+        TLinkSettings s;
+        s.PortName = QStringLiteral("/dev/ttyUSB7");
+        s.BaudRate = 19200;
+        s.Parity = QSerialPort::OddParity;
+        s.DataBits = QSerialPort::Data7;
+        s.StopBits = QSerialPort::TwoStop;
+        s.TcpPort = 5020;
+        s.AllowedHosts = QStringLiteral("10.0.0.8");
+        s.Save(FHome->Path(), QStringLiteral("P"));
+        TfmInstrumentSettings dialog(QStringLiteral("P"));
+        QCOMPARE(dialog.cbxPort->currentText(), QStringLiteral("/dev/ttyUSB7"));
+        QCOMPARE(dialog.cbxBaudRate->currentText(), QStringLiteral("19200"));
+        QCOMPARE(dialog.cbxParity->currentText(), QStringLiteral("奇校验"));
+        QCOMPARE(dialog.pgLink->currentIndex(), 0);
+        dialog.cbxStopBits->setCurrentIndex(dialog.cbxStopBits->findText(QStringLiteral("1.5")));
+        dialog.cbxDataBits->setCurrentIndex(dialog.cbxDataBits->findText(QStringLiteral("8")));
+        dialog.cbxLink->setCurrentIndex(1);
+        QCOMPARE(dialog.pgLink->currentIndex(), 1);
+        QCOMPARE(dialog.edtTcpPort->value(), 5020);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        const TLinkSettings r = TLinkSettings::Load(FHome->Path(), QStringLiteral("P"));
+        QCOMPARE(int(r.Kind), int(TLinkKind::Tcp));
+        QCOMPARE(r.PortName, s.PortName);
+        QCOMPARE(r.BaudRate, 19200);
+        QCOMPARE(r.Parity, QSerialPort::OddParity);
+        QCOMPARE(r.DataBits, QSerialPort::Data8);
+        QCOMPARE(r.StopBits, QSerialPort::OneAndHalfStop);
+        QCOMPARE(r.AllowedHosts, s.AllowedHosts);
     }
 
     void serialThroughWindow12WithDropAndRestart()

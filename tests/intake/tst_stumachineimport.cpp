@@ -16,24 +16,6 @@ using namespace MachineFixture;
 
 namespace {
 const QString Example = QStringLiteral("2060101             113’00");
-
-QVariant ValueOf(int stuID, int item)
-{
-    const TDataSet rows = OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
-                                    QVariantList{stuID, item});
-    return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ObjectValue"));
-}
-
-// A collected row of a record that passed every test, as collect makes it.
-TMachineRow GoodRow(int stuID, int item, double value)
-{
-    TMachineRow row;
-    row.StuID = stuID;
-    row.ObjectID = item;
-    row.ObjectValue = value;
-    row.Text = MachineText::Success;
-    return row;
-}
 } // namespace
 
 class TStuMachineImportTest : public QObject {
@@ -262,8 +244,8 @@ private slots:
         QCOMPARE(ValueOf(1, item).toDouble(), list.Row(0).ObjectValue.toDouble());
         const TDataSet cleared = OpenQuery(QStringLiteral("Select * From STU_ResultData Where STU_ID = 1 and Result_ID = :Param0"),
                                            QVariantList{result});
-        for (const QString &column : {"ResultValue", "ResultCode", "ResultText", "ObjectValue", "AddValue", "AddNum"})
-            QVERIFY2(cleared.FieldByName(column).isNull(), qPrintable(column));
+        for (const char *column : {"ResultValue", "ResultCode", "ResultText", "ObjectValue", "AddValue", "AddNum"})
+            QVERIFY2(cleared.FieldByName(QLatin1String(column)).isNull(), column);
         QCOMPARE(OpenQuery(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 1 and Result_ID = 5"))
                      .AsFloat(QStringLiteral("ResultValue")), 90.0);
         const TDataSet student = OpenQuery(QStringLiteral("Select TotalNum, TotalText, TotalCode From Stu_Main Where STU_ID = 1"));

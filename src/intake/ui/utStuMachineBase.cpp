@@ -123,7 +123,8 @@ void TfmStuMachineBase::EditSettings()
 {
     if (!ShowInstrumentSettings(this, FProductID) || !ComponentRunning())
         return;
-    StartComponent();
+    if (!StartComponent())
+        ConnectionLost();
 }
 
 void TfmStuMachineBase::btnOKClick()

@@ -34,6 +34,8 @@ public:
 
     // Collects one record into the list (an empty record adds nothing) and shows the new row.
     void CollectRecord(const QString &record);
+    // Stops the component before the window closes.
+    void done(int result) override;
 
 protected:
     TfmStuMachineBase(const QString &caption, const QString &makerCode, const QString &productID, QWidget *parent);
@@ -58,9 +60,6 @@ protected:
     virtual void ConnectionLost() {}
 
     void btnOKClick() override;
-
-public:
-    void done(int result) override;
 
 private:
     QString FMakerCode;
