@@ -1,6 +1,7 @@
 #pragma once
 // Students for the instrument tests, and records in the instruments' format.
 
+#include "core/utDM.h"
 #include "core/utSQLDB.h"
 #include "intake/utGBText.h"
 
@@ -42,6 +43,21 @@ inline void AddStudents()
     AddStudent(1, QStringLiteral("2060101"), 31, QStringLiteral("01"), QStringLiteral("男"));
     AddStudent(2, QStringLiteral("2060102"), 31, QStringLiteral("01"), QStringLiteral("女"));
     AddStudent(3, QStringLiteral("3000001"), 31, QStringLiteral("02"), QStringLiteral("男"), false);
+}
+
+// Makes every change of a student's total fail, so that a save fails after its first writes.
+inline void LockTotals()
+{
+    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
+                                          "Begin Select Raise(Abort, 'total is locked'); End"));
+}
+
+// The students of AddStudents and nothing else; totals unlocked.
+inline void ResetStudents()
+{
+    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
+    ClearStudents();
+    AddStudents();
 }
 
 // The stored value of a student's item; null when there is none.

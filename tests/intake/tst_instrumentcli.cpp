@@ -49,9 +49,7 @@ private slots:
     }
     void init()
     {
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
-        ClearStudents();
-        AddStudents();
+        ResetStudents();
     }
     void cleanupTestCase() { FHome.reset(); }
 
@@ -95,12 +93,11 @@ private slots:
     void failedSaveExitsNonZero()
     {
         ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
-                                                    "Begin Select Raise(Abort, 'locked'); End"));
+        LockTotals();
         const TCliRun run = Run({FFile, QStringLiteral("--maker"), QStringLiteral("13"), QStringLiteral("--save")});
         QCOMPARE(run.ExitCode, 1);
         QVERIFY(!run.Json.value(QStringLiteral("saved")).toBool());
-        QVERIFY(run.Json.value(QStringLiteral("reason")).toString().contains(QStringLiteral("locked")));
+        QVERIFY(run.Json.value(QStringLiteral("reason")).toString().contains(QStringLiteral("total is locked")));
         QVERIFY(run.Err.contains(MachineText::SaveFailed));
         QCOMPARE(ValueCount(), 1);
     }

@@ -85,9 +85,7 @@ private slots:
     void initTestCase() { FHome = std::make_unique<TTestHome>(); }
     void init()
     {
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
-        ClearStudents();
-        AddStudents();
+        ResetStudents();
         FHome->Dialogs.Reset();
     }
     void cleanupTestCase() { FHome.reset(); }
@@ -194,8 +192,7 @@ private slots:
     void failedSaveKeepsWindowOpen()
     {
         ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
-                                                    "Begin Select Raise(Abort, 'locked'); End"));
+        LockTotals();
         TfmStuMachine12 window;
         window.show();
         window.CollectRecord(R2);

@@ -30,9 +30,7 @@ private slots:
     }
     void init()
     {
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
-        ClearStudents();
-        AddStudents();
+        ResetStudents();
         FHome->Dialogs.Reset();
     }
     void cleanupTestCase() { FHome.reset(); }
@@ -291,8 +289,7 @@ private slots:
     void saveFailureRollsEverythingBack()
     {
         ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(2, 1, 150, 1)"));
-        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
-                                                    "Begin Select Raise(Abort, 'total is locked'); End"));
+        LockTotals();
         TMachineCollection list;
         TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "170"), list);   // inserts
         TStuMachineImport::Collect(QStringLiteral("12"), Record("2060102", "01", "160"), list);   // updates, then fails
