@@ -235,15 +235,21 @@ QString NumberText(double x)
     return QString::number(x, 'g', 15);
 }
 
+QString NormalizeMinuteSecondMarks(const QString &text)
+{
+    QString s = text;
+    for (QChar c : {QChar(u'\''), QChar(0x2019), QChar(0x2018)})
+        s.replace(c, QChar(0x2032));
+    for (QChar c : {QChar(u'"'), QChar(0x201C), QChar(0x201D), QChar(0x2033)})
+        s.replace(c, QChar(0x301E));
+    return s;
+}
+
 QString MinuteSecondToSeconds(const QString &text, bool toSeconds)
 {
     const QChar prime(0x2032);        // ′
     const QChar secondMark(0x301E);   // 〞
-    QString s = text;
-    for (QChar c : {QChar(u'\''), QChar(0x2019), QChar(0x2018)})
-        s.replace(c, prime);
-    for (QChar c : {QChar(u'"'), QChar(0x201C), QChar(0x201D), QChar(0x2033)})
-        s.replace(c, secondMark);
+    QString s = NormalizeMinuteSecondMarks(text);
     if (!s.contains(prime))
         return s;
 

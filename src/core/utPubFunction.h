@@ -35,6 +35,9 @@ double RoundByDataLen(int dataLen, double x);
 QString TwoDigits(int n);
 bool IsBlank(const QVariant &v);
 int YearOfText(const QString &text);
+// Makes the quote marks of a minute-second time uniform: "'", "’" and "‘" become "′"; the
+// ASCII double quote, "“", "”" and "″" become "〞".
+QString NormalizeMinuteSecondMarks(const QString &text);
 // Makes quote and minute-second marks uniform and turns a minute-second time into seconds
 // (toSeconds) or into minutes with the seconds as decimals; "0" for text it cannot read.
 QString MinuteSecondToSeconds(const QString &text, bool toSeconds);

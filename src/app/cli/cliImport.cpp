@@ -1,7 +1,5 @@
 #include "cliCommon.h"
 
-#include "cliCommon.h"
-
 #include "core/utDM.h"
 #include "core/utUserDialogs.h"
 #include "intake/utStuImport.h"
@@ -79,7 +77,7 @@ int RunImport(const QStringList &arguments)
     LoginFromOptions(parser, dm);
     RequireRight(QStringLiteral("utImport"));
     if (!dm.IsCurrentYear())
-        throw TCliError{QStringLiteral("只能向当前学年导入数据。"), 3};
+        throw TCliError{QStringLiteral("只能向当前学年导入数据。"), ExitRefused};
 
     // Existing students are overwritten or kept all alike, as the option says.
     TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));

@@ -1,0 +1,105 @@
+// quellary-cli instrument FILE --maker CODE [--save]: runs every record of an instrument's record
+// file through collect, as the collection windows do, and saves the good ones on request.
+
+#include "cliCommon.h"
+
+#include "core/utDM.h"
+#include "intake/utInstrumentComponent.h"
+#include "intake/utStuMachineImport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+QJsonValue JsonOf(const QVariant &value)
+{
+    return value.isNull() ? QJsonValue() : QJsonValue::fromVariant(value);
+}
+
+QJsonObject RowJson(int record, const TMachineRow &row)
+{
+    return QJsonObject{{QStringLiteral("record"), record},
+                       {QStringLiteral("data"), row.ResultStr},
+                       {QStringLiteral("collected"), true},
+                       {QStringLiteral("stuNo"), row.StuNo},
+                       {QStringLiteral("stuID"), row.StuID < 0 ? QJsonValue() : QJsonValue(row.StuID)},
+                       {QStringLiteral("objectID"), JsonOf(row.ObjectID)},
+                       {QStringLiteral("objectName"), row.ObjectName},
+                       {QStringLiteral("value"), row.ValueText},
+                       {QStringLiteral("objectValue"), JsonOf(row.ObjectValue)},
+                       {QStringLiteral("text"), row.Text},
+                       {QStringLiteral("success"), row.Succeeded()}};
+}
+
+// The records of the file: one a line, in the code page; blank lines are none.
+QStringList ReadRecords(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TCliError{QStringLiteral("无法读取记录文件：") + path, ExitFailed};
+    TLineSplitter splitter;
+    QStringList records = splitter.Feed(file.readAll());
+    const QString last = splitter.Flush();
+    if (!last.isEmpty())
+        records.append(last);
+    return records;
+}
+} // namespace
+
+int RunInstrument(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("采集仪器数据记录文件"));
+    AddCommonOptions(parser, true);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("记录文件（GB2312 编码，每行一条记录）"));
+    parser.addOption({QStringLiteral("maker"), QStringLiteral("仪器厂商代码，01 到 20"), QStringLiteral("CODE")});
+    parser.addOption({QStringLiteral("save"), QStringLiteral("保存采集成功的成绩")});
+    parser.process(arguments);
+
+    if (parser.positionalArguments().size() != 1)
+        throw TCliError{QStringLiteral("请指定一个记录文件。")};
+    const QString maker = parser.value(QStringLiteral("maker"));
+    static const QRegularExpression makerCode(QStringLiteral("^(0[1-9]|1[0-9]|20)$"));
+    if (!makerCode.match(maker).hasMatch())
+        throw TCliError{QStringLiteral("--maker 必须是 01 到 20 的两位厂商代码。")};
+    const QStringList records = ReadRecords(parser.positionalArguments().first());
+
+    TDM dm;
+    LoginFromOptions(parser, dm);
+    RequireRight(QStringLiteral("utMachine"));
+
+    TMachineCollection list;
+    QJsonArray rows;
+    for (int index = 0; index < records.size(); ++index) {
+        if (TStuMachineImport::Collect(maker, records.at(index), list))
+            rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
+        else
+            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                    {QStringLiteral("data"), records.at(index)},
+                                    {QStringLiteral("collected"), false}});
+    }
+    int succeeded = 0;
+    for (int row = 0; row < list.Count(); ++row)
+        succeeded += list.Row(row).Succeeded() ? 1 : 0;
+
+    QJsonObject out{{QStringLiteral("maker"), maker},
+                    {QStringLiteral("records"), records.size()},
+                    {QStringLiteral("collected"), list.Count()},
+                    {QStringLiteral("succeeded"), succeeded},
+                    {QStringLiteral("failed"), list.Count() - succeeded},
+                    {QStringLiteral("rows"), rows}};
+    int exitCode = 0;
+    if (parser.isSet(QStringLiteral("save"))) {
+        QString reason;
+        const bool saved = TStuMachineImport::Save(list, {}, &reason);
+        out.insert(QStringLiteral("saved"), saved);
+        if (!saved) {
+            out.insert(QStringLiteral("reason"), reason);
+            exitCode = 1;
+        }
+    }
+    PrintJson(QJsonDocument(out));
+    return exitCode;
+}

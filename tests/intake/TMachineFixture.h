@@ -1,0 +1,89 @@
+#pragma once
+// Students for the instrument tests, and records in the instruments' format.
+
+#include "core/utDM.h"
+#include "core/utSQLDB.h"
+#include "intake/utGBText.h"
+
+#include <QString>
+
+namespace MachineFixture {
+
+// A student of the current year in a class; the class and the administrator's right on it are
+// added when missing (withRight false leaves the administrator without a right on the class).
+inline void AddStudent(int stuID, const QString &stuNo, int grade, const QString &groupNo, const QString &sex,
+                       bool withRight = true)
+{
+    const int year = OpenQuery(QStringLiteral("Select CurYear From Info")).AsInteger(QStringLiteral("CurYear"));
+    if (OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where Class_ID = :Param0 and GroupNo = :Param1 and StuYear = :Param2"),
+                  QVariantList{grade, groupNo, year}).IsEmpty())
+        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
+                QVariantList{grade, groupNo, groupNo + QStringLiteral("班"), year});
+    if (withRight && OpenQuery(QStringLiteral("Select * From Sys_UserGroupDefine Where User_ID = 0 and Class_ID = :Param0 and "
+                                              "GroupNo = :Param1 and StuYear = :Param2"),
+                               QVariantList{grade, groupNo, year}).IsEmpty())
+        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, :Param2)"),
+                QVariantList{grade, groupNo, year});
+    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum, TotalText, TotalCode) "
+                           "Values(:Param0, '学生', :Param1, :Param2, :Param3, :Param4, :Param5, -1, '', '')"),
+            QVariantList{stuID, grade, groupNo, groupNo + QStringLiteral("班"), sex, stuNo});
+}
+
+// Removes every student, class, right and value, so that each test starts from the same rows.
+inline void ClearStudents()
+{
+    for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "Sys_GroupDefine", "Sys_UserGroupDefine"})
+        ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
+}
+
+// The students of the tests: 1 a senior-middle boy (2060101), 2 a girl of the same class
+// (2060102), 3 a boy of a class the administrator holds no right on (3000001).
+inline void AddStudents()
+{
+    AddStudent(1, QStringLiteral("2060101"), 31, QStringLiteral("01"), QStringLiteral("男"));
+    AddStudent(2, QStringLiteral("2060102"), 31, QStringLiteral("01"), QStringLiteral("女"));
+    AddStudent(3, QStringLiteral("3000001"), 31, QStringLiteral("02"), QStringLiteral("男"), false);
+}
+
+// Makes every change of a student's total fail, so that a save fails after its first writes.
+inline void LockTotals()
+{
+    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
+                                          "Begin Select Raise(Abort, 'total is locked'); End"));
+}
+
+// The students of AddStudents and nothing else; totals unlocked.
+inline void ResetStudents()
+{
+    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
+    ClearStudents();
+    AddStudents();
+}
+
+// The stored value of a student's item; null when there is none.
+inline QVariant ValueOf(int stuID, int item)
+{
+    const TDataSet rows = OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
+                                    QVariantList{stuID, item});
+    return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ObjectValue"));
+}
+
+inline int ValueCount()
+{
+    return OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
+}
+
+// A record of the 20-byte layout: the student number padded to 20 bytes, the item code, the
+// value padded to 5 bytes (a full-width mark takes two).
+inline QString Record(const QString &stuNo, const QString &item, const QString &value)
+{
+    QString number = stuNo;
+    while (ToGBBytes(number).size() < 20)
+        number.append(QLatin1Char(' '));
+    QString padded = value;
+    while (ToGBBytes(padded).size() < 5)
+        padded.prepend(QLatin1Char(' '));
+    return number + item + padded;
+}
+
+} // namespace MachineFixture
