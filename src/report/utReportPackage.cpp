@@ -63,6 +63,12 @@ QString TPackageFiles::PackagePath() const { return Folder + PackageName(); }
 // ---- Preconditions -------------------------------------------------------------------------
 
 namespace {
+void RemoveQuietly(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
 int CountOf(const QString &sql)
 {
     const TDataSet rows = OpenQuery(sql);
@@ -105,6 +111,49 @@ bool PackagePreconditionsMet()
     return false;
 }
 
+// ---- Build ---------------------------------------------------------------------------------
+
+int PackageProgressTotal()
+{
+    const int classes = OpenQuery(QStringLiteral("Select Count(*) As tmpCount From Sys_GroupDefine Where StuYear = :StuYear"),
+                                  TParams{{QStringLiteral("StuYear"), DM->CurYear}})
+                            .AsInteger(QStringLiteral("tmpCount"));
+    const int students = CountOf(QStringLiteral("Select Count(Stu_ID) As tmpCount From Stu_Main Where TotalNum <> -1 "));
+    const int records = CountOf(QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir"));
+    const int parts = classes + 2 * students + records;
+    return parts + parts / 5;
+}
+
+namespace {
+void StepBy(TProgress &progress, int parts)
+{
+    for (int i = 0; i < parts; ++i)
+        progress.Step();
+}
+} // namespace
+
+void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress)
+{
+    Q_UNUSED(files);
+    Q_UNUSED(progress);
+    // The workbooks are written by the spreadsheet writer (TExcelObj), which this build lacks.
+    throw EFileError(QStringLiteral("本程序尚不能写出上报用的 Excel 表格。"));
+}
+
+void BuildReportPackage(const TPackageFiles &files, TProgress &progress)
+{
+    if (!QDir().mkpath(files.Folder))
+        throw EFileError(QStringLiteral("无法创建文件夹 %1。").arg(QDir::toNativeSeparators(files.Folder)));
+    const int total = PackageProgressTotal();
+    progress.Start(total);
+    WriteReportWorkbooks(files, progress);
+    ArchivePackage(files.Workbooks(), files.PackagePath(), DM->PlatformSecret);
+    StepBy(progress, total / 10);
+    for (const QString &workbook : files.Workbooks())
+        RemoveQuietly(workbook);
+    progress.Finish();
+}
+
 // ---- Archive -------------------------------------------------------------------------------
 
 namespace {
@@ -112,12 +161,6 @@ QString &ArchiverOverride()
 {
     static QString program;
     return program;
-}
-
-void RemoveQuietly(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
 }
 } // namespace
 

@@ -46,6 +46,21 @@ TPackageCheck CheckPackagePreconditions();
 // list for missing environment records); true when the build may go on.
 bool PackagePreconditionsMet();
 
+class TProgress;
+
+// The parts of the build's progress bar: N + the whole part of N × 0.2, N being the classes of
+// the current year, twice the scored students and every environment record.
+int PackageProgressTotal();
+
+// Writes the five workbooks of the package into its folder, advancing the progress by one part
+// per data row and the chosen-items file by a tenth of the total.
+void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress);
+
+// The build once the preconditions are met: the folder made, the five workbooks written, the
+// archive (password PlatformSecret), the workbooks deleted. Throws on failure; an earlier
+// package then stays as it was.
+void BuildReportPackage(const TPackageFiles &files, TProgress &progress);
+
 // Writes the files (all in one folder) into a 7z archive at packagePath: each under its bare
 // name, compression level 5, method Deflate64, encrypted with the password. The password goes
 // to 7zz on its standard input, never on its command line. The archive is built under a
