@@ -1,6 +1,7 @@
 // quellary-cli: the command-line program over the same core as the windows.
 
 #include "cliCommon.h"
+#include "cliReport.h"
 
 #include "core/utErrors.h"
 
@@ -14,7 +15,9 @@ void PrintUsage()
                            "命令:\n"
                            "  init   --school NAME --type 01|02|03|04 --year YYYY [--demo N]\n"
                            "  grade  [--all | --not-scored | --grade G [--class NAME] | --ids 1,2] [--user U --password P]\n"
-                           "  show   --stuno NO [--year Y] [--user U --password P]\n";
+                           "  show   --stuno NO [--year Y] [--user U --password P]\n"
+                           "  envir  check [--user U --password P]\n"
+                           "  upload [--user U --password P]\n";
 }
 } // namespace
 
@@ -36,6 +39,10 @@ int main(int argc, char *argv[])
             return RunGrade(arguments);
         if (command == QStringLiteral("show"))
             return RunShow(arguments);
+        if (command == QStringLiteral("envir"))
+            return RunEnvir(arguments);
+        if (command == QStringLiteral("upload"))
+            return RunUpload(arguments);
         PrintUsage();
         return 2;
     } catch (const TCliError &e) {
