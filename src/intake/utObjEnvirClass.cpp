@@ -76,9 +76,9 @@ void TObjEnvir::UpdateByID() const
 
 void TObjEnvir::UpdateByKey() const
 {
-    TParams params = Params();
     // The statement has no ID placeholder; every other value is bound by name.
-    params.removeFirst();
+    TParams params = Params();
+    params.removeIf([](const QPair<QString, QVariant> &param) { return param.first == QStringLiteral("EnvirID"); });
     ExecSQL(QStringLiteral("Update Obj_Envir Set GroupName = :GroupName, Object_ID = :Object_ID, TestTeacher = :TestTeacher, TestDate = :TestDate, "
                            "TestAddress = :TestAddress, TestMachine = :TestMachine, TestKind = :TestKind "
                            "Where Class_ID = :Class_ID and GroupNo = :GroupNo and ObjectName = :ObjectName and StuYear = :StuYear "),
@@ -102,15 +102,14 @@ QString NewEnvirID()
 
 bool TObjEnvirList::Load()
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Obj_Envir Where EnvirID = EnvirID ") + Filter
-                                        + QStringLiteral(" Order by Class_ID, GroupNo, ObjectName "),
-                                    FilterParams);
+    TDataSet rows = OpenQuery(QStringLiteral("Select * from Obj_Envir Where EnvirID = EnvirID ") + Filter
+                                  + QStringLiteral(" Order by Class_ID, GroupNo, ObjectName "),
+                              FilterParams);
     if (rows.IsEmpty())
         return false;
-    TDataSet cursor = rows;
-    for (cursor.First(); !cursor.Eof(); cursor.Next()) {
+    for (rows.First(); !rows.Eof(); rows.Next()) {
         auto envir = std::make_unique<TObjEnvir>();
-        envir->CopyCurrentRow(cursor);
+        envir->CopyCurrentRow(rows);
         envir->Found = true;
         Items.push_back(std::move(envir));
     }

@@ -7,6 +7,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
+#include "core/utVersionHint.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,21 +36,12 @@ QString WebsiteToken(const QString &secret, const QString &key)
 
 QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString &key)
 {
-    QString address = server.trimmed();
-    if (address.isEmpty())
-        return QUrl();
-    if (!address.contains(QStringLiteral("://")))
-        address.prepend(QStringLiteral("http://"));
-    QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0
-            && url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0))
-        return QUrl();
-    url.setPath(QStringLiteral("/KALDOR2/login/loginAction!toEnKey.action"));
+    QUrl url = PlatformAddress(server, QStringLiteral("/KALDOR2/login/loginAction!toEnKey.action"));
+    if (url.isEmpty())
+        return url;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("vertify"), WebsiteToken(secret, key));
     url.setQuery(query);
-    url.setFragment(QString());
     return url;
 }
 

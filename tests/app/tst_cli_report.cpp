@@ -2,6 +2,7 @@
 // upload through the shipped library to a local stand-in of the platform with the settings of
 // quellary.ini.
 
+#include "support/TEnvirRecords.h"
 #include "support/TTestHome.h"
 #include "report/TFakePlatform.h"
 
@@ -111,23 +112,7 @@ void TCliReportTest::envirCheckListsTheMissing()
     QVERIFY(run.Err.contains(missing.first().toString()));
 
     // Every class with the items of the edit window: complete.
-    const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{DM->CurYear});
-    for (int row = 0; row < classes.RecordCount(); ++row) {
-        const int grade = classes.Value(row, QStringLiteral("Class_ID")).toInt();
-        for (const QString &item : EnvirItemNames(grade)) {
-            TObjEnvir envir;
-            envir.EnvirID = NewEnvirID();
-            envir.Class_ID = grade;
-            envir.GroupNo = classes.Value(row, QStringLiteral("GroupNo")).toString();
-            envir.GroupName = classes.Value(row, QStringLiteral("GroupName")).toString();
-            envir.ObjectName = item;
-            envir.TestTeacher = QStringLiteral("王老师");
-            envir.TestDate = QDateTime(QDate(2025, 5, 1), QTime(0, 0));
-            envir.TestAddress = QStringLiteral("操场");
-            envir.StuYear = DM->CurYear;
-            envir.Insert();
-        }
-    }
+    RecordEveryEnvirItem(DM->CurYear);
     run = Run({QStringLiteral("envir"), QStringLiteral("check")});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("complete")).toBool(), true);

@@ -2,12 +2,12 @@
 // upload's result area and buttons against a local stand-in of the platform, saving the
 // result area, the edition check and the website link.
 
+#include "support/TEnvirRecords.h"
 #include "support/TTestHome.h"
 #include "TFakePlatform.h"
 
 #include "core/ui/utHintInfo.h"
 #include "core/utSQLDB.h"
-#include "intake/utObjEnvirClass.h"
 #include "report/ui/utDataUpLoad.h"
 #include "report/utReportPackage.h"
 #include "report/utUpLoad.h"
@@ -137,23 +137,7 @@ void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
 void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
 {
     ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
-    const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{DM->CurYear});
-    for (int row = 0; row < classes.RecordCount(); ++row) {
-        const int grade = classes.Value(row, QStringLiteral("Class_ID")).toInt();
-        for (const QString &item : EnvirItemNames(grade)) {
-            TObjEnvir envir;
-            envir.EnvirID = NewEnvirID();
-            envir.Class_ID = grade;
-            envir.GroupNo = classes.Value(row, QStringLiteral("GroupNo")).toString();
-            envir.GroupName = classes.Value(row, QStringLiteral("GroupName")).toString();
-            envir.ObjectName = item;
-            envir.TestTeacher = QStringLiteral("王老师");
-            envir.TestDate = QDateTime(QDate(2025, 5, 1), QTime(0, 0));
-            envir.TestAddress = QStringLiteral("操场");
-            envir.StuYear = DM->CurYear;
-            envir.Insert();
-        }
-    }
+    RecordEveryEnvirItem(DM->CurYear);
     TfmDataUpLoad window;
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);

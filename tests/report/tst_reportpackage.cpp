@@ -1,6 +1,7 @@
 // The report package: file names, the preconditions of a build, and the encrypted 7z archive,
 // read back with 7zz.
 
+#include "support/TEnvirRecords.h"
 #include "support/TTestHome.h"
 
 #include "core/utErrors.h"
@@ -332,29 +333,12 @@ void TReportPackageTest::preconditionsInOrder()
     ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
     expectRefusal(QStringLiteral("测试环境信息未填写。不能生成上报数据！"));
 
-    // Records for some items of every class: the rest are listed.
     const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{DM->CurYear});
     QVERIFY(!classes.IsEmpty());
-    auto recordAll = [&](bool skipFirst) {
-        for (int row = 0; row < classes.RecordCount(); ++row) {
-            const int grade = classes.Value(row, QStringLiteral("Class_ID")).toInt();
-            const QStringList items = EnvirItemNames(grade);
-            for (int i = (skipFirst && row == 0) ? 1 : 0; i < items.size(); ++i) {
-                TObjEnvir envir;
-                envir.EnvirID = NewEnvirID();
-                envir.Class_ID = grade;
-                envir.GroupNo = classes.Value(row, QStringLiteral("GroupNo")).toString();
-                envir.GroupName = classes.Value(row, QStringLiteral("GroupName")).toString();
-                envir.ObjectName = items.at(i);
-                envir.TestTeacher = QStringLiteral("王老师");
-                envir.TestDate = QDateTime(QDate(2025, 5, 1), QTime(0, 0));
-                envir.TestAddress = QStringLiteral("操场");
-                envir.StuYear = DM->CurYear;
-                envir.Insert();
-            }
-        }
-    };
-    recordAll(true);
+    RecordEveryEnvirItem(DM->CurYear);
+    // The first class misses its height record.
+    ExecSQL(QStringLiteral("Delete From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
+            QVariantList{classes.Value(0, QStringLiteral("Class_ID")), classes.Value(0, QStringLiteral("GroupNo"))});
     const TPackageCheck missing = CheckPackagePreconditions();
     QCOMPARE(int(missing.Kind), int(TPackageCheck::EnvirMissing));
     const QString expectedLine = QStringLiteral("缺少环境测试信息：年级:%1 班级号:%2 项目名称:身高\r")
@@ -367,7 +351,7 @@ void TReportPackageTest::preconditionsInOrder()
                                                              QStringLiteral("测试环境信息不完整！不能生成上报数据。"), expectedLine}));
 
     ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    recordAll(false);
+    RecordEveryEnvirItem(DM->CurYear);
     QCOMPARE(int(CheckPackagePreconditions().Kind), int(TPackageCheck::Ok));
     QVERIFY(PackagePreconditionsMet());
 

@@ -2,6 +2,7 @@
 
 #include "utEnvirEdit.h"
 
+#include "core/ui/utWaitCursor.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
@@ -33,13 +34,6 @@ QString AskOpenFileName(QWidget *parent)
 {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("excel文件 (*.xls)"));
 }
-
-// The hourglass for the length of a scope.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 void TfmEnvirList::SetSheetReader(TSheetReader reader)

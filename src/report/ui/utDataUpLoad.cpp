@@ -1,6 +1,7 @@
 #include "utDataUpLoad.h"
 
 #include "core/ui/utHintInfo.h"
+#include "core/ui/utWaitCursor.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
@@ -39,12 +40,6 @@ public:
 
 private:
     QProgressBar *FBar;
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 TOpenUrlHook &OpenUrlHook()
