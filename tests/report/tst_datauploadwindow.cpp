@@ -44,6 +44,7 @@ private slots:
     void saveResultArea();
     void managementEditionRefuses();
     void reportingEditionOpensTheWindow();
+    void rightCheckedAfterTheEdition();
     void websiteLink();
 
 private:
@@ -235,6 +236,19 @@ void TDataUpLoadWindowTest::reportingEditionOpensTheWindow()
     ShowDataUpLoad(nullptr);
     QCOMPARE(shown, QStringLiteral("数据上报"));
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
+}
+
+void TDataUpLoadWindowTest::rightCheckedAfterTheEdition()
+{
+    // User 1 holds no function right.
+    DM->UserID = 1;
+    DM->IsServer = false;
+    ShowDataUpLoad(nullptr);
+    DM->IsServer = true;
+    ShowDataUpLoad(nullptr);
+    DM->UserID = 0;
+    QCOMPARE(FHome->Dialogs.Hints, (QStringList{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"),
+                                                QStringLiteral("当前用户没有操作此功能的权限！")}));
 }
 
 void TDataUpLoadWindowTest::websiteLink()

@@ -17,9 +17,10 @@ int RunUpload(const QStringList &arguments)
 
     TDM dm;
     LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utUp"));
+    // The edition is told before any right is checked, as the window does.
     if (!dm.IsServer)
         throw TCliError{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"), 3};
+    RequireRight(QStringLiteral("utUp"));
 
     // The platform, secret and token key come from quellary.ini, never from the command line.
     const TUpLoadOutcome outcome = RunUpLoad();

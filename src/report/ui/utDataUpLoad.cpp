@@ -5,6 +5,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 #include "report/utReportPackage.h"
 #include "report/utUpLoad.h"
@@ -149,6 +150,8 @@ void ShowDataUpLoad(QWidget *parent)
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
+    if (!TUserClass::CheckRight(QStringLiteral("utUp")))
+        return;
     TfmDataUpLoad window(parent);
     window.exec();
 }

@@ -33,8 +33,8 @@ private:
     void UpLoadClick();
 };
 
-// The main window's "数据上报": the management edition shows its refusal; the reporting edition
-// opens the window. The caller checks the function right "utUp" first.
+// The main window's "数据上报": the management edition shows its refusal (before any right is
+// checked); otherwise the function right "utUp" is checked and the window opened.
 void ShowDataUpLoad(QWidget *parent);
 
 // "登录网站": opens the platform's sign-in address with the website token in the desktop's
