@@ -28,7 +28,9 @@ void TDM::ApplySettings(const TInstallSettings &settings)
     InstrumentBuild = settings.InstrumentBuild;
     BuildCode = settings.BuildCode;
     TitleKind = settings.TitleKind;
+    PlatformServer = settings.PlatformServer;
     PlatformSecret = settings.PlatformSecret;
+    TokenKey = settings.TokenKey;
 }
 
 void TDM::LoadSchoolYear()

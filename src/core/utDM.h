@@ -52,7 +52,11 @@ public:
     TItemDict ItemDict;
     QVector<QPair<QString, QString>> VersionTable;   // (build code, version)
     QVector<TUpdateEntry> UpdateList;
+    // The national platform: its server (update page, upload, website), the school's secret
+    // shared with it and the key of its tokens. Never logged, shown or put on a command line.
+    QString PlatformServer;
     QString PlatformSecret;
+    QString TokenKey;
 
     // Edition and build from the installation's settings.
     void ApplySettings(const TInstallSettings &settings);

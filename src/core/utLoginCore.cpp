@@ -2,6 +2,7 @@
 
 #include "scoring/utObjInfoClass.h"
 #include "utDM.h"
+#include "utDatabaseUpgrade.h"
 #include "utErrors.h"
 #include "utPassword.h"
 #include "utUserDialogs.h"
@@ -191,8 +192,10 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
 
     // Connect (again when the file changed) and read the school year.
     try {
-        if (!DM->ADOConn.Connected() || DM->ADOConn.FileName() != file)
+        if (!DM->ADOConn.Connected() || DM->ADOConn.FileName() != file) {
             DM->ADOConn.Open(file);
+            UpgradeDatabase(DM->ADOConn);
+        }
         DM->LoadSchoolYear();
     } catch (const std::exception &e) {
         // A half-made connection is not kept: the next try starts anew.

@@ -5,6 +5,7 @@
 #include "utSQLDB.h"
 
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <cmath>
 #include <charconv>
 #include <cstdlib>
@@ -283,4 +284,27 @@ QString SecondsToMinSec(double seconds)
     const qint64 wholeRest = static_cast<qint64>(std::llround(rest));
     return QString::number(minutes) + QChar(0x2032) + QStringLiteral("%1").arg(wholeRest, 2, 10, QLatin1Char('0'))
            + QChar(0x301E);
+}
+
+bool SaveTextLines(const QString &fileName, const QString &text, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QByteArray bytes;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + '\n';
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }

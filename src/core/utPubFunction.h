@@ -44,3 +44,8 @@ QString MinuteSecondToSeconds(const QString &text, bool toSeconds);
 QString SecondsToMinSec(double seconds);
 // A number in its shortest form (205, 3.25).
 QString NumberText(double x);
+
+// Writes the text to the file (UTF-8, one line per line, a final line break adding no empty
+// line), replacing it. Written beside the file and renamed over it, so a failed write leaves the
+// old file as it was; false with the reason then.
+bool SaveTextLines(const QString &fileName, const QString &text, QString *error = nullptr);

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-QUrl UpdatePageUrl(const QString &platformServer)
+QUrl PlatformAddress(const QString &platformServer, const QString &path)
 {
     QString server = platformServer.trimmed();
     if (!server.contains(QStringLiteral("://")))
@@ -17,10 +17,15 @@ QUrl UpdatePageUrl(const QString &platformServer)
         || (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0
             && url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0))
         return QUrl();
-    url.setPath(QStringLiteral("/tcupdate/index.html"));
+    url.setPath(path);
     url.setQuery(QString());
     url.setFragment(QString());
     return url;
+}
+
+QUrl UpdatePageUrl(const QString &platformServer)
+{
+    return PlatformAddress(platformServer, QStringLiteral("/tcupdate/index.html"));
 }
 
 QVector<TUpdateEntry> ParseUpdateList(const QString &pageText)

@@ -8,8 +8,11 @@
 #include <QUrl>
 #include <QVector>
 
-// The page's address on the platform server: the server setting may be a host ("platform.cn",
-// "10.0.0.5:8080") or an http/https address; the path is always "/tcupdate/index.html".
+// An address on the platform server: the server setting may be a host ("platform.cn",
+// "10.0.0.5:8080", taken as http) or an http/https address; its own path, query and fragment
+// give way to the path. Empty when the setting is no usable server.
+QUrl PlatformAddress(const QString &platformServer, const QString &path);
+// The update page: PlatformAddress with the path "/tcupdate/index.html".
 QUrl UpdatePageUrl(const QString &platformServer);
 
 // The entries of the page, one per line: "version|build code|download address"; lines that are

@@ -63,7 +63,7 @@ void TObjectInfoListTest::gradesWithTheirSettings()
     QVERIFY(first->isExpanded());
     // 一年级: five scored items for each sex, girls first (the cache's order by sex text).
     QCOMPARE(first->childCount(), 10);
-    const QStringList names = {QStringLiteral("体重指数(BMI)"), QStringLiteral("肺活量评分"), QStringLiteral("50米跑"),
+    const QStringList names = {QStringLiteral("体重指数(BMI)"), QStringLiteral("肺活量"), QStringLiteral("50米跑"),
                                QStringLiteral("坐位体前屈"), QStringLiteral("1分钟跳绳")};
     const QStringList ratios = {QStringLiteral("0.15"), QStringLiteral("0.15"), QStringLiteral("0.2"),
                                 QStringLiteral("0.3"), QStringLiteral("0.2")};

@@ -1,6 +1,7 @@
 #include "cliCommon.h"
 
 #include "core/utDM.h"
+#include "core/utDatabaseUpgrade.h"
 #include "core/utErrors.h"
 #include "core/utSettings.h"
 #include "core/utLoginCore.h"
@@ -57,6 +58,7 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
     const QString password = PasswordFromOptions(parser);
     try {
         dm.ADOConn.Open(DefaultDatabaseFile(), mode);
+        UpgradeDatabase(dm.ADOConn);
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {
         throw TCliError{QStringLiteral("连接数据库失败。") + e.Reason(), ExitDatabase};

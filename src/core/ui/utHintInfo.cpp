@@ -1,12 +1,12 @@
 #include "utHintInfo.h"
 
+#include "core/utPubFunction.h"
 #include "core/utUserDialogs.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,33 +92,17 @@ void TfmHintInfo::SetSaveFileNameHook(TSaveFileNameHook hook)
 
 bool TfmHintInfo::SaveLines(const QString &fileName, QString *error) const
 {
-    // Written beside the target and renamed over it at the end, so that a failed write never
-    // leaves a half-written file in place of the old one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QByteArray text;
-    // One line of the file per line of the text; a final line break adds no empty line.
-    QStringList lines = Memo->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    for (const QString &line : lines)
-        text += line.toUtf8() + '\n';
-    if (file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return SaveTextLines(fileName, Memo->toPlainText(), error);
+}
+
+QString TfmHintInfo::AskTextFileName(QWidget *parent)
+{
+    return SaveFileNameHook() ? SaveFileNameHook()(parent) : AskSaveFileName(parent);
 }
 
 void TfmHintInfo::btnOKClick()
 {
-    const QString fileName = SaveFileNameHook() ? SaveFileNameHook()(this) : AskSaveFileName(this);
+    const QString fileName = AskTextFileName(this);
     if (fileName.isEmpty())
         return;
     QString error;

@@ -26,6 +26,9 @@ public:
     // an empty function restores the save dialog.
     using TSaveFileNameHook = std::function<QString(QWidget *parent)>;
     static void SetSaveFileNameHook(TSaveFileNameHook hook);
+    // The text file to save to, from the hook or the save dialog (filter "文本文件|*.txt");
+    // empty when the user cancelled.
+    static QString AskTextFileName(QWidget *parent);
 
     // Writes the lines of Memo to the file (UTF-8, one line per line), replacing it. False with
     // the reason when the file cannot be written; an existing file is then left as it was.

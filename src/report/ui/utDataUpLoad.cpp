@@ -1,0 +1,181 @@
+#include "utDataUpLoad.h"
+
+#include "core/ui/utHintInfo.h"
+#include "core/ui/utWaitCursor.h"
+#include "core/utDM.h"
+#include "core/utErrors.h"
+#include "core/utPubFunction.h"
+#include "core/utUserClass.h"
+#include "core/utUserDialogs.h"
+#include "report/utReportPackage.h"
+#include "report/utUpLoad.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+// The window's own progress bar, letting pending window messages run after each step.
+class TBarProgress final : public TProgress {
+public:
+    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
+    void Start(int parts) override
+    {
+        FBar->setRange(0, qMax(parts, 1));
+        FBar->setValue(0);
+    }
+    void Step() override
+    {
+        FBar->setValue(qMin(FBar->value() + 1, FBar->maximum()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void SetPercent(int percent) override { FBar->setValue(FBar->maximum() * percent / 100); }
+    void Finish() override { FBar->setValue(FBar->maximum()); }
+
+private:
+    QProgressBar *FBar;
+};
+
+TOpenUrlHook &OpenUrlHook()
+{
+    static TOpenUrlHook hook;
+    return hook;
+}
+} // namespace
+
+TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
+{
+    setObjectName(QStringLiteral("fmDataUpLoad"));
+    setWindowTitle(QStringLiteral("数据上报"));
+    SetDialogSize(560, 480);
+
+    Label4 = new QLabel(QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n"
+                                       "2. 如果上传结果返回为失败，请按照提示修改对应的问题，\n"
+                                       "   再重新生成和上传文件。\n"
+                                       "3. 生成上报文件前，请确认已关闭所有Office Excel，否则可能导致出现异常。"),
+                        Panel2);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    btnExportFile = new QPushButton(QStringLiteral("生成上报文件"), Panel2);
+    btnExportFile->setObjectName(QStringLiteral("btnExportFile"));
+    btnUpLoad = new QPushButton(QStringLiteral("上传文件"), Panel2);
+    btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
+    for (QPushButton *button : {btnExportFile, btnUpLoad})
+        button->setAutoDefault(false);
+    RzProgressBar1 = new QProgressBar(Panel2);
+    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
+    RzProgressBar1->setValue(0);
+    Memo = new QPlainTextEdit(Panel2);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("第一步："), Panel2), 0, 0);
+    grid->addWidget(btnExportFile, 0, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("第二步："), Panel2), 1, 0);
+    grid->addWidget(btnUpLoad, 1, 1, Qt::AlignLeft);
+    grid->addWidget(RzProgressBar1, 2, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("结果："), Panel2), 3, 0, Qt::AlignTop);
+    grid->addWidget(Memo, 3, 1);
+    grid->setColumnStretch(1, 1);
+    WorkLayout()->addWidget(Label4);
+    WorkLayout()->addLayout(grid);
+
+    btnOK->setText(QStringLiteral("另存为"));
+    btnCancel->setText(QStringLiteral("关闭"));
+    connect(btnExportFile, &QPushButton::clicked, this, &TfmDataUpLoad::ExportFileClick);
+    connect(btnUpLoad, &QPushButton::clicked, this, &TfmDataUpLoad::UpLoadClick);
+}
+
+void TfmDataUpLoad::ExportFileClick()
+{
+    if (!PackagePreconditionsMet())
+        return;
+    btnExportFile->setEnabled(false);
+    btnUpLoad->setEnabled(false);
+    RzProgressBar1->setValue(0);
+    try {
+        TBarProgress progress(RzProgressBar1);
+        BuildReportPackage(TPackageFiles::OfSchool(), progress);
+    } catch (const EQuellaryError &e) {
+        MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());
+        btnExportFile->setEnabled(true);
+        btnUpLoad->setEnabled(true);
+        return;
+    }
+    // A built package is uploaded next; building again needs the window opened anew.
+    btnUpLoad->setEnabled(true);
+    MsgHint(QStringLiteral("生成上报文件成功。请上传文件！"));
+}
+
+void TfmDataUpLoad::UpLoadClick()
+{
+    const QList<QPushButton *> buttons = {btnExportFile, btnUpLoad, btnCancel};
+    for (QPushButton *button : buttons)
+        button->setEnabled(false);
+    // The buttons come back whatever happens.
+    const auto restore = qScopeGuard([&buttons] {
+        for (QPushButton *button : buttons)
+            button->setEnabled(true);
+    });
+    Memo->clear();
+    TUpLoadOutcome outcome;
+    {
+        TWaitCursor wait;
+        outcome = RunUpLoad();
+    }
+    for (const QString &line : outcome.Lines)
+        Memo->appendPlainText(line);
+}
+
+void TfmDataUpLoad::btnOKClick()
+{
+    const QString fileName = TfmHintInfo::AskTextFileName(this);
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    if (!SaveTextLines(fileName, Memo->toPlainText(), &error))
+        MsgHint(QStringLiteral("保存文件失败：%1\n%2").arg(fileName, error));
+}
+
+void ShowDataUpLoad(QWidget *parent)
+{
+    if (!DM->IsServer) {
+        MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
+        return;
+    }
+    if (!TUserClass::CheckRight(QStringLiteral("utUp")))
+        return;
+    TfmDataUpLoad window(parent);
+    window.exec();
+}
+
+void SetOpenUrlHook(TOpenUrlHook hook)
+{
+    OpenUrlHook() = std::move(hook);
+}
+
+void OpenPlatformWebsite()
+{
+    QUrl url;
+    try {
+        url = WebsiteLoginUrl();
+    } catch (const EQuellaryError &e) {
+        MsgHint(e.Message());
+        return;
+    }
+    if (url.isEmpty()) {
+        MsgHint(QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。"));
+        return;
+    }
+    if (OpenUrlHook())
+        OpenUrlHook()(url);
+    else
+        QDesktopServices::openUrl(url);
+}

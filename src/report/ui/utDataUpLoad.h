@@ -1,0 +1,45 @@
+#pragma once
+// The report window ("数据上报"): builds the report package (first step), uploads it through
+// the platform's upload library (second step) and shows the platform's answer, which the user
+// can save as a text file.
+
+#include "core/ui/utEditBase.h"
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+class TfmDataUpLoad final : public TfmEditBase {
+    Q_OBJECT
+
+public:
+    explicit TfmDataUpLoad(QWidget *parent = nullptr);
+
+    QLabel *Label4 = nullptr;
+    QPushButton *btnExportFile = nullptr;
+    QPushButton *btnUpLoad = nullptr;
+    QProgressBar *RzProgressBar1 = nullptr;
+    QPlainTextEdit *Memo = nullptr;
+
+protected Q_SLOTS:
+    // "另存为": saves the result area to a text file.
+    void btnOKClick() override;
+
+private:
+    void ExportFileClick();
+    void UpLoadClick();
+};
+
+// The main window's "数据上报": the management edition shows its refusal (before any right is
+// checked); otherwise the function right "utUp" is checked and the window opened.
+void ShowDataUpLoad(QWidget *parent);
+
+// "登录网站": opens the platform's sign-in address with the website token in the desktop's
+// browser. A missing secret, key or server address is shown in an information box.
+void OpenPlatformWebsite();
+// Opens an address in the browser; tests replace it. An empty function restores the desktop's.
+using TOpenUrlHook = std::function<bool(const QUrl &)>;
+void SetOpenUrlHook(TOpenUrlHook hook);

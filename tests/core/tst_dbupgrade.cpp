@@ -1,0 +1,107 @@
+// Bringing an existing database up to the installed data: result 25 takes the name "肺活量".
+
+#include "support/TTestHome.h"
+
+#include "core/utDatabaseUpgrade.h"
+#include "core/utErrors.h"
+#include "core/utSQLDB.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class TDatabaseUpgradeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One database for every case; each case starts from the installed name, opened for writing.
+    void initTestCase() { FHome = std::make_unique<TTestHome>(); }
+    void cleanupTestCase() { FHome.reset(); }
+    void init()
+    {
+        if (DM->ADOConn.ReadOnly()) {
+            DM->ADOConn.Close();
+            DM->ADOConn.Open(FHome->DatabaseFile());
+        }
+        SetName(25, QStringLiteral("肺活量"));
+    }
+
+    void newDatabaseHasTheName();
+    void oldNameRenamedOnce();
+    void otherRowsUntouched();
+    void customNameKept();
+    void readOnlyDatabaseLeftAlone();
+    void failureRollsBack();
+
+private:
+    static QString NameOf(int code)
+    {
+        return OpenQuery(QStringLiteral("Select Value From Code03Dict Where Code = :Code"), TParams{{QStringLiteral("Code"), code}})
+            .AsString(QStringLiteral("Value"));
+    }
+    static void SetName(int code, const QString &name)
+    {
+        ExecSQL(QStringLiteral("Update Code03Dict Set Value = :Value Where Code = :Code"),
+                TParams{{QStringLiteral("Value"), name}, {QStringLiteral("Code"), code}});
+    }
+
+    std::unique_ptr<TTestHome> FHome;
+};
+
+void TDatabaseUpgradeTest::newDatabaseHasTheName()
+{
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
+    QCOMPARE(NameOf(4), QStringLiteral("肺活量"));
+}
+
+void TDatabaseUpgradeTest::oldNameRenamedOnce()
+{
+    SetName(25, QStringLiteral("肺活量评分"));
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
+    QVERIFY(!DM->ADOConn.InTransaction());
+    // A second run finds nothing to do.
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
+    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Code03Dict Where Value = '肺活量'")).AsInteger(QStringLiteral("N")), 2);
+}
+
+void TDatabaseUpgradeTest::otherRowsUntouched()
+{
+    SetName(25, QStringLiteral("肺活量评分"));
+    const TDataSet before = OpenQuery(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
+    UpgradeDatabase(DM->ADOConn);
+    const TDataSet after = OpenQuery(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
+    QCOMPARE(after.Rows(), before.Rows());
+}
+
+void TDatabaseUpgradeTest::customNameKept()
+{
+    // A school that named the result itself keeps its name.
+    SetName(25, QStringLiteral("肺活量得分"));
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量得分"));
+}
+
+void TDatabaseUpgradeTest::readOnlyDatabaseLeftAlone()
+{
+    SetName(25, QStringLiteral("肺活量评分"));
+    DM->ADOConn.Close();
+    DM->ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
+}
+
+void TDatabaseUpgradeTest::failureRollsBack()
+{
+    SetName(25, QStringLiteral("肺活量评分"));
+    // A trigger makes the rename fail: the database stays as it was and no transaction is left.
+    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger FailRename Before Update On Code03Dict Begin Select Raise(Abort, 'refused'); End;"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, UpgradeDatabase(DM->ADOConn));
+    QVERIFY(!DM->ADOConn.InTransaction());
+    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailRename;"));
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
+}
+
+QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)
+#include "tst_dbupgrade.moc"

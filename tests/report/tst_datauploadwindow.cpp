@@ -1,0 +1,273 @@
+// The report window, headless: its controls, the build's preconditions and failure box, the
+// upload's result area and buttons against a local stand-in of the platform, saving the
+// result area, the edition check and the website link.
+
+#include "support/TEnvirRecords.h"
+#include "support/TTestHome.h"
+#include "TFakePlatform.h"
+
+#include "core/ui/utHintInfo.h"
+#include "core/utSQLDB.h"
+#include "report/ui/utDataUpLoad.h"
+#include "report/utReportPackage.h"
+#include "report/utUpLoad.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class TDataUpLoadWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controls();
+    void buildRefusedByAPrecondition();
+    void buildFailureRestoresTheButtons();
+    void uploadAccepted();
+    void uploadRefused();
+    void uploadNullAnswer();
+    void uploadWithoutLibrary();
+    void saveResultArea();
+    void managementEditionRefuses();
+    void reportingEditionOpensTheWindow();
+    void rightCheckedAfterTheEdition();
+    void websiteLink();
+
+private:
+    QStringList MemoLines(const TfmDataUpLoad &window) const;
+    void ExpectButtonsEnabled(const TfmDataUpLoad &window);
+
+    std::unique_ptr<TTestHome> FHome;
+    std::unique_ptr<TFakePlatform> FPlatform;
+};
+
+void TDataUpLoadWindowTest::initTestCase()
+{
+    FHome = std::make_unique<TTestHome>(4);
+    const TPackageFiles files = TPackageFiles::OfSchool();
+    QVERIFY(QDir().mkpath(files.Folder));
+    QFile package(files.PackagePath());
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write("package");
+}
+
+void TDataUpLoadWindowTest::cleanupTestCase()
+{
+    FHome.reset();
+}
+
+void TDataUpLoadWindowTest::init()
+{
+    SetUpLoadLibraryFile(QStringLiteral(QUELLARY_FILEUPLOAD_PATH));
+    FPlatform = std::make_unique<TFakePlatform>();
+    DM->PlatformSecret = QStringLiteral("Secret-9");
+    DM->TokenKey = QStringLiteral("12345678");
+    DM->PlatformServer = FPlatform->HostAndPort();
+    DM->IsServer = true;
+    FPlatform->ExpectedToken = UpLoadToken(DM->PlatformSecret, QStringLiteral("示例学校"), DM->TokenKey);
+    FHome->Dialogs.Reset();
+}
+
+void TDataUpLoadWindowTest::cleanup()
+{
+    SetUpLoadLibraryFile(QString());
+    SetOpenUrlHook({});
+    TfmHintInfo::SetSaveFileNameHook({});
+    FPlatform.reset();
+}
+
+QStringList TDataUpLoadWindowTest::MemoLines(const TfmDataUpLoad &window) const
+{
+    const QString text = window.Memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TDataUpLoadWindowTest::ExpectButtonsEnabled(const TfmDataUpLoad &window)
+{
+    QVERIFY(window.btnExportFile->isEnabled());
+    QVERIFY(window.btnUpLoad->isEnabled());
+    QVERIFY(window.btnCancel->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TDataUpLoadWindowTest::controls()
+{
+    TfmDataUpLoad window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("数据上报"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(),
+             QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n2. 如果上传结果返回为失败，请按照提示修改对应的问题，\n"
+                            "   再重新生成和上传文件。\n3. 生成上报文件前，请确认已关闭所有Office Excel，否则可能导致出现异常。"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnExportFile"))->text(), QStringLiteral("生成上报文件"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnUpLoad"))->text(), QStringLiteral("上传文件"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnOK"))->text(), QStringLiteral("另存为"));
+    QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("RzProgressBar1")));
+    QCOMPARE(window.RzProgressBar1->value(), 0);
+    QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->isReadOnly());
+    QStringList labels;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        labels.append(label->text());
+    for (const QString &caption : {QStringLiteral("第一步："), QStringLiteral("第二步："), QStringLiteral("结果：")})
+        QVERIFY(labels.contains(caption));
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
+{
+    // The demonstration students are not scored.
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("有学生未评分，不能生成上报数据！")});
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
+{
+    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(DM->CurYear);
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
+    // The preconditions passed; the build itself failed and says why.
+    QCOMPARE(FHome->Dialogs.Hints.size(), 1);
+    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("生成上报文件时发生错误。\r提示: ")),
+             qPrintable(FHome->Dialogs.Hints.first()));
+    ExpectButtonsEnabled(window);
+    // The last good package is still there.
+    QFile package(TPackageFiles::OfSchool().PackagePath());
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    QCOMPARE(package.readAll(), QByteArray("package"));
+}
+
+void TDataUpLoadWindowTest::uploadAccepted()
+{
+    FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功\", \"共 4 名学生\"]}").toUtf8();
+    TfmDataUpLoad window;
+    window.show();
+    window.Memo->setPlainText(QStringLiteral("上次的结果"));
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("上报成功！")});
+    QCOMPARE(MemoLines(window), (QStringList{QStringLiteral("上报成功"), QStringLiteral("共 4 名学生")}));
+    QCOMPARE(FPlatform->Requests, 1);
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::uploadRefused()
+{
+    FPlatform->Body = QStringLiteral("{\"status\": 0, \"messages\": [\"第一条原因\", \"第二条原因\"]}").toUtf8();
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    QCOMPARE(MemoLines(window), (QStringList{QStringLiteral("第一条原因"), QStringLiteral("第二条原因")}));
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::uploadNullAnswer()
+{
+    FPlatform->Body = QByteArray();
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(MemoLines(window), QStringList{QStringLiteral("数据上传结果：失败，返回结果为空!")});
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::uploadWithoutLibrary()
+{
+    SetUpLoadLibraryFile(QDir(FHome->Path()).filePath(QStringLiteral("FileUpLoad")));
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(MemoLines(window).size(), 1);
+    QVERIFY(MemoLines(window).first().startsWith(QStringLiteral("数据上传结果：失败，无法加载上传组件 FileUpLoad")));
+    QCOMPARE(FPlatform->Requests, 0);
+    ExpectButtonsEnabled(window);
+}
+
+void TDataUpLoadWindowTest::saveResultArea()
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("结果.txt"));
+    TfmHintInfo::SetSaveFileNameHook([file](QWidget *) { return file; });
+    TfmDataUpLoad window;
+    window.show();
+    window.Memo->setPlainText(QStringLiteral("第一行\n第二行"));
+    QTest::mouseClick(window.btnOK, Qt::LeftButton);
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), QStringLiteral("第一行\n第二行\n"));
+    QVERIFY(window.isVisible());
+}
+
+void TDataUpLoadWindowTest::managementEditionRefuses()
+{
+    DM->IsServer = false;
+    ShowDataUpLoad(nullptr);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。")});
+}
+
+void TDataUpLoadWindowTest::reportingEditionOpensTheWindow()
+{
+    QString shown;
+    QTimer::singleShot(0, this, [&shown] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shown = modal->windowTitle();
+            modal->close();
+        }
+    });
+    ShowDataUpLoad(nullptr);
+    QCOMPARE(shown, QStringLiteral("数据上报"));
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+}
+
+void TDataUpLoadWindowTest::rightCheckedAfterTheEdition()
+{
+    // User 1 holds no function right.
+    DM->UserID = 1;
+    DM->IsServer = false;
+    ShowDataUpLoad(nullptr);
+    DM->IsServer = true;
+    ShowDataUpLoad(nullptr);
+    DM->UserID = 0;
+    QCOMPARE(FHome->Dialogs.Hints, (QStringList{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"),
+                                                QStringLiteral("当前用户没有操作此功能的权限！")}));
+}
+
+void TDataUpLoadWindowTest::websiteLink()
+{
+    QList<QUrl> opened;
+    SetOpenUrlHook([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    DM->PlatformServer = QStringLiteral("platform.example.cn");
+    OpenPlatformWebsite();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toString(), QStringLiteral("http://platform.example.cn/KALDOR2/login/loginAction!toEnKey.action?vertify=")
+                                            + WebsiteToken(DM->PlatformSecret, DM->TokenKey));
+    DM->PlatformServer.clear();
+    OpenPlatformWebsite();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。")});
+}
+
+QTEST_MAIN(TDataUpLoadWindowTest)
+#include "tst_datauploadwindow.moc"
