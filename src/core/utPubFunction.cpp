@@ -1,6 +1,7 @@
 #include "utPubFunction.h"
 
 #include "utDM.h"
+#include "utTransaction.h"
 #include "utItemDict.h"
 #include "utSQLDB.h"
 
@@ -12,6 +13,9 @@
 
 int GetNewID(const QString &field, const QString &table)
 {
+    // Read inside the writing transaction (BEGIN IMMEDIATE): no other installation can take the
+    // same number before the row that uses it is written.
+    RequireTransaction(DM->ADOConn);
     const TDataSet rows = OpenQuery(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
     if (rows.IsEmpty())
         return 0;
@@ -20,6 +24,9 @@ int GetNewID(const QString &field, const QString &table)
 
 int AllocStudentID(int count)
 {
+    // The counter is stepped and read inside the writing transaction, so two installations
+    // never hand out the same ID.
+    RequireTransaction(DM->ADOConn);
     int result = 1;
     for (int attempt = 1; attempt <= 99; ++attempt) {
         ExecSQL(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),

@@ -5,9 +5,10 @@
 #include <QVariant>
 
 // "Select Max(field)+1 as NewID From table"; 0 for an empty table. Field and table are names
-// the program itself passes, never typed text.
+// the program itself passes, never typed text. Runs inside the caller's write transaction.
 int GetNewID(const QString &field, const QString &table);
-// Hands out a new student ID from the parameter "MAXID".
+// Hands out a new student ID from the parameter "MAXID". Runs inside the caller's write
+// transaction.
 int AllocStudentID(int count = 1);
 
 int GradeCodeOf(const QString &gradeName);

@@ -1,6 +1,7 @@
 // The shared routines: ID allocation, dictionary look-ups, counts and value conversions.
 
 #include "support/TTestHome.h"
+#include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 
@@ -80,6 +81,11 @@ private Q_SLOTS:
         QCOMPARE(GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 1);
         ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(5, 'b')"));
         QCOMPARE(GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 6);
+
+        // Outside a write transaction another installation could take the same number.
+        DM->ADOConn.RollbackTrans();
+        QVERIFY_THROWS_EXCEPTION(ELogicError, GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, AllocStudentID(1));
     }
 
     // ---- look-ups and counts -------------------------------------------------------------------
