@@ -237,6 +237,13 @@ QString TDBConnection::LastError() const
 
 void TDBConnection::ExecScript(const QString &sql)
 {
+    Execute(sql);
+    // A script may write anything: every cache of table contents starts anew.
+    ++FWriteCount;
+}
+
+void TDBConnection::Execute(const QString &sql)
+{
     if (!FDb)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
     char *error = nullptr;
@@ -245,21 +252,20 @@ void TDBConnection::ExecScript(const QString &sql)
         sqlite3_free(error);
         throw EDatabaseError(message, sqlite3_extended_errcode(FDb));
     }
-    ++FWriteCount;
 }
 
 void TDBConnection::BeginTrans()
 {
     if (InTransaction())
         throw ELogicError(QStringLiteral("事务不能嵌套"));
-    ExecScript(QStringLiteral("BEGIN IMMEDIATE"));
+    Execute(QStringLiteral("BEGIN IMMEDIATE"));
     // While this connection holds the write lock no other can write: the version stays put.
     FWriteTransVersion = DataVersion();
 }
 
 void TDBConnection::CommitTrans()
 {
-    ExecScript(QStringLiteral("COMMIT"));
+    Execute(QStringLiteral("COMMIT"));
     FWriteTransVersion = -1;
 }
 
@@ -296,6 +302,8 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
 {
     if (!FDb)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
+    if (FRecorder)
+        FRecorder->append(sql);
     auto it = FCache.constFind(sql);
     if (it != FCache.constEnd()) {
         it.value()->LastUse = ++FUseClock;

@@ -77,6 +77,10 @@ public:
     // coincide, so a cache that outlives one keeps this with its stamp.
     quint64 Serial() const { return FSerial; }
 
+    // Records the text of every statement handed out from now on (null stops): tests see which
+    // statements a run prepares.
+    void SetStatementRecorder(QStringList *recorder) { FRecorder = recorder; }
+
     static constexpr int StatementCacheSize = 200;
     int CachedStatements() const { return FCache.size(); }
 
@@ -87,6 +91,8 @@ public:
 
 private:
     void RegisterFunctions();
+    // Runs statements that write no table (transaction control).
+    void Execute(const QString &sql);
     void CheckSchema();
     QString JournalMode();
     void ClearCache();
@@ -101,6 +107,7 @@ private:
 
     QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
     quint64 FUseClock = 0;
+    QStringList *FRecorder = nullptr;
     QHash<QString, qint64> FTableWrites;
     qint64 FWriteCount = 0;
     qint64 FWriteTransVersion = -1;   // data_version when this connection's write transaction began
