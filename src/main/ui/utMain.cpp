@@ -108,6 +108,8 @@ QTreeWidget *MakeDetailList(const QString &name, const QStringList &captions, QW
     list->setAlternatingRowColors(true);
     list->setUniformRowHeights(true);
     list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }
 
@@ -132,6 +134,7 @@ public:
     {
         SetProgress(FPreviousProgress);
         FWindow.RzProgressBar1->setValue(0);
+        FWindow.RzProgressBar1->setTextVisible(false);
         QApplication::restoreOverrideCursor();
         FWindow.tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
         FWindow.cxTreeList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,6 +154,7 @@ void TfmMain::Start(int parts)
     FParts = parts;
     FDone = 0;
     RzProgressBar1->setValue(0);
+    RzProgressBar1->setTextVisible(true);
 }
 
 void TfmMain::Step()
@@ -374,7 +378,7 @@ QToolButton *TfmMain::AddToolButton(const QString &name, const QString &caption,
     button->setObjectName(name);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setMinimumWidth(72);
+    button->setMinimumWidth(66);
     if (action)
         button->setDefaultAction(action);
     if (menu) {
@@ -437,10 +441,10 @@ void TfmMain::CreateToolbar()
     row->setContentsMargins(8, 2, 8, 4);
     edtname = new QLineEdit(search);
     edtname->setObjectName(QStringLiteral("edtname"));
-    edtname->setFixedWidth(90);
+    edtname->setFixedWidth(80);
     edtNo = new QLineEdit(search);
     edtNo->setObjectName(QStringLiteral("edtNo"));
-    edtNo->setFixedWidth(150);
+    edtNo->setFixedWidth(130);
     btnSearch = new QPushButton(QStringLiteral("查询"), search);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearchCon = new QPushButton(QStringLiteral("高级查询"), search);
@@ -488,6 +492,7 @@ void TfmMain::CreatePanels()
     tvClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvClass->setSelectionMode(QAbstractItemView::SingleSelection);
     tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvClass->viewport()->installEventFilter(this);
     connect(tvClass, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { TreeNodeChanged(item); });
     connect(tvClass, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeClicked(item); });
     connect(tvClass, &QWidget::customContextMenuRequested, this,
@@ -511,6 +516,7 @@ void TfmMain::CreatePanels()
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
     RzProgressBar1->setRange(0, 100);
     RzProgressBar1->setValue(0);
+    RzProgressBar1->setTextVisible(false);
     RzProgressBar1->setFixedWidth(220);
     countRow->addWidget(Image2);
     countRow->addWidget(lbCount, 1);
@@ -533,10 +539,10 @@ void TfmMain::CreatePanels()
     cxTreeList->header()->setSortIndicator(-1, Qt::AscendingOrder);
     cxTreeList->setSortingEnabled(true);
     cxTreeList->header()->setSectionsMovable(false);
-    cxTreeList->header()->setStretchLastSection(false);
+    cxTreeList->header()->setStretchLastSection(true);
     cxTreeList->setColumnHidden(TStudentListModel::Col_CreateDate, true);
     cxTreeList->setColumnHidden(TStudentListModel::Col_ClassID, true);
-    const int widths[] = {96, 86, 176, 64, 90, 50, 64, 64, 64};
+    const int widths[] = {88, 80, 172, 56, 96, 44, 56, 56, 56};
     for (int column = 0; column < int(std::size(widths)); ++column)
         cxTreeList->setColumnWidth(column, widths[column]);
     connect(cxTreeList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
@@ -555,15 +561,19 @@ void TfmMain::CreatePanels()
     rightLayout->setSpacing(4);
     cxTLObject = MakeDetailList(QStringLiteral("cxTLObject"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
     cxTLObject->setColumnHidden(Col_ObjectType, true);
-    cxTLObject->setColumnWidth(Col_ObjectName, 200);
+    cxTLObject->header()->setSectionResizeMode(Col_ObjectName, QHeaderView::Stretch);
+    cxTLObject->header()->setSectionResizeMode(Col_Value, QHeaderView::Fixed);
+    cxTLObject->setColumnWidth(Col_Value, 72);
     cxTLGrade = MakeDetailList(QStringLiteral("cxTLGrade"),
                                {QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"),
                                 QStringLiteral("加分成绩"), QStringLiteral("附加分")},
                                right);
     cxTLGrade->setColumnHidden(Col_AddValue, true);
-    cxTLGrade->setColumnWidth(Col_GradeName, 130);
-    cxTLGrade->setColumnWidth(Col_Num, 56);
-    cxTLGrade->setColumnWidth(Col_Text, 64);
+    cxTLGrade->header()->setSectionResizeMode(Col_GradeName, QHeaderView::Stretch);
+    for (int column : {int(Col_Num), int(Col_Text), int(Col_AddNum)}) {
+        cxTLGrade->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        cxTLGrade->setColumnWidth(column, 56);
+    }
     rightLayout->addWidget(cxTLObject, 5);
     rightLayout->addWidget(cxTLGrade, 6);
     auto *siteRow = new QHBoxLayout;
@@ -706,6 +716,8 @@ void TfmMain::EnableForViewYear()
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == tvClass->viewport() && event->type() == QEvent::MouseButtonPress)
+        FNodeBeforePress = tvClass->currentItem();
     if (watched == Image2 && event->type() == QEvent::MouseButtonPress && !FLongRun)
         SetActionsEnabled(false);
     return QMainWindow::eventFilter(watched, event);
@@ -742,6 +754,7 @@ void TfmMain::BuildClassTree()
 {
     FBuildingTree = true;
     const QSignalBlocker block(tvClass);
+    FNodeBeforePress = nullptr;
     tvClass->clear();
     auto *root = new QTreeWidgetItem(tvClass, {DM->SchoolName()});
     root->setData(0, NodeValueRole, -1);
@@ -939,17 +952,13 @@ void TfmMain::TreeNodeChanged(QTreeWidgetItem *item)
     if (FBuildingTree || !item)
         return;
     TreeClick();
-    FNodeJustLoaded = true;
 }
 
 void TfmMain::TreeClicked(QTreeWidgetItem *item)
 {
-    // A click that changed the node was loaded by TreeNodeChanged already.
-    if (FNodeJustLoaded) {
-        FNodeJustLoaded = false;
-        return;
-    }
-    if (item)
+    // A click on another node was loaded when the node changed; a click on the node that was
+    // selected already loads it again (a refresh, and the end of a search result).
+    if (item && item == FNodeBeforePress)
         TreeClick();
 }
 

@@ -178,7 +178,7 @@ private:
     bool FDoubleClick = true;
     bool FFilling = false;
     bool FBuildingTree = false;
-    bool FNodeJustLoaded = false;
+    QTreeWidgetItem *FNodeBeforePress = nullptr;   // the tree's node when the mouse went down
     int FParts = 0;
     int FDone = 0;
 };
