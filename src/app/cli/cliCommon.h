@@ -50,3 +50,4 @@ int RunRestore(const QStringList &arguments);
 int RunImport(const QStringList &arguments);
 int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
+int RunDelete(const QStringList &arguments);

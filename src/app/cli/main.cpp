@@ -27,6 +27,7 @@ const TCommand Commands[] = {
     {"import", RunImport, "FILE --template 1|2|3 --range 1|2|3 [--items Obj_1,Obj_2] [--existing overwrite|skip]"},
     {"template", RunTemplate, "1|2|3 FILE"},
     {"instrument", RunInstrument, "FILE --maker CODE [--save]"},
+    {"delete", RunDelete, "(--ids 1,2 | --grade G [--class NAME] | --school) --yes"},
 };
 
 void PrintUsage()
