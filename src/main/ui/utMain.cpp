@@ -121,13 +121,17 @@ QTreeWidget *MakeDetailList(const QString &name, const QStringList &captions, QW
 // all of it restored when the run ends.
 class TfmMain::TLongRun {
 public:
-    explicit TLongRun(TfmMain &window) : FWindow(window), FPreviousProgress(&Progress())
+    // A run that opens its own window first (the import's setup) shows the hourglass itself,
+    // once the user has chosen.
+    explicit TLongRun(TfmMain &window, bool hourglass = true)
+        : FWindow(window), FPreviousProgress(&Progress()), FHourglass(hourglass)
     {
         FWindow.FLongRun = true;
         FWindow.SetActionsEnabled(false);
         FWindow.tvClass->setContextMenuPolicy(Qt::NoContextMenu);
         FWindow.cxTreeList->setContextMenuPolicy(Qt::NoContextMenu);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (FHourglass)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         SetProgress(&FWindow);
     }
     ~TLongRun()
@@ -135,7 +139,8 @@ public:
         SetProgress(FPreviousProgress);
         FWindow.RzProgressBar1->setValue(0);
         FWindow.RzProgressBar1->setTextVisible(false);
-        QApplication::restoreOverrideCursor();
+        if (FHourglass)
+            QApplication::restoreOverrideCursor();
         FWindow.tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
         FWindow.cxTreeList->setContextMenuPolicy(Qt::CustomContextMenu);
         FWindow.FLongRun = false;
@@ -147,6 +152,7 @@ public:
 private:
     TfmMain &FWindow;
     TProgress *FPreviousProgress;
+    bool FHourglass;
 };
 
 void TfmMain::Start(int parts)
@@ -273,7 +279,13 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("actChangePWD"), QStringLiteral("修改口令"), QStringLiteral("utPassword"),
                [this] { TfmChangePWD::Execute(DM->UserID, DM->UserName, this); });
     MakeAction(QStringLiteral("NStuClassChange"), QStringLiteral("对选中学生进行调班"), QString(), [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActAddNumImport"), QStringLiteral("加分标准导入"), QString(), [this] { RunAddNumImport(this); });
+    // The bonus table is the standard's data: only the administrator replaces it.
+    MakeAction(QStringLiteral("ActAddNumImport"), QStringLiteral("加分标准导入"), QString(), [this] {
+        if (DM->UserID != 0)
+            MsgHint(NoRightMessage);
+        else
+            RunAddNumImport(this);
+    });
 }
 
 QAction *TfmMain::AddAlias(QMenu *menu, QAction *action, const QString &caption)
@@ -351,7 +363,6 @@ void TfmMain::CreateMenus()
     system->setObjectName(QStringLiteral("NSystem"));
     system->addAction(Action(QStringLiteral("actObject")));
     system->addAction(Action(QStringLiteral("actChangePWD")));
-    // The bonus table is the standard's data: only the administrator replaces it.
     system->addAction(Action(QStringLiteral("ActAddNumImport")));
     system->addSeparator();
     QAction *remark = system->addAction(QStringLiteral("备注条"));
@@ -1026,7 +1037,7 @@ void TfmMain::ImportExcel()
 {
     bool imported = false;
     {
-        TLongRun run(*this);
+        TLongRun run(*this, false);
         imported = RunExcelImport(this);
     }
     if (imported)
