@@ -848,14 +848,11 @@ void TfmMain::FillStudentRows(const QVector<TStudentRow> &rows, int mode, int st
             SelectRow(last, false);
         return;
     }
-    // One student refreshed: its own row, else the first selected row, is overwritten.
-    int target = StudentModel->RowOfStudent(stuID);
-    if (target < 0) {
-        const QModelIndexList selected = cxTreeList->selectionModel()->selectedRows();
-        if (selected.isEmpty())
-            return;
-        target = StudentSort->mapToSource(selected.constFirst()).row();
-    }
+    // One student refreshed: its row is overwritten in place (a student the list does not hold
+    // is left alone rather than written over another student's row).
+    const int target = StudentModel->RowOfStudent(stuID);
+    if (target < 0)
+        return;
     StudentModel->Replace(target, rows.constFirst());
     const QModelIndex current = StudentSort->mapToSource(cxTreeList->currentIndex());
     if (!current.isValid())
@@ -1073,7 +1070,8 @@ void TfmMain::GradeEntry(int tag)
     if (tag == gtSelected) {
         // Every graded row shows its new total; the first selected row is focused again.
         for (int stuID : ids)
-            LoadStudentList(stuID, false, DM->ViewYear);
+            FillStudentRows(TStuPub::StudentRows(SelectedNode(), stuID, DM->ViewYear), 0, stuID);
+        lbCount->setText(TStuPub::ShowCountLine(SelectedNode()));
         SelectRow(StudentModel->RowOfStudent(remembered), false);
     } else {
         LoadStudentList(-1, false, DM->ViewYear);
