@@ -1,5 +1,6 @@
 // The desktop program: edition and program folder, the data module, the login, the main window.
 
+#include "core/ui/utChangePWD.h"
 #include "core/ui/utGuiDialogs.h"
 #include "core/ui/utLogin.h"
 #include "core/utDM.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -63,8 +65,10 @@ int main(int argc, char *argv[])
     }
 
     {
-        TfmMain mainWindow(MainWindowCaption());
+        TfmMain mainWindow;
         mainWindow.show();
+        // Once the window is up: a user still without a password is asked to set one.
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] { AskForPasswordChange(&mainWindow); });
         exitCode = QApplication::exec();
     }
     dm.ADOConn.Close();

@@ -1,6 +1,7 @@
 #include "utPubClass.h"
 
 #include "utDM.h"
+#include "utPubFunction.h"
 #include "utSQLDB.h"
 #include "utUserDialogs.h"
 
@@ -98,4 +99,272 @@ std::optional<QVariantList> TStuPub::ChooseHistoryRecord(const QString &stuNo)
     return QVariantList{value("Stu_ID"),    value("StuName"),  value("StuNo"), value("Class_ID"),
                         value("Nation"),    value("Groupname"), value("GroupNo"), value("Sex"),
                         birthDate,          value("AddRess"),  value("AreaCode"), value("Nation")};
+}
+
+// ---- List fillers ----------------------------------------------------------------------------
+
+namespace {
+
+// The grades of each school type (Info.cx).
+QString GradeSetOf(const QString &schoolType)
+{
+    if (schoolType == QLatin1String("01"))
+        return QStringLiteral("(11,12,13,14,15,16)");
+    if (schoolType == QLatin1String("02"))
+        return QStringLiteral("(21,22,23,31,32,33)");
+    if (schoolType == QLatin1String("03"))
+        return QStringLiteral("(41,42,43,44)");
+    if (schoolType == QLatin1String("04"))
+        return QStringLiteral("(11,12,13,14,15,16,21,22,23,31,32,33,41,42,43,44)");
+    return QString();
+}
+
+QDate DateOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: return value.toDateTime().date();
+    case QMetaType::QDate: return value.toDate();
+    default: break;
+    }
+    return value.isNull() ? QDate() : QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+double NumberOr(const QVariant &value, double fallback)
+{
+    return IsBlank(value) ? fallback : value.toDouble();
+}
+
+QVector<TStudentRow> StudentRowsOf(const TDataSet &rows)
+{
+    const int id = rows.FieldIndex(QStringLiteral("STU_ID"));
+    const int className = rows.FieldIndex(QStringLiteral("ClassName"));
+    const int name = rows.FieldIndex(QStringLiteral("STUName"));
+    const int no = rows.FieldIndex(QStringLiteral("STUNO"));
+    const int groupNo = rows.FieldIndex(QStringLiteral("GroupNo"));
+    const int groupName = rows.FieldIndex(QStringLiteral("GroupName"));
+    const int sex = rows.FieldIndex(QStringLiteral("Sex"));
+    const int addNum = rows.FieldIndex(QStringLiteral("AddNum"));
+    const int totalNum = rows.FieldIndex(QStringLiteral("TotalNum"));
+    const int totalText = rows.FieldIndex(QStringLiteral("TotalText"));
+    const int createDate = rows.FieldIndex(QStringLiteral("CreateDate"));
+    const int classID = rows.FieldIndex(QStringLiteral("Class_ID"));
+    QVector<TStudentRow> result;
+    result.reserve(rows.RecordCount());
+    for (const QVariantList &row : rows.Rows()) {
+        TStudentRow student;
+        student.StuID = row.at(id).toInt();
+        student.ClassName = row.at(className).toString();
+        student.StuName = row.at(name).toString();
+        student.StuNo = row.at(no).toString();
+        student.GroupNo = row.at(groupNo).toString();
+        student.GroupName = row.at(groupName).toString();
+        student.Sex = row.at(sex).toString();
+        student.AddNum = NumberOr(row.at(addNum), 0);
+        student.TotalNum = NumberOr(row.at(totalNum), -1);
+        student.TotalText = row.at(totalText).toString();
+        student.CreateDate = DateOf(row.at(createDate));
+        student.ClassID = row.at(classID).toInt();
+        result.append(student);
+    }
+    return result;
+}
+
+} // namespace
+
+QString TStuPub::ScoreText(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QVector<TGradeBranch> TStuPub::ClassTree()
+{
+    QVector<TGradeBranch> tree;
+    if (DM->qrySchool.IsEmpty())
+        return tree;
+    const QString gradeSet = GradeSetOf(DM->SchoolType());
+    if (gradeSet.isEmpty())
+        return tree;
+    const TDataSet grades = OpenQuery(QStringLiteral("Select b.* from code01dict B where Code in ") + gradeSet
+                                      + QStringLiteral("Order by b.Code "));
+    const QString classSQL = QStringLiteral(
+        "Select A.*  From Sys_GroupDefine A, Sys_UserGroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo "
+        "and A.StuYear = B.StuYear   and B.User_ID = :User_ID and B.StuYear = :StuYear   and A.Class_ID = :Class_ID ");
+    for (int row = 0; row < grades.RecordCount(); ++row) {
+        TGradeBranch grade;
+        grade.GradeCode = grades.Value(row, QStringLiteral("Code")).toInt();
+        grade.GradeName = grades.Value(row, QStringLiteral("Value")).toString();
+        const TDataSet classes = OpenQuery(classSQL, TParams{{QStringLiteral("User_ID"), DM->UserID},
+                                                             {QStringLiteral("StuYear"), DM->ViewYear},
+                                                             {QStringLiteral("Class_ID"), grade.GradeCode}});
+        const int nameColumn = classes.FieldIndex(QStringLiteral("GroupName"));
+        for (int klass = 0; klass < classes.RecordCount(); ++klass)
+            grade.ClassNames.append(classes.Value(klass, nameColumn).toString());
+        if (!grade.ClassNames.isEmpty())
+            tree.append(grade);
+    }
+    return tree;
+}
+
+QVector<TStudentRow> TStuPub::StudentRows(const TTreeNode &node, int stuID, int year)
+{
+    const bool current = year == DM->CurYear;
+    // Current-year columns are read from Stu_Main (A), history columns from His_Year (C).
+    const QString alias = current ? QStringLiteral("A.") : QStringLiteral("C.");
+    QString sql;
+    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), year}};
+    if (current) {
+        sql = QStringLiteral("Select A.*, B.Value as ClassName from STU_Main A, code01dict B, Sys_UserGroupDefine F "
+                             "where A.Class_ID = B.Code and A.Class_ID  = F.Class_ID and A.GroupNo = F.GroupNo   "
+                             "and F.User_ID = :User_ID and F.StuYear  = :StuYear ");
+    } else {
+        sql = QStringLiteral("Select A.*, C.Class_ID, C.GroupName, C.GroupNo, C.AddNum, C.TotalNum, C.TotalText, C.TotalCode, "
+                             "B.Value as ClassName from His_Main A, His_Year C, code01dict B, Sys_UserGroupDefine F "
+                             "where C.Class_ID = B.Code and A.Stu_ID = C.Stu_ID and C.StuYear = :StuYear   "
+                             "and C.Class_ID  = F.Class_ID and C.GroupNo = F.GroupNo and C.StuYear = F.StuYear   "
+                             "and F.User_ID = :User_ID ");
+    }
+    if (stuID != -1) {
+        sql += QStringLiteral(" AND A.STU_ID = :STU_ID");
+        params.append({QStringLiteral("STU_ID"), stuID});
+    } else if (node.Level == TTreeNode::Grade) {
+        sql += QStringLiteral(" AND ") + alias + QStringLiteral("Class_ID = :Class_ID");
+        params.append({QStringLiteral("Class_ID"), node.GradeCode});
+    } else if (node.Level == TTreeNode::Class) {
+        sql += QStringLiteral(" AND ") + alias + QStringLiteral("Class_ID = :Class_ID and ") + alias
+               + QStringLiteral("GroupName = :GroupName ");
+        params.append({QStringLiteral("Class_ID"), node.GradeCode});
+        params.append({QStringLiteral("GroupName"), node.ClassName});
+    }
+    sql += QStringLiteral(" Order By ") + alias + QStringLiteral("Class_ID, A.STUNO");
+    return StudentRowsOf(OpenQuery(sql, params));
+}
+
+QVector<TStudentRow> TStuPub::QuickSearch(const QString &noPart, const QString &namePart, int year)
+{
+    QString sql = year == DM->CurYear
+                      ? QStringLiteral("Select A.*, B.Value as ClassName from STU_MainRights A, code01dict B "
+                                       "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ")
+                      : QStringLiteral("Select A.*, B.Value as ClassName From His_MainRights A, code01dict B "
+                                       "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ");
+    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), year}};
+    if (!namePart.isEmpty()) {
+        sql += QStringLiteral(" AND A.STUName Like :STUName");
+        params.append({QStringLiteral("STUName"), QStringLiteral("%") + namePart + QStringLiteral("%")});
+    }
+    if (!noPart.isEmpty()) {
+        sql += QStringLiteral(" AND A.STUNO Like :STUNO");
+        params.append({QStringLiteral("STUNO"), QStringLiteral("%") + noPart + QStringLiteral("%")});
+    }
+    sql += QStringLiteral(" Order By A.STUNO");
+    return StudentRowsOf(OpenQuery(sql, params));
+}
+
+QVector<TValueRow> TStuPub::ShowTestValues(int stuID, int year)
+{
+    const TDataSet values =
+        year == DM->CurYear
+            ? OpenQuery(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from STU_ObjectData as a, code03Dict as b "
+                                       "Where a.Object_ID = b.code and a.STU_ID = :STUID Order by A.ObjectType "),
+                        TParams{{QStringLiteral("STUID"), stuID}})
+            : OpenQuery(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from His_ObjectData as a, code03Dict as b "
+                                       "Where a.Object_ID = b.code and a.STU_ID = :STUID and A.StuYear = :StuYear Order by A.ObjectType "),
+                        TParams{{QStringLiteral("STUID"), stuID}, {QStringLiteral("StuYear"), year}});
+    TDataSet items = OpenQuery(QStringLiteral("Select * from Code03Dict "));
+    QVector<TValueRow> result;
+    for (int row = 0; row < values.RecordCount(); ++row) {
+        TValueRow value;
+        value.ItemCode = values.Value(row, QStringLiteral("Object_ID")).toInt();
+        if (items.Locate(QStringLiteral("Code"), {value.ItemCode}))
+            value.ItemText = TwoDigits(value.ItemCode) + QLatin1Char(' ') + items.AsString(QStringLiteral("Value"))
+                             + QStringLiteral(" (") + items.AsString(QStringLiteral("Unit")) + QLatin1Char(')');
+        const QVariant raw = values.Value(row, QStringLiteral("objectValue"));
+        if (!IsBlank(raw))
+            value.ValueText = ScoreText(RoundByDataLen(values.Value(row, QStringLiteral("DataLen")).toInt(), raw.toDouble()));
+        value.ObjectType = values.Value(row, QStringLiteral("ObjectType")).toInt();
+        result.append(value);
+    }
+    return result;
+}
+
+QVector<TResultRow> TStuPub::ShowResults(int stuID, int year, bool editorList)
+{
+    QString sql;
+    TParams params{{QStringLiteral("STUID"), stuID}};
+    if (year == DM->CurYear) {
+        sql = QStringLiteral("Select A.*, B.Value as ObjectName from STU_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+                             "where A.STU_ID = :STUID ");
+    } else {
+        sql = QStringLiteral("Select A.*, B.Value as ObjectName from HIS_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+                             "where A.STU_ID = :STUID AND A.StuYear = :StuYear ");
+        params.append({QStringLiteral("StuYear"), year});
+    }
+    sql += QStringLiteral(" Order by A.ObjectType ");
+    const TDataSet rows = OpenQuery(sql, params);
+    QVector<TResultRow> result;
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        TResultRow line;
+        line.ResultCode = rows.Value(row, QStringLiteral("Result_ID")).toInt();
+        line.Name = rows.Value(row, QStringLiteral("ObjectName")).toString();
+        line.Level = rows.Value(row, QStringLiteral("ResultText")).toString();
+        const double score = NumberOr(rows.Value(row, QStringLiteral("ResultValue")), 0);
+        // A score of 0 is shown only with a level (it was scored 0 points).
+        if (score > 0 || !line.Level.isEmpty())
+            line.Score = ScoreText(score);
+        const double addValue = NumberOr(rows.Value(row, QStringLiteral("AddValue")), 0);
+        if (addValue != 0)
+            line.AddValue = ScoreText(addValue);
+        const double addNum = NumberOr(rows.Value(row, QStringLiteral("AddNum")), 0);
+        if (addNum > 0)
+            line.AddNum = ScoreText(addNum);
+        result.append(line);
+        if (editorList && line.ResultCode == 24) {
+            TResultRow spacer;
+            spacer.Spacer = true;
+            result.append(spacer);
+        }
+    }
+    // The total sorts last (ObjectType 99).
+    if (!result.isEmpty())
+        result.last().Name = QStringLiteral("总分");
+    return result;
+}
+
+QString TStuPub::ScoredCountText(const TTreeNode &node)
+{
+    const QString view = DM->IsCurrentYear() ? QStringLiteral("Stu_MainRights") : QStringLiteral("His_MainRights");
+    QString scored = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
+                     + QStringLiteral(" where TotalNum > -1 and User_ID = :User_ID and StuYear = :StuYear ");
+    QString all = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
+                  + QStringLiteral(" Where 1=1 and User_ID = :User_ID and StuYear = :StuYear ");
+    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear}};
+    if (node.Level != TTreeNode::Root) {
+        scored += QStringLiteral(" AND Class_ID = :ClassID");
+        all += QStringLiteral(" AND Class_ID = :ClassID");
+        params.append({QStringLiteral("ClassID"), node.GradeCode});
+    }
+    if (node.Level == TTreeNode::Class) {
+        scored += QStringLiteral(" AND GroupName = :GroupName");
+        all += QStringLiteral(" AND GroupName = :GroupName");
+        params.append({QStringLiteral("GroupName"), node.ClassName});
+    }
+    const int scoredCount = OpenQuery(scored, params).Value(0, 0).toInt();
+    const int allCount = OpenQuery(all, params).Value(0, 0).toInt();
+    return QStringLiteral("已评分学生数 / 学生总数: ") + QString::number(scoredCount) + QStringLiteral(" / ")
+           + QString::number(allCount);
+}
+
+QString TStuPub::ShowCountLine(const TTreeNode &node)
+{
+    QString line = QLatin1Char('[') + QString::number(DM->ViewYear) + QLatin1Char(']');
+    switch (node.Level) {
+    case TTreeNode::Root: line += QStringLiteral(" 本校 "); break;
+    case TTreeNode::Grade: line += QLatin1Char(' ') + node.GradeName + QLatin1Char(' '); break;
+    case TTreeNode::Class: line += QLatin1Char(' ') + node.GradeName + QLatin1Char(' ') + node.ClassName + QLatin1Char(' '); break;
+    }
+    return line + ScoredCountText(node);
 }

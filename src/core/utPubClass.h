@@ -1,13 +1,101 @@
 #pragma once
 // Class-level operations on students that several units share.
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
 #include <optional>
 
+// A node of the grade tree: the school (root), a grade, or a class of a grade. A class is known
+// by its grade and its name.
+struct TTreeNode {
+    enum TLevel { Root = 0, Grade = 1, Class = 2 };
+    TLevel Level = Root;
+    int GradeCode = -1;
+    QString GradeName;
+    QString ClassName;
+
+    static TTreeNode School() { return {}; }
+    static TTreeNode OfGrade(int grade, const QString &gradeName) { return {Grade, grade, gradeName, QString()}; }
+    static TTreeNode OfClass(int grade, const QString &gradeName, const QString &className)
+    {
+        return {Class, grade, gradeName, className};
+    }
+};
+
+// A grade of the tree with the classes the user holds rights on, in the order stored.
+struct TGradeBranch {
+    int GradeCode = 0;
+    QString GradeName;
+    QStringList ClassNames;
+};
+
+// One row of the student list.
+struct TStudentRow {
+    int StuID = 0;
+    QString ClassName;   // grade name
+    QString StuName;
+    QString StuNo;
+    QString GroupNo;
+    QString GroupName;
+    QString Sex;
+    double AddNum = 0;
+    double TotalNum = -1;
+    QString TotalText;
+    QDate CreateDate;
+    int ClassID = 0;
+
+    bool Scored() const { return TotalNum > -1; }
+};
+
+// One row of the value list: the item code, "01 身高 (厘米)", the value as shown, ObjectType.
+struct TValueRow {
+    int ItemCode = 0;
+    QString ItemText;
+    QString ValueText;
+    int ObjectType = 0;
+};
+
+// One row of the result list: the result code and the texts of its columns.
+struct TResultRow {
+    int ResultCode = 0;
+    QString Name;
+    QString Score;
+    QString Level;
+    QString AddValue;
+    QString AddNum;
+    bool Spacer = false;   // the empty row of the student editor's list after result 24
+};
+
 class TStuPub {
 public:
+    // The list fillers of the main window, the student editor and the searches. They read for
+    // the logged-in user (DM->UserID) and return rows; the windows show them.
+
+    // The grades of the school type with the classes the user holds rights on in the viewed
+    // year; a grade without such classes is left out.
+    static QVector<TGradeBranch> ClassTree();
+    // The students of a tree node (or the one student stuID when it is not -1) in the year,
+    // through the user's class rights, ordered by grade and student number.
+    static QVector<TStudentRow> StudentRows(const TTreeNode &node, int stuID, int year);
+    // Quick search: student numbers and names containing the parts (an empty part matches
+    // everything), through the user's class rights in the viewed year, by student number.
+    static QVector<TStudentRow> QuickSearch(const QString &noPart, const QString &namePart, int year);
+    // The student's raw values in the year, by ObjectType.
+    static QVector<TValueRow> ShowTestValues(int stuID, int year);
+    // The student's results in the year, by ObjectType, the last row named "总分"; the student
+    // editor's list (editorList) gets an empty row after result 24.
+    static QVector<TResultRow> ShowResults(int stuID, int year, bool editorList = false);
+    // "已评分学生数 / 学生总数: S / N" for the node in the viewed year.
+    static QString ScoredCountText(const TTreeNode &node);
+    // The count line of the node: "[year] 本校 ...", "[year] grade ...", "[year] grade class ...".
+    static QString ShowCountLine(const TTreeNode &node);
+    // "0.##": a score or value with at most two decimals.
+    static QString ScoreText(double value);
+
     // Whether the student has a total in the viewed year; false only when a row says
     // TotalNum -1 (a student not found counts as scored).
     static bool IsScored(int stuID);

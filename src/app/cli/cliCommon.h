@@ -52,3 +52,4 @@ int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
 int RunEnvir(const QStringList &arguments);
 int RunUpload(const QStringList &arguments);
+int RunDelete(const QStringList &arguments);

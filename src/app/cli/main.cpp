@@ -29,6 +29,7 @@ const TCommand Commands[] = {
     {"instrument", RunInstrument, "FILE --maker CODE [--save]"},
     {"envir", RunEnvir, "check"},
     {"upload", RunUpload, ""},
+    {"delete", RunDelete, "(--ids 1,2 | --grade G [--class NAME] | --school) --yes"},
 };
 
 void PrintUsage()
