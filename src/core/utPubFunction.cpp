@@ -4,6 +4,8 @@
 #include "utItemDict.h"
 #include "utSQLDB.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <cmath>
 #include <charconv>
@@ -283,4 +285,12 @@ QString SecondsToMinSec(double seconds)
     const qint64 wholeRest = static_cast<qint64>(std::llround(rest));
     return QString::number(minutes) + QChar(0x2032) + QStringLiteral("%1").arg(wholeRest, 2, 10, QLatin1Char('0'))
            + QChar(0x301E);
+}
+
+QString IdListText(const QVector<int> &ids)
+{
+    QJsonArray array;
+    for (int id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }

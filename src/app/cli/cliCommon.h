@@ -50,3 +50,5 @@ int RunRestore(const QStringList &arguments);
 int RunImport(const QStringList &arguments);
 int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
+int RunClasses(const QStringList &arguments);
+int RunRollover(const QStringList &arguments);

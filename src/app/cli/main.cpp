@@ -27,6 +27,8 @@ const TCommand Commands[] = {
     {"import", RunImport, "FILE --template 1|2|3 --range 1|2|3 [--items Obj_1,Obj_2] [--existing overwrite|skip]"},
     {"template", RunTemplate, "1|2|3 FILE"},
     {"instrument", RunInstrument, "FILE --maker CODE [--save]"},
+    {"classes", RunClasses, "[add --grade G --no NO --name NAME | delete --grade G --no NO | move --ids 1,2 --grade G --name NAME]"},
+    {"rollover", RunRollover, "--yes"},
 };
 
 void PrintUsage()
