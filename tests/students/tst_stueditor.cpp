@@ -271,7 +271,15 @@ void TestStuEditor::sexChangeOfStudentWithValuesAsks()
     QCOMPARE(w.edtname->text(), QStringLiteral("王小明"));
     QCOMPARE(w.cbxGroupName->currentText(), QStringLiteral("一班"));
     QCOMPARE(ItemRow(w.cxTLObject, 1)->text(1), QStringLiteral("125.4"));
-    QVERIFY(w.cxTLGrade->topLevelItemCount() > 0);
+    // The result grid: an empty row after the height-weight result, the total last as "总分".
+    QTreeWidgetItem *bmi = ItemRow(w.cxTLGrade, 24);
+    QVERIFY(bmi);
+    QVERIFY(!bmi->text(1).isEmpty());
+    QTreeWidgetItem *spacer = w.cxTLGrade->topLevelItem(w.cxTLGrade->indexOfTopLevelItem(bmi) + 1);
+    QVERIFY(spacer->text(0).isEmpty() && spacer->text(1).isEmpty());
+    QTreeWidgetItem *last = w.cxTLGrade->topLevelItem(w.cxTLGrade->topLevelItemCount() - 1);
+    QCOMPARE(last->text(0), QStringLiteral("总分"));
+    QCOMPARE(last->data(0, Qt::UserRole).toInt(), 99);
     const int gridRows = w.cxTLObject->topLevelItemCount();
 
     FHome->Dialogs.Answers.enqueue(false);

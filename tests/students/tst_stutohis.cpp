@@ -91,6 +91,7 @@ private slots:
     void secondRolloverRefused();
     void classesAndRightsOfTheNewYear();
     void failurePartWayChangesNothing();
+    void noRolloverWithoutBackup();
     void windowRunsAndLogs();
     void windowRefusalKeepsItOpen();
 
@@ -275,6 +276,25 @@ void TestStuToHIS::failurePartWayChangesNothing()
     QCOMPARE(Dump(), before);
     QCOMPARE(DM->CurYear, 2025);
     QVERIFY(!DM->ADOConn.InTransaction());
+}
+
+void TestStuToHIS::noRolloverWithoutBackup()
+{
+    AddStudent(1, 11, 80);
+    // A file where the backup folder should be: the copy cannot be written.
+    const QString folder = BackupFolder();
+    const QString aside = folder + QStringLiteral(".aside");
+    QDir().rename(folder, aside);
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = Dump();
+    const TRolloverOutcome outcome = Run();
+    QFile::remove(folder);
+    QDir().rename(aside, folder);
+    QCOMPARE(outcome.Kind, TRolloverOutcome::Refused);
+    QCOMPARE(outcome.Log, (QStringList{QStringLiteral("正在备份数据..."), QStringLiteral("备份数据失败，升级过程终止。")}));
+    QCOMPARE(Dump(), before);
 }
 
 void TestStuToHIS::windowRunsAndLogs()
