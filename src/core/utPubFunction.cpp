@@ -5,6 +5,8 @@
 #include "utItemDict.h"
 #include "utSQLDB.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <cmath>
@@ -314,4 +316,12 @@ bool SaveTextLines(const QString &fileName, const QString &text, QString *error)
         return false;
     }
     return true;
+}
+
+QString IdListText(const QVector<int> &ids)
+{
+    QJsonArray array;
+    for (int id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }

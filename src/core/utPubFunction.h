@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 // "Select Max(field)+1 as NewID From table"; 0 for an empty table. Field and table are names
 // the program itself passes, never typed text. Runs inside the caller's write transaction.
@@ -43,6 +44,9 @@ QString NormalizeMinuteSecondMarks(const QString &text);
 // (toSeconds) or into minutes with the seconds as decimals; "0" for text it cannot read.
 QString MinuteSecondToSeconds(const QString &text, bool toSeconds);
 QString SecondsToMinSec(double seconds);
+// A list of IDs as one JSON array text ("[3,5]"), bound as one value and read in a statement
+// with "Select value From json_each(:IDs)", so that no ID list is ever part of a statement's text.
+QString IdListText(const QVector<int> &ids);
 // A number in its shortest form (205, 3.25).
 QString NumberText(double x);
 

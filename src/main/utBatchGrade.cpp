@@ -2,14 +2,13 @@
 
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 #include "core/utUserDialogs.h"
 #include "students/utStuInfoClass.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace {
@@ -26,15 +25,6 @@ QVector<int> WithoutRepeats(const QVector<int> &ids)
     return unique;
 }
 
-// The ID list as one bound value (a JSON array read by json_each), never as statement text.
-QString IdListParam(const QVector<int> &ids)
-{
-    QJsonArray array;
-    for (int id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 TDataSet StudentsOfRun(TDM &session, TGradeTarget target, const QVector<int> &ids)
 {
     QString sql = QStringLiteral("Select Stu_ID, StuNO From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear ");
@@ -43,7 +33,7 @@ TDataSet StudentsOfRun(TDM &session, TGradeTarget target, const QVector<int> &id
         sql += QStringLiteral(" and TotalNum = -1 ");
     } else if (target == TGradeTarget::List) {
         sql += QStringLiteral(" and Stu_ID in (Select value From json_each(:IDs)) ");
-        params.append({QStringLiteral("IDs"), IdListParam(ids)});
+        params.append({QStringLiteral("IDs"), IdListText(ids)});
     }
     TDataSet rows = TSQLDB(&session.ADOConn).Open(sql, params);
     if (target != TGradeTarget::List)

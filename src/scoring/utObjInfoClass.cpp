@@ -2,6 +2,7 @@
 
 #include "core/utDM.h"
 #include "core/utSQLDB.h"
+#include "core/utStandard.h"
 
 TObjInfo::TObjInfo(TDataSet &rows, int key) : Obj_KeyID(key)
 {
@@ -58,6 +59,30 @@ QString GradeObjectCodes(int gradeCode)
         if (gradeCode == -1 || info->Class_ID == gradeCode)
             codes.append(QString::number(info->Object_ID));
     return codes.join(QLatin1Char(','));
+}
+
+QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex)
+{
+    QVector<TValueRowDef> rows;
+    const auto add = [&rows](int item, int type) {
+        for (const TValueRowDef &row : rows)
+            if (row.Object_ID == item)
+                return;
+        rows.append({item, type});
+    };
+    for (const TObjInfo *info : DM->ObjInfoList->ObjInfos()) {
+        if (info->Class_ID != gradeCode || info->Sex != sex)
+            continue;
+        if (info->Object_ID == rcBMI) {
+            add(icHeight, 1);
+            add(icWeight, 2);
+        } else if (info->Object_ID == rcVitalCapacity) {
+            add(icVitalCapacity, 3);
+        } else {
+            add(info->Object_ID, info->ObjectType);
+        }
+    }
+    return rows;
 }
 
 QVector<TGradeObjInfos> GradeObjInfoTree()

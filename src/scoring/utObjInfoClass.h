@@ -41,6 +41,12 @@ struct TValueRowDef {
     int ObjectType;
 };
 
+// The value rows of a grade and sex, from the cached settings whose grade is the code and whose
+// sex is the text, in settings order: a setting 24 stands for height (type 1) and weight (type 2),
+// 25 for vital capacity (type 3), any other for its own item with its type. An item two settings
+// stand for is listed once. Reads the cache without refreshing it.
+QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex);
+
 // The item codes of every cached setting of the grade (of all when -1), joined by ",".
 QString GradeObjectCodes(int gradeCode);
 

@@ -295,13 +295,19 @@ void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &
 
 QVariant StoredObjectValue(int objectID, const QVariant &value)
 {
+    return StoredObjectValue(DM->ItemDict.All(), objectID, value);
+}
+
+QVariant StoredObjectValue(const TItemDefs &items, int objectID, const QVariant &value)
+{
     if (IsBlank(value))
         return QVariant();
     bool ok = false;
     const double x = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (!ok)
         throw EConvertError(QStringLiteral("“%1”不是有效的数值。").arg(value.toString()));
-    return RoundForItem(objectID, x);
+    const auto item = items.constFind(objectID);
+    return RoundByDataLen(item == items.constEnd() ? 0 : item->DataLen, x);
 }
 
 namespace {
@@ -327,8 +333,9 @@ struct TStudentRow {
 void InsertValueRows(int stuID, const QVector<TValueEntry> &values)
 {
     const bool current = DM->IsCurrentYear();
+    const TItemDefs items = DM->ItemDict.All();
     for (const TValueEntry &entry : values) {
-        const QVariant stored = StoredObjectValue(entry.Object_ID, entry.Value);
+        const QVariant stored = StoredObjectValue(items, entry.Object_ID, entry.Value);
         if (current)
             ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
                     QVariantList{stuID, entry.Object_ID, stored, entry.ObjectType});

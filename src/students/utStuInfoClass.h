@@ -4,6 +4,7 @@
 // editor saved.
 
 #include "scoring/utStuGrade.h"
+#include "core/utItemDict.h"
 #include "students/utStuIdentity.h"
 
 #include <QDate>
@@ -100,6 +101,8 @@ struct TStudentEdit {
 // The value stored for an entry: Null for no value, otherwise rounded by the item's DataLen.
 // Throws EConvertError for a text that is no number.
 QVariant StoredObjectValue(int objectID, const QVariant &value);
+// The same with the item dictionary as read once for a run of values.
+QVariant StoredObjectValue(const TItemDefs &items, int objectID, const QVariant &value);
 
 // Writes a new student (current year or, away from it, the history tables) with its value rows
 // and returns its id: the history student's when taken over, otherwise a newly allocated one.

@@ -53,3 +53,5 @@ int RunInstrument(const QStringList &arguments);
 int RunEnvir(const QStringList &arguments);
 int RunUpload(const QStringList &arguments);
 int RunDelete(const QStringList &arguments);
+int RunClasses(const QStringList &arguments);
+int RunRollover(const QStringList &arguments);

@@ -30,6 +30,8 @@ const TCommand Commands[] = {
     {"envir", RunEnvir, "check"},
     {"upload", RunUpload, ""},
     {"delete", RunDelete, "(--ids 1,2 | --grade G [--class NAME] | --school) --yes"},
+    {"classes", RunClasses, "[add --grade G --no NO --name NAME | delete --grade G --no NO | move --ids 1,2 --grade G --name NAME]"},
+    {"rollover", RunRollover, "--yes"},
 };
 
 void PrintUsage()

@@ -1,0 +1,94 @@
+#pragma once
+// The student editor "学生信息": adds a student to the current year or edits one (personal data,
+// grade, class and the raw value of every item of the grade and sex), read-only in a history
+// year. Saving writes the student and scores it at once, in one transaction.
+
+#include "core/ui/utEditBase.h"
+#include "students/utStuIdentity.h"
+#include "students/utStuInfoCore.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDropDownCombo;
+
+class TfmStuInfo final : public TfmEditBase {
+    Q_OBJECT
+
+public:
+    explicit TfmStuInfo(QWidget *parent = nullptr);
+
+    // Set by the opener before the window is shown.
+    int Stu_ID = -1;              // -1 adds a student
+    bool ReadOnlyView = false;    // the viewing year is not the current year
+    int PresetGrade = 0;          // a new student's grade and class number, when the opener has them
+    QString PresetGroupNo;
+
+    // The window's state.
+    QString EditMode;             // "A" adding, "E" editing
+    QString SavedMode;
+    bool FromHistory = false;
+    int ClassID = 0;
+    int OldClassID = 0;
+    QString SexText;
+    bool Saved = false;
+
+    QLabel *lblHint;
+    QTabWidget *RzPageControl1;
+    QWidget *TabSheet1;
+    QComboBox *cbxClassName;
+    QLineEdit *edtname;
+    QLineEdit *edtNo;
+    QPushButton *btnFromHIS;
+    QComboBox *cbxsex;
+    TDropDownCombo *cbxGroupName;
+    QLineEdit *edtGroupNo;
+    QComboBox *cbxNation;
+    QDateEdit *dtpDate;
+    QLineEdit *edtIDCardNo;
+    QLineEdit *edtArea;
+    QLineEdit *edtAddress;
+    QTreeWidget *cxTLObject;
+    QTreeWidget *cxTLGrade;
+
+    // The fields as the save checks and writes them.
+    TStudentFields Fields() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void btnOKClick() override;
+
+private:
+    void Prepare();
+    void LoadStudent();
+    void MakeReadOnly();
+    void GradeOrSexChanged();
+    void ClassNameChosen();
+    void NormaliseNo();
+    void FromHISClick();
+    void ValueChanged(QTreeWidgetItem *item, int column);
+    void FillItemRows(const QVector<TItemGridRow> &rows);
+    void FillResultRows(const QVector<TResultGridRow> &rows);
+    void ClearGrids();
+    void ChooseGrade(int grade);
+    void ChooseSex(const QString &sex);
+    void SetUniversityFields(int grade);
+    int ChosenGrade() const;
+    QWidget *FieldWidget(TStuField field) const;
+    QVector<TValueEntry> EnteredValues() const;
+
+    bool FPrepared = false;
+    bool FChanging = false;
+    QVector<QPair<int, QString>> FGrades;
+};
+
+// The main window's entries. EditStudent opens the editor for a student (read-only away from
+// the current year) and answers whether it saved; gradeChanged tells whether the student's grade
+// changed. AddStudent opens it for a new student (the grade and class chosen when given) and
+// answers the new student's id, 0 when nothing was saved.
+bool EditStudent(QWidget *parent, int stuID, bool *gradeChanged = nullptr);
+int AddStudent(QWidget *parent, int grade = 0, const QString &classNo = QString());

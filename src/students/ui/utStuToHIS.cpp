@@ -1,0 +1,85 @@
+#include "utStuToHIS.h"
+
+#include "core/utDM.h"
+#include "core/utUserDialogs.h"
+#include "students/utStuToHISCore.h"
+
+#include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+// The window's own bar; each step lets pending window messages run so the log stays current.
+class TBarProgress final : public TProgress {
+public:
+    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
+    void Start(int parts) override
+    {
+        FBar->setRange(0, qMax(parts, 1));
+        FBar->setValue(0);
+    }
+    void Step() override
+    {
+        FBar->setValue(FBar->value() + 1);
+        QCoreApplication::processEvents();
+    }
+    void SetPercent(int percent) override { FBar->setValue(FBar->maximum() * percent / 100); }
+    void Finish() override { FBar->setValue(0); }
+
+private:
+    QProgressBar *FBar;
+};
+} // namespace
+
+TfmStuToHIS::TfmStuToHIS(QWidget *parent) : TfmEditBase(parent)
+{
+    setObjectName(QStringLiteral("TfmStuToHIS"));
+    setWindowTitle(QStringLiteral("学年度升级"));
+    lblHint = new QLabel(QStringLiteral("1、所有学生评分并上报合格后才能进行学年度升级。\n2、学年度升级不可逆，请谨慎操作。\n"
+                                        "3、学年度升级后，只保留学生基本信息，其测试成绩转为历史成绩。\n4、升级过程依据学生多少，速度有所不同，请等待。"),
+                         this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    AddToTopBand(lblHint);
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName(QStringLiteral("Memo"));
+    Memo->setReadOnly(true);
+    RzProgressBar1 = new QProgressBar(this);
+    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
+    RzProgressBar1->setValue(0);
+    WorkLayout()->addWidget(Memo);
+    WorkLayout()->addWidget(RzProgressBar1);
+    SetDialogSize(520, 480);
+}
+
+void TfmStuToHIS::btnOKClick()
+{
+    if (!MsgQuestion(RolloverQuestion))
+        return;
+    btnOK->setEnabled(false);
+    Memo->clear();
+    TBarProgress progress(RzProgressBar1);
+    const TRolloverOutcome outcome = TStuToHIS::Run(*DM, progress, [this](const QString &line) {
+        Memo->appendPlainText(line);
+        QCoreApplication::processEvents();
+    });
+    switch (outcome.Kind) {
+    case TRolloverOutcome::Committed:
+        accept();
+        return;
+    case TRolloverOutcome::Refused:
+        break;
+    case TRolloverOutcome::Failed:
+        MsgHint(RolloverFailedMessage + QLatin1Char('\n') + outcome.FailureMessage);
+        break;
+    }
+    btnOK->setEnabled(true);
+}
+
+bool RunRollover(QWidget *parent)
+{
+    TfmStuToHIS window(parent);
+    return window.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// "学年度升级": the school-year rollover with its log and progress bar.
+
+#include "core/ui/utEditBase.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+
+class TfmStuToHIS final : public TfmEditBase {
+    Q_OBJECT
+
+public:
+    explicit TfmStuToHIS(QWidget *parent = nullptr);
+
+    QLabel *lblHint;
+    QPlainTextEdit *Memo;
+    QProgressBar *RzProgressBar1;
+
+protected:
+    void btnOKClick() override;
+};
+
+// The main window's entry "学年度升级" (the right is checked by the caller). True when the year
+// moved: the main window then shows RolloverDoneMessage and ends the program.
+bool RunRollover(QWidget *parent);
