@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "core/utDBConnection.h"
 
@@ -41,6 +42,16 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode 
 // Refuses when the logged-in user lacks the function right.
 void RequireRight(const QString &funcCode);
 
+// Selections of students: --ids as a list (usage error when it is not one), --grade as a grade
+// code (0 when not given); a grade (and class) the school has this year, refused otherwise; the
+// students of a grade (and class) the user may see, in student-number order; listed students,
+// refused when one is not visible to the user.
+QVector<int> ParseIds(const QString &text);
+int GradeFromOptions(const QCommandLineParser &parser);
+void CheckSelection(int grade, const QString &className, bool withClass);
+QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);
+QVector<int> VisibleStudents(const QVector<int> &ids);
+
 int RunInit(const QStringList &arguments);
 int RunGrade(const QStringList &arguments);
 int RunShow(const QStringList &arguments);
@@ -50,3 +61,6 @@ int RunRestore(const QStringList &arguments);
 int RunImport(const QStringList &arguments);
 int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
+int RunCards(const QStringList &arguments);
+int RunStats(const QStringList &arguments);
+int RunExport(const QStringList &arguments);

@@ -1,0 +1,6 @@
+#include "cliCommon.h"
+
+int RunExport(const QStringList &)
+{
+    throw TCliError{QStringLiteral("export")};
+}

@@ -1,0 +1,6 @@
+#include "cliCommon.h"
+
+int RunStats(const QStringList &)
+{
+    throw TCliError{QStringLiteral("stats")};
+}
