@@ -5,6 +5,9 @@
 #include "core/utDM.h"
 #include "core/utSQLDB.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QString>
 #include <QVariant>
 
@@ -94,6 +97,21 @@ inline void ClearStudents()
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year", "HIS_ObjectData",
                               "HIS_ResultData", "Sys_GroupDefine", "Sys_UserGroupDefine"})
         Exec(QStringLiteral("Delete From %1").arg(QString::fromLatin1(table)));
+}
+
+// Runs quellary-cli as the administrator: exit code, JSON of stdout, stderr.
+struct TCliRun {
+    int ExitCode = -1;
+    QJsonObject Json;
+    QString Err;
+};
+inline TCliRun RunCli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QUELLARY_CLI_PATH), arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace TStudentRows

@@ -153,3 +153,17 @@ QVector<int> VisibleStudents(const QVector<int> &ids)
     }
     return ids;
 }
+
+void ApplyYearOption(const QCommandLineParser &parser, TDM &dm)
+{
+    if (!parser.isSet(QStringLiteral("year")))
+        return;
+    bool ok = false;
+    const int year = parser.value(QStringLiteral("year")).toInt(&ok);
+    if (!ok)
+        throw TCliError{QStringLiteral("--year 必须是学年。")};
+    // Only the administrator may look at a closed year.
+    if (year != dm.CurYear && dm.UserID != 0)
+        throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
+    dm.ViewYear = year;
+}

@@ -51,6 +51,8 @@ int GradeFromOptions(const QCommandLineParser &parser);
 void CheckSelection(int grade, const QString &className, bool withClass);
 QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);
 QVector<int> VisibleStudents(const QVector<int> &ids);
+// --year: the year to view; only the administrator may view a closed year.
+void ApplyYearOption(const QCommandLineParser &parser, TDM &dm);
 
 int RunInit(const QStringList &arguments);
 int RunGrade(const QStringList &arguments);
