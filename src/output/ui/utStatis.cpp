@@ -5,6 +5,7 @@
 #include "core/utPubFunction.h"
 #include "core/utUserDialogs.h"
 #include "output/utUserLists.h"
+#include "utDropList.h"
 #include "utPrintPreview.h"
 #include "utStatisPrint.h"
 
@@ -21,19 +22,6 @@
 #include <QRadioButton>
 
 namespace {
-// A pick-only list that fills itself each time it drops down.
-class TDropList final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> BeforePopup;
-    void showPopup() override
-    {
-        if (BeforePopup)
-            BeforePopup();
-        QComboBox::showPopup();
-    }
-};
-
 QLineEdit *Figure(QWidget *parent, const QString &name)
 {
     auto *edit = new QLineEdit(parent);
