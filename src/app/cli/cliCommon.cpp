@@ -5,6 +5,8 @@
 #include "core/utErrors.h"
 #include "core/utSettings.h"
 #include "core/utLoginCore.h"
+#include "core/utSQLDB.h"
+#include "core/utStandard.h"
 #include "core/utUserClass.h"
 #include "scoring/utObjInfoClass.h"
 
@@ -73,4 +75,97 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
     }
     dm.ObjInfoList->Clear();
     dm.ObjInfoList->Load();
+}
+
+// A grade (and class) the school has this year: defined classes, or students in it. A selection
+// that names none is a mistake, not a run over no students.
+void CheckSelection(int grade, const QString &className, bool withClass)
+{
+    if (!GradeDefOf(grade))
+        throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
+    QString sql = QStringLiteral("Select Class_ID From Sys_GroupDefine Where Class_ID = :ClassID and StuYear = :StuYear ");
+    QString students = QStringLiteral("Select Class_ID From Stu_Main Where Class_ID = :ClassID ");
+    TParams params{{QStringLiteral("ClassID"), grade}, {QStringLiteral("StuYear"), DM->ViewYear}};
+    TParams studentParams{{QStringLiteral("ClassID"), grade}};
+    if (withClass) {
+        sql += QStringLiteral(" and GroupName = :GroupName ");
+        students += QStringLiteral(" and GroupName = :GroupName ");
+        params.append({QStringLiteral("GroupName"), className});
+        studentParams.append({QStringLiteral("GroupName"), className});
+    }
+    if (!OpenQuery(sql, params).IsEmpty() || !OpenQuery(students, studentParams).IsEmpty())
+        return;
+    if (withClass)
+        throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(className), ExitRefused};
+    throw TCliError{QStringLiteral("学校本学年没有编码为 %1 的年级。").arg(grade), ExitRefused};
+}
+
+// The students of a grade (and class) that the user may see, in student-number order, as the
+// student list of a tree node shows them.
+QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass)
+{
+    QString sql = QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear and Class_ID = :ClassID ");
+    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
+                   {QStringLiteral("ClassID"), grade}};
+    if (withClass) {
+        sql += QStringLiteral(" and GroupName = :GroupName ");
+        params.append({QStringLiteral("GroupName"), className});
+    }
+    sql += QStringLiteral(" Order by StuNo ");
+    QVector<int> ids;
+    const TDataSet rows = OpenQuery(sql, params);
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        ids.append(rows.Value(row, 0).toInt());
+    return ids;
+}
+
+QVector<int> ParseIds(const QString &text)
+{
+    QVector<int> ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
+        ids.append(id);
+    }
+    return ids;
+}
+
+int GradeFromOptions(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("grade")))
+        return 0;
+    bool ok = false;
+    const int grade = parser.value(QStringLiteral("grade")).toInt(&ok);
+    if (!ok)
+        throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
+    return grade;
+}
+
+QVector<int> RequireVisibleStudents(const QVector<int> &ids)
+{
+    for (const int id : ids) {
+        const TDataSet row = OpenQuery(QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Stu_ID and User_ID = :User_ID "
+                                                      "and StuYear = :StuYear "),
+                                       TParams{{QStringLiteral("Stu_ID"), id}, {QStringLiteral("User_ID"), DM->UserID},
+                                               {QStringLiteral("StuYear"), DM->ViewYear}});
+        if (row.IsEmpty())
+            throw TCliError{QStringLiteral("ID 为 %1 的学生不存在，或不在当前用户有权限的班级中。").arg(id), ExitRefused};
+    }
+    return ids;
+}
+
+void ApplyYearOption(const QCommandLineParser &parser, TDM &dm)
+{
+    if (!parser.isSet(QStringLiteral("year")))
+        return;
+    bool ok = false;
+    const int year = parser.value(QStringLiteral("year")).toInt(&ok);
+    if (!ok)
+        throw TCliError{QStringLiteral("--year 必须是学年。")};
+    // Only the administrator may look at a closed year.
+    if (year != dm.CurYear && dm.UserID != 0)
+        throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
+    dm.ViewYear = year;
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "core/utDBConnection.h"
 
@@ -41,6 +42,18 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode 
 // Refuses when the logged-in user lacks the function right.
 void RequireRight(const QString &funcCode);
 
+// Selections of students: --ids as a list (usage error when it is not one), --grade as a grade
+// code (0 when not given); a grade (and class) the school has this year, refused otherwise; the
+// students of a grade (and class) the user may see, in student-number order; listed students,
+// refused when one is not visible to the user.
+QVector<int> ParseIds(const QString &text);
+int GradeFromOptions(const QCommandLineParser &parser);
+void CheckSelection(int grade, const QString &className, bool withClass);
+QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);
+QVector<int> RequireVisibleStudents(const QVector<int> &ids);
+// --year: the year to view; only the administrator may view a closed year.
+void ApplyYearOption(const QCommandLineParser &parser, TDM &dm);
+
 int RunInit(const QStringList &arguments);
 int RunGrade(const QStringList &arguments);
 int RunShow(const QStringList &arguments);
@@ -55,3 +68,6 @@ int RunUpload(const QStringList &arguments);
 int RunDelete(const QStringList &arguments);
 int RunClasses(const QStringList &arguments);
 int RunRollover(const QStringList &arguments);
+int RunCards(const QStringList &arguments);
+int RunStats(const QStringList &arguments);
+int RunExport(const QStringList &arguments);

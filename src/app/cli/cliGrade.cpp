@@ -10,61 +10,6 @@
 #include <QRegularExpression>
 
 namespace {
-// A grade (and class) the school has this year: defined classes, or students in it. A selection
-// that names none is a mistake, not a run over no students.
-void CheckSelection(int grade, const QString &className, bool withClass)
-{
-    if (!GradeDefOf(grade))
-        throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
-    QString sql = QStringLiteral("Select Class_ID From Sys_GroupDefine Where Class_ID = :ClassID and StuYear = :StuYear ");
-    QString students = QStringLiteral("Select Class_ID From Stu_Main Where Class_ID = :ClassID ");
-    TParams params{{QStringLiteral("ClassID"), grade}, {QStringLiteral("StuYear"), DM->ViewYear}};
-    TParams studentParams{{QStringLiteral("ClassID"), grade}};
-    if (withClass) {
-        sql += QStringLiteral(" and GroupName = :GroupName ");
-        students += QStringLiteral(" and GroupName = :GroupName ");
-        params.append({QStringLiteral("GroupName"), className});
-        studentParams.append({QStringLiteral("GroupName"), className});
-    }
-    if (!OpenQuery(sql, params).IsEmpty() || !OpenQuery(students, studentParams).IsEmpty())
-        return;
-    if (withClass)
-        throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(className), ExitRefused};
-    throw TCliError{QStringLiteral("学校本学年没有编码为 %1 的年级。").arg(grade), ExitRefused};
-}
-
-// The students of a grade (and class) that the user may see, in student-number order, as the
-// student list of a tree node shows them.
-QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass)
-{
-    QString sql = QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear and Class_ID = :ClassID ");
-    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
-                   {QStringLiteral("ClassID"), grade}};
-    if (withClass) {
-        sql += QStringLiteral(" and GroupName = :GroupName ");
-        params.append({QStringLiteral("GroupName"), className});
-    }
-    sql += QStringLiteral(" Order by StuNo ");
-    QVector<int> ids;
-    const TDataSet rows = OpenQuery(sql, params);
-    for (int row = 0; row < rows.RecordCount(); ++row)
-        ids.append(rows.Value(row, 0).toInt());
-    return ids;
-}
-
-QVector<int> ParseIds(const QString &text)
-{
-    QVector<int> ids;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
-        ids.append(id);
-    }
-    return ids;
-}
-
 QString KindName(TGradeRunOutcome::TKind kind)
 {
     switch (kind) {
@@ -96,13 +41,7 @@ int RunGrade(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("class")) && !parser.isSet(QStringLiteral("grade")))
         throw TCliError{QStringLiteral("--class 需要与 --grade 一起使用。")};
 
-    int grade = 0;
-    if (parser.isSet(QStringLiteral("grade"))) {
-        bool ok = false;
-        grade = parser.value(QStringLiteral("grade")).toInt(&ok);
-        if (!ok)
-            throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
-    }
+    const int grade = GradeFromOptions(parser);
     const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
 
     TDM dm;

@@ -95,16 +95,7 @@ int RunShow(const QStringList &arguments)
 
     TDM dm;
     LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    if (parser.isSet(QStringLiteral("year"))) {
-        bool ok = false;
-        const int year = parser.value(QStringLiteral("year")).toInt(&ok);
-        if (!ok)
-            throw TCliError{QStringLiteral("--year 必须是学年。")};
-        // Only the administrator may look at a closed year.
-        if (year != dm.CurYear && dm.UserID != 0)
-            throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
-        dm.ViewYear = year;
-    }
+    ApplyYearOption(parser, dm);
     const bool currentYear = dm.IsCurrentYear();
     const TDataSet student = FindStudent(parser.value(QStringLiteral("stuno")), currentYear);
     if (student.IsEmpty())

@@ -5,9 +5,12 @@
 #include "core/utErrors.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -15,6 +18,7 @@ struct TCommand {
     const char *Name;
     std::function<int(const QStringList &)> Run;
     const char *Usage;
+    bool Draws = false;   // draws pages (fonts need a GUI application, run offscreen)
 };
 
 const TCommand Commands[] = {
@@ -32,6 +36,9 @@ const TCommand Commands[] = {
     {"delete", RunDelete, "(--ids 1,2 | --grade G [--class NAME] | --school) --yes"},
     {"classes", RunClasses, "[add --grade G --no NO --name NAME | delete --grade G --no NO | move --ids 1,2 --grade G --name NAME]"},
     {"rollover", RunRollover, "--yes"},
+    {"cards", RunCards, "(--ids 1,2 | --grade G [--class NAME]) --pdf FILE", true},
+    {"stats", RunStats, "[--grade G [--class NAME]] [--year Y]"},
+    {"export", RunExport, "FILE --template 1|2|3 [--grade G [--class NAME] | --ids 1,2] [--year Y]"},
 };
 
 void PrintUsage()
@@ -48,7 +55,12 @@ void PrintUsage()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    bool draws = false;
+    for (const TCommand &command : Commands)
+        draws = draws || (argc > 1 && std::strcmp(argv[1], command.Name) == 0 && command.Draws);
+    if (draws && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("quellary-cli"));
     QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1Char('-'))) {

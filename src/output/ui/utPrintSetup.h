@@ -1,0 +1,32 @@
+#pragma once
+// The print settings window "打印设置": blank paper or pre-printed form, what the form receives,
+// and the graduation result; stored in Sys_Param.
+
+#include "core/ui/utEditBase.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class TfmPrintSetup final : public TfmEditBase {
+    Q_OBJECT
+
+public:
+    explicit TfmPrintSetup(QWidget *parent = nullptr);
+
+    QRadioButton *rbAll, *rbData;
+    QCheckBox *chbBaseInfo, *chbGrade, *chbOver;
+    QLabel *lbPrintCode;
+    QLineEdit *edtPrintCode;
+
+protected:
+    void btnOKClick() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void ModeClick();
+};
+
+// The main window's entry "打印设置" (no rights check): the window, modal.
+void RunPrintSetup(QWidget *parent);

@@ -1,0 +1,45 @@
+#pragma once
+// The advanced search window "高级查询": two pages that build one statement finding students of
+// the viewed year; the main window runs it and lists the students found.
+
+#include "core/ui/utEditBase.h"
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class TDropList;
+
+class TfmSearchCon final : public TfmEditBase {
+    Q_OBJECT
+
+public:
+    explicit TfmSearchCon(QWidget *parent = nullptr);
+
+    // The statement built on OK; empty otherwise.
+    const QString &Statement() const { return FStatement; }
+
+    QTabWidget *PageControl;
+    QComboBox *cbxCurYear, *cbxYear3;
+    TDropList *cbxClassName, *cbxGroupName, *cbxObject, *cbxClassName3, *cbxGroupName3, *cbxObject3;
+    QRadioButton *rbObjectLevel, *rbIsObjectData, *rbIsResultData;
+    QComboBox *cbxObjectLevel, *cbxIsObjectData, *cbxIsResultData;
+    QLineEdit *edtTotal3_1, *edtTotal3_2, *edtNum3_1, *edtNum3_2;
+
+protected:
+    void btnOKClick() override;
+
+private:
+    void FillGrades(TDropList *list, int year);
+    void FillClasses(TDropList *classes, QComboBox *grade, int year);
+    void FillItems(TDropList *items, QComboBox *grade);
+    void FillLevels();
+    void ConditionClick();
+    int GradeOf(QComboBox *grade) const;
+
+    QString FStatement;
+};
+
+// The main window's button "高级查询": the window, modal; the statement to run, empty when the
+// user cancelled.
+QString RunAdvancedSearch(QWidget *parent);

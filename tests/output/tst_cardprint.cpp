@@ -1,0 +1,381 @@
+// Registration cards: the card data of a student and grade, the graduation result, the texts of
+// the fields, and the PDF job read back with pdftotext at the fields' places; the print settings
+// window and the two print entries.
+
+#include "TStudentRows.h"
+#include "support/TTestHome.h"
+
+#include "output/ui/utCardPreview.h"
+#include "output/ui/utPrintPreview.h"
+#include "output/ui/utPrintSetup.h"
+#include "output/utCardPrint.h"
+#include "output/utStuPrintClass.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TStudentRows;
+
+namespace {
+
+QString RunTool(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    // The CJK font maps a few shared glyphs to Kangxi radicals (U+2F70 for 示); compatibility
+    // normalisation gives the ideographs back.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// The text pdftotext finds inside a field's box on a page.
+QString TextAt(const QString &pdf, int page, const TCardLayout &layout, const QString &field)
+{
+    const TCardField *f = layout.Field(field);
+    if (!f)
+        return QStringLiteral("<no field %1>").arg(field);
+    const auto pt = [](double mm) { return QString::number(qRound((mm + CardMargin) * 72.0 / 25.4)); };
+    const QRectF r = f->Rect.adjusted(-0.5, -0.5, 0.5, 0.5);
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-r"),
+                    QStringLiteral("72"), QStringLiteral("-x"), pt(r.x()), QStringLiteral("-y"), pt(r.y()), QStringLiteral("-W"),
+                    QString::number(qRound(r.width() * 72.0 / 25.4)), QStringLiteral("-H"),
+                    QString::number(qRound(r.height() * 72.0 / 25.4)), pdf, QStringLiteral("-")})
+        .trimmed();
+}
+
+QString PageText(const QString &pdf, int page)
+{
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                 QString::number(page), pdf, QStringLiteral("-")});
+}
+
+QStringList PageSizes(const QString &pdf)
+{
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                             QStringLiteral("20"), pdf});
+    QStringList sizes;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("Page +\\d+ size: +(\\d+) x (\\d+)")).globalMatch(info);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        sizes.append(m.captured(1).toInt() < m.captured(2).toInt() ? QStringLiteral("portrait") : QStringLiteral("landscape"));
+    }
+    return sizes;
+}
+
+// A scored current-year student of a grade with a BMI result and a total.
+void AddScored(int id, const QString &name, const QString &sex, int grade, double total)
+{
+    AddStudent(id, name, sex, grade, QStringLiteral("01"), QStringLiteral("%1(1)班").arg(grade));
+    AddResult(id, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 16.5, 1);
+    AddResult(id, 99, total, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
+    SetTotal(id, total, QStringLiteral("02"), QStringLiteral("良好"));
+}
+
+} // namespace
+
+class TCardPrintTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FHome = std::make_unique<TTestHome>(); }
+    void cleanupTestCase() { FHome.reset(); }
+    void init()
+    {
+        ClearStudents();
+        SetParam(QStringLiteral("PrintType"), QStringLiteral("0"));
+        SetParam(QStringLiteral("PrintBaseInfo"), QStringLiteral("1"));
+        SetParam(QStringLiteral("PrintData"), QStringLiteral("1"));
+        SetParam(QStringLiteral("PrintOver"), QStringLiteral("0"));
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
+        FHome->Dialogs.Reset();
+    }
+
+    void repeatedGradeShowsLatestYear();
+    void unscoredYearGivesEmptyColumn();
+    void graduation_data();
+    void graduation();
+    void cardTexts_data();
+    void cardTexts();
+    void standardScoreWithoutBonus();
+    void girlsRowsShared();
+    void mixedOrientationJob();
+    void formModeWithoutBaseInfo();
+    void formModeFillsOnlyTheViewedGrade();
+    void noGradeRowNoCard();
+    void classStudentsChecksAndOrder();
+    void printEntries();
+    void printSetupWindow();
+
+private:
+    std::unique_ptr<TTestHome> FHome;
+    QTemporaryDir FDir;
+    QString Pdf(const QVector<int> &ids)
+    {
+        const QString path = FDir.filePath(QStringLiteral("cards.pdf"));
+        TCardRun::WritePdf(FHome->Dm, path, TCardRun::CardsOf(FHome->Dm, ids));
+        return path;
+    }
+};
+
+void TCardPrintTest::repeatedGradeShowsLatestYear()
+{
+    // Grade 11 in 2023 and again in 2024, grade 12 now.
+    AddHistoryYear(1, QStringLiteral("王一"), QStringLiteral("男"), 2023, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 60);
+    AddHistoryResult(1, 2023, 24, 60, QStringLiteral("02"), QStringLiteral("低体重"), 13.1, 1);
+    AddHistoryYear(1, QStringLiteral("王一"), QStringLiteral("男"), 2024, 11, QStringLiteral("02"), QStringLiteral("一年级(2)班"), 70);
+    AddHistoryResult(1, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(1, QStringLiteral("王一"), QStringLiteral("男"), 12, 80);
+
+    const TStuPrintInfo info(FHome->Dm, 1, 11);
+    QCOMPARE(info.GroupName, QStringLiteral("一年级(2)班"));
+    QCOMPARE(info.Results.size(), 1);
+    QCOMPARE(info.Results.first().ObjectValue.toDouble(), 15.2);
+
+    const QString pdf = Pdf({1});
+    const TCardLayout &layout = CardLayout(ckPrimary12);
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C1_24_V")), QStringLiteral("15.2"));
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_24_V")), QStringLiteral("16.5"));
+    // The base information of the rightmost column with data.
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("GroupName")), QStringLiteral("12(1)班"));
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("lbSchoolName")), QStringLiteral("示例学校"));
+}
+
+void TCardPrintTest::unscoredYearGivesEmptyColumn()
+{
+    AddHistoryYear(2, QStringLiteral("李二"), QStringLiteral("女"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), -1);
+    AddHistoryResult(2, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(2, QStringLiteral("李二"), QStringLiteral("女"), 12, 80);
+    QVERIFY(TStuPrintInfo(FHome->Dm, 2, 11).Results.isEmpty());
+    const QString pdf = Pdf({2});
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C1_24_V")), QString());
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C1_99_N")), QString());
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C2_99_N")), QStringLiteral("80"));
+}
+
+void TCardPrintTest::graduation_data()
+{
+    QTest::addColumn<QString>("printOver");
+    QTest::addColumn<QVector<double>>("earlier");
+    QTest::addColumn<double>("final");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("no earlier years") << "1" << QVector<double>{} << 88.0 << "88" << "良好";
+    QTest::newRow("70, 81 then 90") << "1" << QVector<double>{70, 81} << 90.0 << "82.5" << "良好";
+    QTest::newRow("89.96 shows 90, level of 89") << "1" << QVector<double>{} << 89.96 << "90" << "良好";
+    QTest::newRow("exactly 90") << "1" << QVector<double>{} << 90.0 << "90" << "优秀";
+    QTest::newRow("PrintOver off") << "0" << QVector<double>{70, 81} << 90.0 << "" << "";
+}
+
+void TCardPrintTest::graduation()
+{
+    QFETCH(QString, printOver);
+    QFETCH(QVector<double>, earlier);
+    QFETCH(double, final);
+    SetParam(QStringLiteral("PrintOver"), printOver);
+    int year = 2022;
+    for (double total : earlier) {
+        AddHistoryYear(3, QStringLiteral("张三"), QStringLiteral("男"), year, 12 + year - 2022, QStringLiteral("01"), QStringLiteral("班"), total);
+        AddHistoryResult(3, year, 99, total, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
+        ++year;
+    }
+    AddScored(3, QStringLiteral("张三"), QStringLiteral("男"), 16, final);
+    const QPair<QString, QString> over = GraduationResult(FHome->Dm, 3);
+    QTEST(over.first, "value");
+    QTEST(over.second, "level");
+    const QString pdf = Pdf({3});
+    QTEST(TextAt(pdf, 1, CardLayout(ckPrimary56), QStringLiteral("OverValue")), "value");
+    QTEST(TextAt(pdf, 1, CardLayout(ckPrimary56), QStringLiteral("OverText")), "level");
+}
+
+void TCardPrintTest::cardTexts_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1000 m 225 s") << 11 << QVariant(225.0) << "3'45\"";
+    QTest::newRow("800 m 200 s") << 10 << QVariant(200.0) << "3'20\"";
+    QTest::newRow("shuttle 65 s") << 9 << QVariant(65.0) << "1'05\"";
+    QTest::newRow("50 m 9.25") << 5 << QVariant(9.25) << "9.3";
+    QTest::newRow("whole number") << 4 << QVariant(2100.0) << "2100";
+    QTest::newRow("missing") << 5 << QVariant() << "";
+}
+
+void TCardPrintTest::cardTexts()
+{
+    QFETCH(int, item);
+    QFETCH(QVariant, value);
+    QTEST(CardValueText(item, value), "text");
+}
+
+void TCardPrintTest::standardScoreWithoutBonus()
+{
+    AddScored(4, QStringLiteral("赵四"), QStringLiteral("男"), 12, 92.5);
+    AddResult(4, 18, 100, QStringLiteral("01"), QStringLiteral("优秀"), 170, 10, 10, 2.5);
+    const QString pdf = Pdf({4});
+    const TCardLayout &layout = CardLayout(ckPrimary12);
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_TmpTotal")), QStringLiteral("90"));
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_99_N")), QStringLiteral("92.5"));
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_Add_18_V")), QStringLiteral("10"));
+    QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_Add_18_N")), QStringLiteral("2.5"));
+}
+
+void TCardPrintTest::girlsRowsShared()
+{
+    AddScored(5, QStringLiteral("孙五"), QStringLiteral("女"), 22, 80);
+    AddResult(5, 10, 70, QStringLiteral("03"), QStringLiteral("及格"), 225, 16);
+    AddResult(5, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 48, 11);
+    AddScored(6, QStringLiteral("周六"), QStringLiteral("女"), 14, 80);
+    AddResult(6, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 40, 11);
+    const QString pdf = Pdf({5, 6});
+    const TCardLayout &middle = CardLayout(ckJunior);
+    QCOMPARE(TextAt(pdf, 1, middle, QStringLiteral("C2_11_V")), QStringLiteral("3'45\""));
+    QCOMPARE(TextAt(pdf, 1, middle, QStringLiteral("C2_11_T")), QStringLiteral("及格"));
+    QCOMPARE(TextAt(pdf, 1, middle, QStringLiteral("C2_14_V")), QStringLiteral("48"));
+    // Grades 3 to 6 keep the sit-ups in their own row.
+    QCOMPARE(TextAt(pdf, 2, CardLayout(ckPrimary34), QStringLiteral("C2_12_V")), QStringLiteral("40"));
+}
+
+void TCardPrintTest::mixedOrientationJob()
+{
+    AddScored(7, QStringLiteral("吴七"), QStringLiteral("男"), 12, 80);
+    AddScored(8, QStringLiteral("郑八"), QStringLiteral("男"), 22, 80);
+    const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, {7, 8});
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(int(cards.at(0).Kind), int(ckPrimary12));
+    QCOMPARE(int(cards.at(1).Kind), int(ckJunior));
+    QVERIFY(TCardRun::JobLandscape(cards));
+    QCOMPARE(PageSizes(Pdf({7, 8})), (QStringList{QStringLiteral("portrait"), QStringLiteral("landscape")}));
+}
+
+void TCardPrintTest::formModeWithoutBaseInfo()
+{
+    AddScored(9, QStringLiteral("钱九"), QStringLiteral("男"), 12, 80);
+    SetParam(QStringLiteral("PrintType"), QStringLiteral("1"));
+    SetParam(QStringLiteral("PrintBaseInfo"), QStringLiteral("0"));
+    const QString text = PageText(Pdf({9}), 1);
+    QVERIFY2(!text.contains(QStringLiteral("钱九")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("示例学校")));
+    QVERIFY(!text.contains(QStringLiteral("登记卡")));
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d"))));
+    QVERIFY(text.contains(QStringLiteral("16.5")));
+    QVERIFY(text.contains(QStringLiteral("良好")));
+}
+
+void TCardPrintTest::formModeFillsOnlyTheViewedGrade()
+{
+    AddHistoryYear(10, QStringLiteral("冯十"), QStringLiteral("男"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 70);
+    AddHistoryResult(10, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(10, QStringLiteral("冯十"), QStringLiteral("男"), 12, 80);
+    SetParam(QStringLiteral("PrintType"), QStringLiteral("1"));
+    const QString pdf = Pdf({10});
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C1_24_V")), QString());
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C2_24_V")), QStringLiteral("16.5"));
+    QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("Name")), QStringLiteral("冯十"));
+}
+
+void TCardPrintTest::noGradeRowNoCard()
+{
+    AddScored(11, QStringLiteral("陈十一"), QStringLiteral("男"), 12, 80);
+    AddHistoryYear(12, QStringLiteral("褚十二"), QStringLiteral("男"), 2024, 33, QStringLiteral("01"), QStringLiteral("高三(1)班"), 70);
+    FHome->Dm.ViewYear = 2024;
+    const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, {11, 12});
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first().Stu_ID, 12);
+    QCOMPARE(int(cards.first().Kind), int(ckSenior));
+    // The senior card keeps the junior tags and shows its own title.
+    const QString text = PageText(Pdf({12}), 1);
+    QVERIFY(text.contains(QStringLiteral("国家学生体质健康标准登记卡(高中)")));
+    QVERIFY(text.contains(QStringLiteral("高三")));
+}
+
+void TCardPrintTest::classStudentsChecksAndOrder()
+{
+    AddScored(13, QStringLiteral("乙"), QStringLiteral("男"), 12, 80);
+    AddScored(14, QStringLiteral("甲"), QStringLiteral("男"), 12, 70);
+    QString refusal;
+    QCOMPARE(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QStringLiteral("TotalNum Asc "), &refusal),
+             (QVector<int>{14, 13}));
+    QCOMPARE(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QStringLiteral("TotalNum Desc "), &refusal),
+             (QVector<int>{13, 14}));
+    // The grade column is not a column of the statement: no order, but the class prints.
+    QCOMPARE(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QStringLiteral("ClassName Asc "), &refusal).size(), 2);
+    QVERIFY(refusal.isEmpty());
+    AddStudent(15, QStringLiteral("丙"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"), QStringLiteral("S15"));
+    QVERIFY(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QString(), &refusal).isEmpty());
+    QCOMPARE(refusal, QStringLiteral("学籍号为 S15 的学生在当前学年中未评分，不能打印。"));
+    QCOMPARE(TCardRun::CheckSelected(FHome->Dm, {13, 15}), NotScoredMessage);
+    QCOMPARE(TCardRun::CheckSelected(FHome->Dm, {13, 14}), QString());
+}
+
+void TCardPrintTest::printEntries()
+{
+    AddScored(16, QStringLiteral("卫十六"), QStringLiteral("男"), 12, 80);
+    AddStudent(17, QStringLiteral("蒋十七"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"));
+    int previews = 0;
+    bool landscape = true;
+    const QString path = FDir.filePath(QStringLiteral("preview.pdf"));
+    PrinterInstalled = [] { return false; };
+    ShowPrintPreview = [&](QWidget *, bool l, const TDrawJob &draw) {
+        ++previews;
+        landscape = l;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        draw(&printer);
+    };
+    RunPrintCards(nullptr, {16});
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{NoPrinterMessage});
+    QCOMPARE(previews, 0);
+
+    PrinterInstalled = [] { return true; };
+    FHome->Dialogs.Reset();
+    RunPrintCards(nullptr, {16, 17});
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{NotScoredMessage});
+    QCOMPARE(previews, 0);
+    FHome->Dialogs.Reset();
+    RunPrintCards(nullptr, {16});
+    QCOMPARE(previews, 1);
+    QVERIFY(!landscape);
+    QVERIFY(PageText(path, 1).contains(QStringLiteral("卫十六")));
+    RunPrintClassCards(nullptr, 12, QStringLiteral("12(1)班"), QString());
+    QCOMPARE(previews, 1);
+    QVERIFY(FHome->Dialogs.Hints.last().startsWith(QStringLiteral("学籍号为 G00000017 ")));
+}
+
+void TCardPrintTest::printSetupWindow()
+{
+    TfmPrintSetup w;
+    w.show();
+    QVERIFY(w.rbAll->isChecked());
+    QVERIFY(!w.chbBaseInfo->isEnabled() && !w.chbGrade->isEnabled());
+    w.rbData->click();
+    QVERIFY(w.chbBaseInfo->isEnabled() && w.chbGrade->isEnabled());
+    w.chbBaseInfo->setChecked(false);
+    w.chbGrade->setChecked(false);
+    QTest::mouseClick(w.btnOK, Qt::LeftButton);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("格式卡打印时，基本信息或成绩及得分，必须至少选择其一！")});
+    QVERIFY(w.isVisible());
+    w.chbGrade->setChecked(true);
+    w.chbOver->setChecked(true);
+    QTest::mouseClick(w.btnOK, Qt::LeftButton);
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    const TPrintParams params = TPrintParams::Load(FHome->Dm);
+    QVERIFY(params.FormMode && !params.BaseInfo && params.Data && params.Over);
+
+    TfmPrintSetup again;
+    again.show();
+    QVERIFY(again.rbData->isChecked() && again.chbGrade->isChecked() && !again.chbBaseInfo->isChecked());
+    again.rbAll->click();
+    QVERIFY(!again.chbGrade->isChecked() && !again.chbGrade->isEnabled());
+}
+
+QTEST_MAIN(TCardPrintTest)
+#include "tst_cardprint.moc"
