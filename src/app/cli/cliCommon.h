@@ -51,4 +51,5 @@ int RunImport(const QStringList &arguments);
 int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
 int RunEnvir(const QStringList &arguments);
+int RunReportPackage(const QStringList &arguments);
 int RunUpload(const QStringList &arguments);

@@ -27,7 +27,8 @@ const TCommand Commands[] = {
     {"import", RunImport, "FILE --template 1|2|3 --range 1|2|3 [--items Obj_1,Obj_2] [--existing overwrite|skip]"},
     {"template", RunTemplate, "1|2|3 FILE"},
     {"instrument", RunInstrument, "FILE --maker CODE [--save]"},
-    {"envir", RunEnvir, "check"},
+    {"envir", RunEnvir, "check | import FILE"},
+    {"report-package", RunReportPackage, ""},
     {"upload", RunUpload, ""},
 };
 
