@@ -14,6 +14,7 @@
 #include "core/utUserDialogs.h"
 #include "report/utReportPackage.h"
 #include "scoring/utObjInfoClass.h"
+#include "students/utStuInfoClass.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,17 @@ int main(int argc, char *argv[])
         out << "run " << run << ": workbooks " << workbooks << " ms (" << bytes / 1024 << " KB), archive " << archive
             << " ms (" << QFileInfo(files.PackagePath()).size() / 1024 << " KB), package " << workbooks + archive << " ms"
             << Qt::endl;
+    }
+    // The share of the results workbook that is loading the students (TStuInfo, three
+    // statements each).
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+        int values = 0;
+        for (int row = 0; row < ids.RecordCount(); ++row)
+            values += TStuInfo(ids.Value(row, 0).toInt()).Values.size();
+        out << "loading the " << ids.RecordCount() << " students (" << values << " values): " << timer.elapsed() << " ms" << Qt::endl;
     }
     out << "best: workbooks " << bestWorkbooks << " ms, archive " << bestArchive << " ms, package "
         << bestWorkbooks + bestArchive << " ms for " << students << " students" << Qt::endl;
