@@ -2,10 +2,10 @@
 
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
-#include "core/utPubFunction.h"
 #include "intake/utObjEnvirClass.h"
 #include "output/N16ExcelObj.h"
 #include "students/utStuInfoClass.h"
@@ -134,10 +134,8 @@ void StepBy(TProgress &progress, int parts)
     for (int i = 0; i < parts; ++i)
         progress.Step();
 }
-} // namespace
 
-namespace {
-// The workbooks' fonts and number formats.
+// The font of every workbook cell the package formats.
 const QString SheetFont = QStringLiteral("宋体");
 constexpr int SheetFontSize = 9;
 
