@@ -18,20 +18,29 @@ QTextStream &Err()
 }
 } // namespace
 
+QString ConsoleLines(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (lines.endsWith(QLatin1Char('\n')))
+        lines.chop(1);
+    return lines;
+}
+
 void TConsoleDialogs::Hint(const QString &text)
 {
-    Err() << text << Qt::endl;
+    Err() << ConsoleLines(text) << Qt::endl;
 }
 
 int TConsoleDialogs::Warning(const QString &text)
 {
-    Err() << text << Qt::endl;
+    Err() << ConsoleLines(text) << Qt::endl;
     return mrOK;
 }
 
 bool TConsoleDialogs::Question(const QString &text)
 {
-    Err() << text << (FAnswerYes ? " 是" : " 否") << Qt::endl;
+    Err() << ConsoleLines(text) << (FAnswerYes ? " 是" : " 否") << Qt::endl;
     return FAnswerYes;
 }
 
@@ -39,7 +48,7 @@ void TConsoleDialogs::ShowErrorList(const QString &caption, const QString &hint,
 {
     Err() << caption << Qt::endl;
     Err() << (hint.isEmpty() ? QStringLiteral("发现数据中存在下列错误：") : hint) << Qt::endl;
-    Err() << lines << Qt::endl;
+    Err() << ConsoleLines(lines) << Qt::endl;
 }
 
 int TConsoleDialogs::ChooseRecord(const TDataSet &rows)

@@ -79,6 +79,10 @@ public:
     void Finish() override {}
 };
 
+// A message or error list for a terminal: its "\r" line breaks (the boxes' convention, which on
+// a terminal would write each line over the one before) as "\n", without trailing breaks.
+QString ConsoleLines(const QString &text);
+
 // The installed implementations (console and null progress until the program installs its own).
 void SetUserDialogs(TUserDialogs *dialogs);
 TUserDialogs &UserDialogs();

@@ -2,10 +2,13 @@
 
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "intake/utObjEnvirClass.h"
+#include "output/N16ExcelObj.h"
+#include "students/utStuInfoClass.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -130,14 +134,174 @@ void StepBy(TProgress &progress, int parts)
     for (int i = 0; i < parts; ++i)
         progress.Step();
 }
+
+// The font of every workbook cell the package formats.
+const QString SheetFont = QStringLiteral("宋体");
+constexpr int SheetFontSize = 9;
+
+// Row 1 of a workbook: 30 points high, the headings in 9-point 宋体, wrapped, centred both ways.
+void WriteHeadings(TExcelObj &excel, const QStringList &headings, int formattedColumns)
+{
+    excel.SetRowHeight(1, 30);
+    for (int col = 1; col <= headings.size(); ++col)
+        excel.SetCellValue(1, col, headings.at(col - 1));
+    excel.FormatRange(1, 1, 1, formattedColumns, xlCenter, xlCenter, true, false, SheetFont, SheetFontSize, false, false,
+                      QStringLiteral("-1"));
+}
+
+// The data rows 2 to rows + 1: text format "@", 9-point 宋体, vertically centred, left-aligned;
+// the date column (0 for none) with the date format.
+void FormatData(TExcelObj &excel, int rows, int columns, int dateColumn)
+{
+    if (rows <= 0)
+        return;
+    excel.FormatRange(2, 1, rows + 1, columns, xlLeft, xlCenter, false, false, SheetFont, SheetFontSize, false, false,
+                      NumberFormatText);
+    if (dateColumn > 0)
+        excel.FormatRange(2, dateColumn, rows + 1, dateColumn, -1, -1, false, false, QStringLiteral("-1"), 0, false, false,
+                          NumberFormatDate);
+}
+
+// A stored date as "YYYY/MM/DD"; empty for none.
+QString SlashDate(const QVariant &value)
+{
+    QDate date;
+    if (value.typeId() == QMetaType::QDateTime)
+        date = value.toDateTime().date();
+    else if (value.typeId() == QMetaType::QDate)
+        date = value.toDate();
+    else if (!value.isNull())
+        date = QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+}
+
+void WriteRow(TExcelObj &excel, int row, const QVariantList &values)
+{
+    for (int col = 1; col <= values.size(); ++col)
+        excel.SetCellValue(row, col, values.at(col - 1));
+}
+
+void WriteClasses(const QString &path, TProgress &progress)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    WriteHeadings(excel, {QStringLiteral("年级编号"), QStringLiteral("班级编号"), QStringLiteral("班级名称")}, 3);
+    const TDataSet classes = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :StuYear"),
+                                       TParams{{QStringLiteral("StuYear"), DM->CurYear}});
+    for (int row = 0; row < classes.RecordCount(); ++row) {
+        WriteRow(excel, row + 2, classes.Row(row));
+        progress.Step();
+    }
+    FormatData(excel, classes.RecordCount(), 3, 0);
+    excel.SaveAs(path, xlExcel8);
+}
+
+void WriteStudents(const QString &path, TProgress &progress)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    WriteHeadings(excel, {QStringLiteral("班级编号"), QStringLiteral("班级名称"), QStringLiteral("学籍号"), QStringLiteral("民族代码"),
+                          QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("出生日期"), QStringLiteral("学生来源"),
+                          QStringLiteral("身份证号"), QStringLiteral("家庭住址")},
+                  10);
+    const TDataSet students = OpenQuery(QStringLiteral("Select * From Stu_Main Where TotalNum <> -1"));
+    FormatData(excel, students.RecordCount(), 10, 7);
+    for (int row = 0; row < students.RecordCount(); ++row) {
+        auto field = [&](const char *name) { return students.Value(row, QString::fromLatin1(name)); };
+        WriteRow(excel, row + 2,
+                 {field("GroupNo"), field("GroupName"), field("StuNo"), field("Nation_ID"), field("StuName"),
+                  SexCodeOf(field("Sex").toString()), SlashDate(field("Birthday")), field("AreaCode"), field("IDCardNo"),
+                  field("Address")});
+        progress.Step();
+    }
+    excel.SaveAs(path, xlExcel8);
+}
+
+// The result columns of the item codes, and whether the value is a timed run.
+struct TResultColumn {
+    int Column;
+    bool MinuteSecond;
+};
+
+const QHash<int, TResultColumn> &ResultColumns()
+{
+    static const QHash<int, TResultColumn> columns = {
+        {1, {10, false}}, {2, {11, false}},  {4, {12, false}},  {5, {13, false}}, {7, {14, false}},  {18, {15, false}},
+        {14, {16, false}}, {12, {17, false}}, {9, {18, true}},  {6, {19, false}}, {11, {20, true}}, {10, {21, true}}};
+    return columns;
+}
+
+void WriteResults(const QString &path, TProgress &progress)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    WriteHeadings(excel, {QStringLiteral("年级编号"), QStringLiteral("班级编号"), QStringLiteral("班级名称"), QStringLiteral("学籍号"),
+                          QStringLiteral("民族代码"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("出生日期"),
+                          QStringLiteral("家庭住址"), QStringLiteral("身高"), QStringLiteral("体重"), QStringLiteral("肺活量"),
+                          QStringLiteral("50米跑"), QStringLiteral("坐位体前屈"), QStringLiteral("一分钟跳绳"), QStringLiteral("引体向上"),
+                          QStringLiteral("一分钟仰卧起坐"), QStringLiteral("50米×8往返跑"), QStringLiteral("立定跳远"),
+                          QStringLiteral("1000米跑"), QStringLiteral("800米跑")},
+                  9);
+    const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+    FormatData(excel, ids.RecordCount(), 23, 8);
+    for (int row = 0; row < ids.RecordCount(); ++row) {
+        const TStuInfo student(ids.Value(row, 0).toInt());
+        const int sheetRow = row + 2;
+        WriteRow(excel, sheetRow,
+                 {student.Class_ID, student.GroupNo, student.GroupName, student.StuNo, student.Nation_ID, student.StuName,
+                  student.SexCode, SlashDate(student.Birthday), student.Address});
+        for (const TObjectRec &value : student.Values) {
+            const auto column = ResultColumns().constFind(value.Object_ID);
+            if (column == ResultColumns().constEnd() || value.ObjectValue.isNull())
+                continue;
+            const double x = value.ObjectValue.toDouble();
+            excel.SetCellValue(sheetRow, column->Column, column->MinuteSecond ? PackageMinuteSecond(x) : NumberText(x));
+        }
+        progress.Step();
+    }
+    excel.SaveAs(path, xlExcel8);
+}
+
+void WriteEnvironment(const QString &path, TProgress &progress)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    WriteHeadings(excel, {QStringLiteral("年级"), QStringLiteral("班级班号"), QStringLiteral("班级名称"), QStringLiteral("项目名称"),
+                          QStringLiteral("测试老师"), QStringLiteral("测试时间"), QStringLiteral("测试地点"), QStringLiteral("测试器材"),
+                          QStringLiteral("测试方式(手工/仪器)")},
+                  9);
+    const TDataSet records = OpenQuery(QStringLiteral("Select * from Obj_Envir where StuYear = :StuYear Order by Class_ID, GroupNo, ObjectName "),
+                                       TParams{{QStringLiteral("StuYear"), DM->CurYear}});
+    FormatData(excel, records.RecordCount(), 9, 6);
+    for (int row = 0; row < records.RecordCount(); ++row) {
+        auto field = [&](const char *name) { return records.Value(row, QString::fromLatin1(name)); };
+        WriteRow(excel, row + 2,
+                 {field("Class_ID"), field("GroupNo"), field("GroupName"), field("ObjectName"), field("TestTeacher"),
+                  SlashDate(field("TestDate")), field("TestAddress"), field("TestMachine"), field("TestKind")});
+        progress.Step();
+    }
+    excel.SaveAs(path, xlExcel8);
+}
+
+void WriteChosenItems(const QString &path)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    WriteHeadings(excel, {QStringLiteral("年级"), QStringLiteral("男选测项目编码"), QStringLiteral("女选测项目编码")}, 3);
+    excel.SaveAs(path, xlExcel8);
+}
 } // namespace
+
+QString PackageMinuteSecond(double seconds)
+{
+    // Whole seconds first, so that 239.6 s is 4'00" and never 3'60".
+    const qint64 whole = std::llround(seconds);
+    return QString::number(whole / 60) + QLatin1Char('\'') + TwoDigits(int(whole % 60)) + QLatin1Char('"');
+}
 
 void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress)
 {
-    Q_UNUSED(files);
-    Q_UNUSED(progress);
-    // The workbooks are written by the spreadsheet writer (TExcelObj), which this build lacks.
-    throw EFileError(QStringLiteral("本程序尚不能写出上报用的 Excel 表格。"));
+    WriteClasses(files.Folder + files.ClassesFile(), progress);
+    WriteStudents(files.Folder + files.StudentsFile(), progress);
+    WriteResults(files.Folder + files.ResultsFile(), progress);
+    WriteEnvironment(files.Folder + files.EnvironmentFile(), progress);
+    WriteChosenItems(files.Folder + files.ChosenItemsFile());
+    StepBy(progress, PackageProgressTotal() / 10);
 }
 
 void BuildReportPackage(const TPackageFiles &files, TProgress &progress)
@@ -146,11 +310,21 @@ void BuildReportPackage(const TPackageFiles &files, TProgress &progress)
         throw EFileError(QStringLiteral("无法创建文件夹 %1。").arg(QDir::toNativeSeparators(files.Folder)));
     const int total = PackageProgressTotal();
     progress.Start(total);
-    WriteReportWorkbooks(files, progress);
-    ArchivePackage(files.Workbooks(), files.PackagePath(), DM->PlatformSecret);
+    // The workbooks hold the students' identity numbers and addresses unencrypted: they never
+    // stay behind, whether the archive was made or not.
+    const auto removeWorkbooks = [&files] {
+        for (const QString &workbook : files.Workbooks())
+            RemoveQuietly(workbook);
+    };
+    try {
+        WriteReportWorkbooks(files, progress);
+        ArchivePackage(files.Workbooks(), files.PackagePath(), DM->PlatformSecret);
+    } catch (...) {
+        removeWorkbooks();
+        throw;
+    }
     StepBy(progress, total / 10);
-    for (const QString &workbook : files.Workbooks())
-        RemoveQuietly(workbook);
+    removeWorkbooks();
     progress.Finish();
 }
 

@@ -52,9 +52,15 @@ class TProgress;
 // the current year, twice the scored students and every environment record.
 int PackageProgressTotal();
 
-// Writes the five workbooks of the package into its folder, advancing the progress by one part
-// per data row and the chosen-items file by a tenth of the total.
+// Writes the five workbooks of the package into its folder (Excel 97-2003, sheet "Sheet1",
+// headings in row 1, one record a row from row 2 in the order of its query, data cells as text,
+// dates as yyyy/mm/dd), advancing the progress by one part per data row and the chosen-items
+// file by a tenth of the total. Throws EFileError when a workbook cannot be written.
 void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress);
+
+// A timed run's seconds as the results workbook writes them: whole minutes, "'", the seconds
+// as two digits, the ASCII double quote (205 gives 3'25").
+QString PackageMinuteSecond(double seconds);
 
 // The build once the preconditions are met: the folder made, the five workbooks written, the
 // archive (password PlatformSecret), the workbooks deleted. Throws on failure; an earlier

@@ -9,14 +9,18 @@
 #include "intake/ui/utEnvirEdit.h"
 #include "intake/ui/utEnvirList.h"
 #include "intake/utObjEnvirClass.h"
+#include "output/N16ExcelObj.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -77,6 +81,7 @@ private slots:
     void deleteAsksFirst();
     void importThroughTheReader();
     void refusedImportKeepsTheList();
+    void importAWorkbook();
     void editCaptionsAndStart();
     void gradeFillsItemsAndClasses();
     void checksStopAtTheFirst_data();
@@ -164,9 +169,7 @@ void TEnvirWindowsTest::listCaptions()
                                QStringLiteral("关闭")};
     for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(window.findChild<QPushButton *>(buttons.at(i))->text(), texts.at(i));
-    // Without a worksheet reader there is nothing to import with.
-    TfmEnvirList::SetSheetReader({});
-    QVERIFY(!TfmEnvirList().btnImport->isEnabled());
+    QVERIFY(window.btnImport->isEnabled());
 }
 
 void TEnvirWindowsTest::listShowsTheViewingYear()
@@ -330,6 +333,55 @@ void TEnvirWindowsTest::refusedImportKeepsTheList()
     TfmEnvirList::SetSheetReader([](const QString &) -> TSheetRows { throw EFileError(QStringLiteral("无法打开文件")); });
     QTest::mouseClick(window.btnImport, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Warnings, QStringList{QStringLiteral("无法打开文件")});
+}
+
+void TEnvirWindowsTest::importAWorkbook()
+{
+    // The spreadsheet reader reads the workbook: numbers, a class number kept as text, a date.
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("测试环境.xls"));
+    TExcelObj excel;
+    const QVariantList headings = {QStringLiteral("年级"), QStringLiteral("班号"), QStringLiteral("班级名"), QStringLiteral("项目名称"),
+                                   QStringLiteral("测试老师"), QStringLiteral("测试时间"), QStringLiteral("测试地点"),
+                                   QStringLiteral("测试器材"), QStringLiteral("测试方式")};
+    const QVariantList first = {11, 1, QStringLiteral("一年级一班"), QStringLiteral("身高"), QStringLiteral("王老师"),
+                                QDate(2025, 5, 20), QStringLiteral("操场"), QStringLiteral("身高计"), 2};
+    const QVariantList second = {21, QStringLiteral("0901"), QStringLiteral("初一一班"), QStringLiteral("立定跳远"),
+                                 QStringLiteral("李老师"), QDate(2025, 6, 1), QStringLiteral("沙坑"), QString(), 1};
+    excel.FormatRange(3, 2, 3, 2, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+    excel.FormatRange(2, 6, 3, 6, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatDate);
+    for (const auto &[row, values] : {std::pair{1, headings}, std::pair{2, first}, std::pair{3, second}})
+        for (int col = 1; col <= values.size(); ++col)
+            excel.SetCellValue(row, col, values.at(col - 1));
+    excel.SaveAs(file);
+
+    TfmEnvirList::SetSheetReader({});
+    TfmEnvirList::SetOpenFileNameHook([file](QWidget *) { return file; });
+    TfmEnvirList window;
+    window.show();
+    QTest::mouseClick(window.btnImport, Qt::LeftButton);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("导入完成")});
+    QVERIFY(FHome->Dialogs.ErrorLists.isEmpty());
+    QCOMPARE(window.tlMain->topLevelItemCount(), 2);
+    const TDataSet rows = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, ObjectName, TestDate, TestMachine, TestKind From Obj_Envir Order by Class_ID"));
+    QCOMPARE(rows.RecordCount(), 2);
+    QCOMPARE(rows.Value(0, QStringLiteral("GroupNo")).toString(), QStringLiteral("1"));
+    QCOMPARE(rows.Value(0, QStringLiteral("TestDate")).toDateTime().date(), QDate(2025, 5, 20));
+    QCOMPARE(rows.Value(0, QStringLiteral("TestKind")).toInt(), 2);
+    QCOMPARE(rows.Value(1, QStringLiteral("GroupNo")).toString(), QStringLiteral("0901"));
+    QCOMPARE(rows.Value(1, QStringLiteral("ObjectName")).toString(), QStringLiteral("立定跳远"));
+    QCOMPARE(rows.Value(1, QStringLiteral("TestKind")).toInt(), 1);
+
+    // A file that is no workbook is reported and nothing is written.
+    const QString broken = QDir(dir.path()).filePath(QStringLiteral("坏文件.xls"));
+    QFile text(broken);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a workbook");
+    text.close();
+    TfmEnvirList::SetOpenFileNameHook([broken](QWidget *) { return broken; });
+    QTest::mouseClick(window.btnImport, Qt::LeftButton);
+    QCOMPARE(FHome->Dialogs.Warnings.size(), 1);
+    QCOMPARE(Count(), 2);
 }
 
 void TEnvirWindowsTest::editCaptionsAndStart()

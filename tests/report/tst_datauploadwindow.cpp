@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ private slots:
     void reportingEditionOpensTheWindow();
     void rightCheckedAfterTheEdition();
     void websiteLink();
+    // Last: it replaces the package the upload tests send.
+    void buildMakesThePackage();
 
 private:
     QStringList MemoLines(const TfmDataUpLoad &window) const;
@@ -84,6 +87,7 @@ void TDataUpLoadWindowTest::init()
 
 void TDataUpLoadWindowTest::cleanup()
 {
+    SetArchiverProgram(QString());
     SetUpLoadLibraryFile(QString());
     SetOpenUrlHook({});
     TfmHintInfo::SetSaveFileNameHook({});
@@ -139,20 +143,50 @@ void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
 {
     ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
     RecordEveryEnvirItem(DM->CurYear);
+    // The workbooks are written; the archiver cannot be started.
+    SetArchiverProgram(QDir(FHome->Path()).filePath(QStringLiteral("no-such-7zz")));
     TfmDataUpLoad window;
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
     ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
     ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    // The preconditions passed; the build itself failed and says why.
-    QCOMPARE(FHome->Dialogs.Hints.size(), 1);
-    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("生成上报文件时发生错误。\r提示: ")),
-             qPrintable(FHome->Dialogs.Hints.first()));
+    // The archive step says why, then the build.
+    QCOMPARE(FHome->Dialogs.Hints.size(), 2);
+    QVERIFY2(FHome->Dialogs.Hints.at(0).startsWith(QStringLiteral("压缩上报文件时发生错误。\r提示: ")),
+             qPrintable(FHome->Dialogs.Hints.at(0)));
+    QVERIFY2(FHome->Dialogs.Hints.at(1).startsWith(QStringLiteral("生成上报文件时发生错误。\r提示: ")),
+             qPrintable(FHome->Dialogs.Hints.at(1)));
     ExpectButtonsEnabled(window);
     // The last good package is still there.
     QFile package(TPackageFiles::OfSchool().PackagePath());
     QVERIFY(package.open(QIODevice::ReadOnly));
     QCOMPARE(package.readAll(), QByteArray("package"));
+}
+
+void TDataUpLoadWindowTest::buildMakesThePackage()
+{
+    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(DM->CurYear);
+    const TPackageFiles files = TPackageFiles::OfSchool();
+    TfmDataUpLoad window;
+    window.show();
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("生成上报文件成功。请上传文件！")});
+    // Built once; uploaded next.
+    QVERIFY(!window.btnExportFile->isEnabled());
+    QVERIFY(window.btnUpLoad->isEnabled());
+    QCOMPARE(window.RzProgressBar1->value(), window.RzProgressBar1->maximum());
+    // Only the package stays in the folder, and it opens with the secret.
+    QCOMPARE(QDir(files.Folder).entryList(QDir::Files), QStringList{files.PackageName()});
+    QProcess test;
+    test.start(QStringLiteral("7zz"), {QStringLiteral("t"), files.PackagePath()});
+    QVERIFY(test.waitForStarted());
+    test.write(DM->PlatformSecret.toUtf8() + '\n');
+    test.closeWriteChannel();
+    QVERIFY(test.waitForFinished(60000));
+    QCOMPARE(test.exitCode(), 0);
 }
 
 void TDataUpLoadWindowTest::uploadAccepted()

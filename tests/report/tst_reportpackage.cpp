@@ -68,6 +68,7 @@ private slots:
     void refusedPasswords_data();
     void refusedPasswords();
     void archiveFailureShowsItsBox();
+    void failedBuildLeavesNoWorkbooks();
     void preconditionsInOrder();
 
 private:
@@ -310,6 +311,19 @@ void TReportPackageTest::archiveFailureShowsItsBox()
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
     QVERIFY(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("压缩上报文件时发生错误。\r提示: ")));
     QVERIFY(!FHome->Dialogs.Hints.first().contains(QStringLiteral("pw-xyz")));
+}
+
+void TReportPackageTest::failedBuildLeavesNoWorkbooks()
+{
+    // The workbooks hold identity numbers and addresses in the clear: a build whose archive
+    // fails must not leave them in Up/.
+    SetArchiverProgram(QDir(FDir->path()).filePath(QStringLiteral("no-such-7zz")));
+    DM->PlatformSecret = QStringLiteral("pw-xyz");
+    TNullProgress progress;
+    QVERIFY_THROWS_EXCEPTION(EFileError, BuildReportPackage(FFiles, progress));
+    for (const QString &workbook : FFiles.Workbooks())
+        QVERIFY2(!QFileInfo::exists(workbook), qPrintable(workbook));
+    QVERIFY(!QFileInfo::exists(FFiles.PackagePath()));
 }
 
 void TReportPackageTest::preconditionsInOrder()

@@ -2,12 +2,16 @@
 // Test environment records for tests: every class of a school year gets one record per item
 // that the edit window offers for its grade, which makes the year complete.
 
+#include "core/utDM.h"
 #include "core/utSQLDB.h"
+#include "core/utTransaction.h"
 #include "intake/utObjEnvirClass.h"
 
 inline void RecordEveryEnvirItem(int year)
 {
     const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{year});
+    // One commit for all, not one per record.
+    TTransaction transaction(DM->ADOConn);
     for (int row = 0; row < classes.RecordCount(); ++row) {
         const int grade = classes.Value(row, QStringLiteral("Class_ID")).toInt();
         for (const QString &item : EnvirItemNames(grade)) {
@@ -24,4 +28,5 @@ inline void RecordEveryEnvirItem(int year)
             envir.Insert();
         }
     }
+    transaction.Commit();
 }

@@ -64,6 +64,7 @@ int RunImport(const QStringList &arguments);
 int RunTemplate(const QStringList &arguments);
 int RunInstrument(const QStringList &arguments);
 int RunEnvir(const QStringList &arguments);
+int RunReportPackage(const QStringList &arguments);
 int RunUpload(const QStringList &arguments);
 int RunDelete(const QStringList &arguments);
 int RunClasses(const QStringList &arguments);

@@ -7,6 +7,7 @@
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 #include "intake/utObjEnvirClass.h"
+#include "output/utExcelReader.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,10 +19,18 @@
 #include <QVBoxLayout>
 
 namespace {
-TfmEnvirList::TSheetReader &SheetReader()
+TfmEnvirList::TSheetReader &ReaderOverride()
 {
     static TfmEnvirList::TSheetReader reader;
     return reader;
+}
+
+// The first worksheet of the workbook through the spreadsheet reader, unless replaced.
+TSheetRows ReadSheet(const QString &fileName)
+{
+    if (ReaderOverride())
+        return ReaderOverride()(fileName);
+    return TExcelReader::ReadFirstSheet(fileName).Rows;
 }
 
 TfmEnvirList::TOpenFileNameHook &OpenFileNameHook()
@@ -38,7 +47,7 @@ QString AskOpenFileName(QWidget *parent)
 
 void TfmEnvirList::SetSheetReader(TSheetReader reader)
 {
-    SheetReader() = std::move(reader);
+    ReaderOverride() = std::move(reader);
 }
 
 void TfmEnvirList::SetOpenFileNameHook(TOpenFileNameHook hook)
@@ -78,7 +87,6 @@ TfmEnvirList::TfmEnvirList(QWidget *parent) : QDialog(parent)
     btnDelete = makeButton(QStringLiteral("删除"), QStringLiteral("btnDelete"));
     btnImport = makeButton(QStringLiteral("导入"), QStringLiteral("btnImport"));
     btnClose = makeButton(QStringLiteral("关闭"), QStringLiteral("btnClose"));
-    btnImport->setEnabled(static_cast<bool>(SheetReader()));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -193,15 +201,13 @@ void TfmEnvirList::DeleteClick()
 
 void TfmEnvirList::ImportClick()
 {
-    if (!SheetReader())
-        return;
     const QString fileName = OpenFileNameHook() ? OpenFileNameHook()(this) : AskOpenFileName(this);
     if (fileName.isEmpty())
         return;
     TEnvirImport::TOutcome outcome = TEnvirImport::Refused;
     try {
         TWaitCursor wait;
-        TEnvirImport import(SheetReader()(fileName));
+        TEnvirImport import(ReadSheet(fileName));
         outcome = import.Run();
     } catch (const EQuellaryError &e) {
         MsgWarning(e.Message());

@@ -24,9 +24,9 @@ public:
 
     explicit TfmEnvirList(QWidget *parent = nullptr);
 
-    // Reads the first worksheet of a workbook as rows of cell texts (row 1 first). The import
-    // needs one: until a reader is installed "导入" stays disabled. Throws EFileError when the
-    // workbook cannot be read.
+    // Reads the first worksheet of a workbook as rows of cell texts (row 1 first) for the
+    // import; the spreadsheet reader (TExcelReader) unless replaced (tests); an empty function
+    // restores it. Throws EFileError when the workbook cannot be read.
     using TSheetReader = std::function<TSheetRows(const QString &fileName)>;
     static void SetSheetReader(TSheetReader reader);
     // Asks for the workbook to import (filter "excel文件|*.xls"); empty when cancelled. Tests
