@@ -264,6 +264,11 @@ QVector<TStudentRow> TStuPub::QuickSearch(const QString &noPart, const QString &
     return StudentRowsOf(OpenQuery(sql, params));
 }
 
+QVector<TStudentRow> TStuPub::StudentRowsOfStatement(const QString &sql)
+{
+    return StudentRowsOf(OpenQuery(sql));
+}
+
 QVector<TValueRow> TStuPub::ShowTestValues(int stuID, int year)
 {
     const TDataSet values =

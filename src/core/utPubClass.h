@@ -84,6 +84,9 @@ public:
     // Quick search: student numbers and names containing the parts (an empty part matches
     // everything), through the user's class rights in the viewed year, by student number.
     static QVector<TStudentRow> QuickSearch(const QString &noPart, const QString &namePart, int year);
+    // The rows an advanced search statement finds (a statement built with its values checked or
+    // quoted; it carries no placeholders).
+    static QVector<TStudentRow> StudentRowsOfStatement(const QString &sql);
     // The student's raw values in the year, by ObjectType.
     static QVector<TValueRow> ShowTestValues(int stuID, int year);
     // The student's results in the year, by ObjectType, the last row named "总分"; the student

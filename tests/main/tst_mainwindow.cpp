@@ -392,20 +392,29 @@ private Q_SLOTS:
         QVERIFY(!QDir(BackupFolder()).exists() || QDir(BackupFolder()).isEmpty());
     }
 
-    void laterWindowsSayTheyAreNotAvailable_data()
+    void prescriptionEntriesAreNotAvailable_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char *name : {"actStatic", "ActPrint", "ActExport", "actEnvir", "actGroupManage", "ActStuToHis", "NStuClassChange"})
+        for (const char *name : {"ActCFPrint", "ActCFPrintAll", "ActCFExport"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
-    void laterWindowsSayTheyAreNotAvailable()
+    void prescriptionEntriesAreNotAvailable()
     {
         QFETCH(QString, action);
         TMainFixture f;
         TfmMain &w = f.Show();
         w.Action(action)->trigger();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{NotAvailableMessage});
+    }
+
+    void classPrintNeedsAClass()
+    {
+        TMainFixture f;
+        TfmMain &w = f.Show();
+        w.tvClass->setCurrentItem(w.tvClass->topLevelItem(0)->child(0));   // a grade
+        w.Action(QStringLiteral("ActPrintAll"))->trigger();
+        QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("只能对班级打印，请选择班级。")});
     }
 
     void dataLoadInTheManagementEdition()
@@ -453,10 +462,6 @@ private Q_SLOTS:
     {
         TMainFixture f;
         TfmMain &w = f.Show();
-        // Without an editor the function is not available yet.
-        emit w.cxTreeList->doubleClicked(w.cxTreeList->currentIndex());
-        QCOMPARE(f.Home.Dialogs.Hints, QStringList{NotAvailableMessage});
-
         int opened = -1;
         bool readOnly = true;
         TfmMain::SetStudentEditor([&](QWidget *, int stuID, bool asReadOnly) {

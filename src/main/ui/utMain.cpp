@@ -16,7 +16,22 @@
 #include "intake/ui/utObjectImportSetup.h"
 #include "main/utBatchActions.h"
 #include "scoring/ui/utAddNumImport.h"
+#include "scoring/ui/utGradeByObject.h"
 #include "scoring/ui/utObjectInfoList.h"
+#include "intake/ui/utEnvirList.h"
+#include "output/ui/utCardPreview.h"
+#include "output/ui/utExport.h"
+#include "output/ui/utPrintSetup.h"
+#include "output/ui/utSearchCon.h"
+#include "output/ui/utStatis.h"
+#include "report/ui/utDataUpLoad.h"
+#include "students/ui/utGroupDefine.h"
+#include "students/ui/utStuClassChange.h"
+#include "students/ui/utStuInfo.h"
+#include "students/ui/utStuToHIS.h"
+#include "students/utStuInfoClass.h"
+#include "students/utStuToHISCore.h"
+#include "core/utPubFunction.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,9 +63,33 @@
 
 namespace {
 
+int GradeOfStudent(int stuID)
+{
+    return TStuInfo(*DM, stuID).Class_ID;
+}
+
+// The student editor: an existing student (read-only away from the current year) or a new one.
+TStudentEditorResult OpenStudentEditor(QWidget *parent, int stuID, bool /*readOnly: the editor decides by the year*/)
+{
+    TStudentEditorResult result;
+    if (stuID == -1) {
+        result.StuID = AddStudent(parent);
+        result.Saved = result.StuID != 0;
+        if (!result.Saved)
+            result.StuID = -1;
+        result.SavedGrade = result.Saved ? GradeOfStudent(result.StuID) : 0;
+        return result;
+    }
+    result.StuID = stuID;
+    result.OpenedGrade = GradeOfStudent(stuID);
+    result.Saved = EditStudent(parent, stuID);
+    result.SavedGrade = result.Saved ? GradeOfStudent(stuID) : result.OpenedGrade;
+    return result;
+}
+
 TStudentEditor &StudentEditor()
 {
-    static TStudentEditor editor;
+    static TStudentEditor editor = OpenStudentEditor;
     return editor;
 }
 
@@ -185,7 +224,7 @@ void TfmMain::Finish()
 
 void TfmMain::SetStudentEditor(TStudentEditor editor)
 {
-    StudentEditor() = std::move(editor);
+    StudentEditor() = editor ? std::move(editor) : TStudentEditor(OpenStudentEditor);
 }
 
 TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
@@ -231,8 +270,10 @@ void TfmMain::CreateActions()
     // The instrument entries live in the submenu; this action only takes part in the enabling.
     MakeAction(QStringLiteral("ActImportMachine"), QStringLiteral("仪器数据采集"), QString(), nullptr);
     MakeAction(QStringLiteral("actSchool"), QStringLiteral("学校信息设置"), QString(), nullptr);
-    MakeAction(QStringLiteral("actGroupManage"), QStringLiteral("班级管理"), QStringLiteral("utGroupDefine"),
-               [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("actGroupManage"), QStringLiteral("班级管理"), QStringLiteral("utGroupDefine"), [this] {
+        RunGroupDefine(this);
+        RebuildTreeAndList();
+    });
 
     const QString grade = QStringLiteral("utStuGrade");
     MakeAction(QStringLiteral("ActGradeAll"), QStringLiteral("对选中年级、班级评分"), grade, [this] { GradeEntry(gtNode); });
@@ -252,33 +293,40 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("ActStuAdd"), QStringLiteral("学生新增"), QStringLiteral("utStuAdd"), [this] { StuAddEntry(); });
 
     const QString print = QStringLiteral("utPrint");
-    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(this); });
+    MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(); });
+    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(this, SelectedStudentIDs()); });
     MakeAction(QStringLiteral("ActCFPrintAll"), QStringLiteral("打印选中班级"), print, [this] { NotAvailable(); });
     MakeAction(QStringLiteral("ActCFPrint"), QStringLiteral("打印选中学生"), print, [this] { NotAvailable(); });
     MakeAction(QStringLiteral("ActCFExport"), QStringLiteral("导出学生运动处方"), QStringLiteral("utChuf"),
                [this] { NotAvailable(); });
 
-    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(this); });
     MakeAction(QStringLiteral("ActUserManage"), QStringLiteral("用户管理"), QStringLiteral("utUser"),
                [this] { TfmUserManage::Execute(this); });
-    MakeAction(QStringLiteral("actEnvir"), QStringLiteral("测试环境"), QStringLiteral("utEnvir"), [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("actEnvir"), QStringLiteral("测试环境"), QStringLiteral("utEnvir"), [this] {
+        TfmEnvirList window(this);
+        window.exec();
+    });
     // The management edition refuses before the right is asked.
     MakeAction(QStringLiteral("actDataLoad"), QStringLiteral("数据上报"), QString(), [this] { DataLoadEntry(); });
     MakeAction(QStringLiteral("ActExport"), QStringLiteral("导出选中年级、班级中学生信息"), QStringLiteral("utExport"),
-               [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActListExport"), QStringLiteral("导出列表中学生信息"), QStringLiteral("utExport"),
-               [this] { NotAvailable(); });
+               [this] { RunExport(this, NodeExportSelection()); });
+    MakeAction(QStringLiteral("ActListExport"), QStringLiteral("导出列表中学生信息"), QStringLiteral("utExport"), [this] {
+        TExportSelection selection;
+        selection.Kind = TExportSelection::List;
+        selection.Ids = ListStudentIDs();
+        RunExport(this, selection);
+    });
     MakeAction(QStringLiteral("ActStuToHis"), QStringLiteral("学年度升级"), QStringLiteral("utStuToHis"),
-               [this] { NotAvailable(); });
+               [this] { RolloverEntry(); });
     MakeAction(QStringLiteral("actObject"), QStringLiteral("测试项目设置"), QStringLiteral("utObject"),
                [this] { ItemSettingsEntry(); });
     MakeAction(QStringLiteral("actback"), QStringLiteral("备份数据"), QStringLiteral("utBack"), [this] { RunBackup(this); });
     MakeAction(QStringLiteral("actHF"), QStringLiteral("数据恢复"), QStringLiteral("utHF"), [this] { RestoreEntry(); });
     MakeAction(QStringLiteral("actChangePWD"), QStringLiteral("修改口令"), QStringLiteral("utPassword"),
                [this] { TfmChangePWD::Execute(DM->UserID, DM->UserName, this); });
-    MakeAction(QStringLiteral("NStuClassChange"), QStringLiteral("对选中学生进行调班"), QString(), [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("NStuClassChange"), QStringLiteral("对选中学生进行调班"), QString(), [this] { ClassChangeEntry(); });
     // The bonus table is the standard's data: only the administrator replaces it.
     MakeAction(QStringLiteral("ActAddNumImport"), QStringLiteral("加分标准导入"), QString(), [this] {
         if (DM->UserID != 0)
@@ -470,7 +518,7 @@ void TfmMain::CreateToolbar()
     connect(btnSearch, &QPushButton::clicked, this, [this] { SearchEntry(); });
     connect(edtname, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
     connect(edtNo, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
-    connect(btnSearchCon, &QPushButton::clicked, this, [this] { NotAvailable(); });
+    connect(btnSearchCon, &QPushButton::clicked, this, [this] { AdvancedSearchEntry(); });
 }
 
 void TfmMain::CreatePanels()
@@ -593,7 +641,7 @@ void TfmMain::CreatePanels()
     sitePicture->setPixmap(TMainIcons::Badge(QStringLiteral("网"), QColor(0x2a, 0x8f, 0xb0), 24).pixmap(24, 24));
     RzBitBtn2 = new QPushButton(QStringLiteral("登录网站"), right);
     RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { NotAvailable(); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [] { OpenPlatformWebsite(); });
     siteRow->addWidget(sitePicture);
     siteRow->addWidget(RzBitBtn2, 1);
     rightLayout->addLayout(siteRow);
@@ -1117,7 +1165,14 @@ void TfmMain::GradeByObjectEntry()
         MsgHint(QStringLiteral("请选择年级或班级。"));
         return;
     }
-    NotAvailable();
+    const TTreeNode node = SelectedNode();
+    if (node.Level == TTreeNode::Class)
+        RunGradeByObject(this, node.GradeCode, node.GradeName, ClassNoOf(node.GradeCode, node.ClassName), node.ClassName);
+    else
+        RunGradeByObject(this, node.GradeCode, node.GradeName);
+    LoadStudentList(-1, false, DM->ViewYear);
+    FocusFirstRow();
+    ShowDetails();
 }
 
 void TfmMain::StuGradeByObjectEntry()
@@ -1126,9 +1181,13 @@ void TfmMain::StuGradeByObjectEntry()
         MsgHint(QStringLiteral("请选择年级或班级。"));
         return;
     }
-    if (SelectedStudentIDs().isEmpty())
+    const QVector<int> ids = SelectedStudentIDs();
+    if (ids.isEmpty())
         return;
-    NotAvailable();
+    const TTreeNode node = SelectedNode();
+    RunGradeByObject(this, node.GradeCode, node.GradeName, QString(), QString(), ids);
+    FillStudentRows(TStuPub::StudentRows(node, ids.constFirst(), DM->ViewYear), 0, ids.constFirst());
+    ShowDetails();
 }
 
 void TfmMain::StuAddEntry()
@@ -1150,9 +1209,58 @@ void TfmMain::DataLoadEntry()
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
-    if (!TUserClass::CheckRight(QStringLiteral("utUp")))
+    ShowDataUpLoad(this);
+}
+
+void TfmMain::PrintClassEntry()
+{
+    const TTreeNode node = SelectedNode();
+    if (node.Level != TTreeNode::Class) {
+        MsgHint(QStringLiteral("只能对班级打印，请选择班级。"));
         return;
-    NotAvailable();
+    }
+    RunPrintClassCards(this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
+}
+
+TExportSelection TfmMain::NodeExportSelection() const
+{
+    const TTreeNode node = SelectedNode();
+    TExportSelection selection;
+    selection.Kind = node.Level == TTreeNode::Root ? TExportSelection::All
+                     : node.Level == TTreeNode::Grade ? TExportSelection::Grade
+                                                      : TExportSelection::Class;
+    selection.GradeCode = node.GradeCode;
+    selection.GroupName = node.ClassName;
+    return selection;
+}
+
+void TfmMain::ClassChangeEntry()
+{
+    const QVector<int> ids = SelectedStudentIDs();
+    if (ids.isEmpty())
+        return;
+    if (RunClassChange(this, ids))
+        RebuildTreeAndList();
+    LoadStudentList(-1, false, DM->ViewYear);
+    FocusFirstRow();
+    ShowDetails();
+}
+
+void TfmMain::RolloverEntry()
+{
+    if (!RunRollover(this))
+        return;
+    MsgHint(RolloverDoneMessage);
+    close();
+    QCoreApplication::exit(0);
+}
+
+void TfmMain::AdvancedSearchEntry()
+{
+    const QString statement = RunAdvancedSearch(this);
+    if (statement.isEmpty())
+        return;
+    ShowSearchResult(TStuPub::StudentRowsOfStatement(statement));
 }
 
 void TfmMain::RestoreEntry()
@@ -1172,6 +1280,11 @@ void TfmMain::ItemSettingsEntry()
 
 void TfmMain::SearchEntry()
 {
+    ShowSearchResult(TStuPub::QuickSearch(edtNo->text(), edtname->text(), DM->ViewYear));
+}
+
+void TfmMain::ShowSearchResult(const QVector<TStudentRow> &rows)
+{
     SetReadOnlyActions();
     if (DM->IsCurrentYear())
         SetEnabled(SearchActions, true);
@@ -1180,7 +1293,7 @@ void TfmMain::SearchEntry()
     FFilling = true;
     cxTreeList->setUpdatesEnabled(false);
     StudentModel->Clear();
-    StudentModel->Append(TStuPub::QuickSearch(edtNo->text(), edtname->text(), DM->ViewYear));
+    StudentModel->Append(rows);
     cxTreeList->setUpdatesEnabled(true);
     FFilling = false;
     FSearchResult = true;

@@ -8,6 +8,7 @@
 // window is installed as Progress(), moves its progress bar and lets pending paint events run.
 
 #include "core/utPubClass.h"
+#include "output/utExport.h"
 #include "core/utUserDialogs.h"
 
 #include <QHash>
@@ -51,8 +52,8 @@ public:
     explicit TfmMain(QWidget *parent = nullptr);
     ~TfmMain() override;
 
-    // The student editor that double-click and "学生新增" open. Until one is installed they say
-    // NotAvailableMessage.
+    // The student editor that double-click and "学生新增" open (the program's own unless a test
+    // installs another).
     static void SetStudentEditor(TStudentEditor editor);
 
     // Operations of the window.
@@ -169,6 +170,13 @@ private:
     void RestoreEntry();
     void ItemSettingsEntry();
     void SearchEntry();
+    void AdvancedSearchEntry();
+    // Lists the rows of a search and switches to the search-result mode.
+    void ShowSearchResult(const QVector<TStudentRow> &rows);
+    void PrintClassEntry();
+    TExportSelection NodeExportSelection() const;
+    void ClassChangeEntry();
+    void RolloverEntry();
     void HelpEntry();
 
     QHash<QString, QAction *> FActions;
