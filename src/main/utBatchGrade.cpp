@@ -82,15 +82,21 @@ QString FailureHint(const TGradeRunOutcome &outcome)
 
 TGradeRunOutcome TGradeRun::Run(TDM &session, TGradeTarget target, const QVector<int> &ids)
 {
-    TGradeRunOutcome outcome;
     const QVector<int> uniqueIDs = WithoutRepeats(ids);
     if (target == TGradeTarget::List && uniqueIDs.isEmpty())
-        return outcome;
+        return TGradeRunOutcome();
+    return RunOver(
+        session, [&] { return StudentsOfRun(session, target, uniqueIDs); }, [](TStuInfo &student) { student.GradeAndSave(); });
+}
 
+TGradeRunOutcome TGradeRun::RunOver(TDM &session, const std::function<TDataSet()> &students,
+                                    const std::function<void(TStuInfo &)> &grade)
+{
+    TGradeRunOutcome outcome;
     QString stuNo;
     try {
         TTransaction transaction(session.ADOConn);
-        TDataSet rows = StudentsOfRun(session, target, uniqueIDs);
+        const TDataSet rows = students();
         outcome.Students = rows.RecordCount();
         Progress().Start(rows.RecordCount());
         const int idColumn = rows.FieldIndex(QStringLiteral("Stu_ID"));
@@ -99,7 +105,7 @@ TGradeRunOutcome TGradeRun::Run(TDM &session, TGradeTarget target, const QVector
             stuNo = rows.Value(row, noColumn).toString();
             TStuInfo student(session, rows.Value(row, idColumn).toInt());
             if (student.CheckForGrading(outcome.ErrorText))
-                student.GradeAndSave();
+                grade(student);
             Progress().Step();
         }
         Progress().Finish();

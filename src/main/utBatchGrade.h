@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class TDM;
 
 enum class TGradeTarget {
@@ -24,6 +26,9 @@ struct TGradeRunOutcome {
     bool Environmental = false;   // the database or the machine failed (locked, full, read-only)
 };
 
+class TDataSet;
+class TStuInfo;
+
 class TGradeRun {
 public:
     // Runs the grading run of the session's current year with its user's class rights, in one
@@ -33,4 +38,10 @@ public:
     // "自动计算学生得分失败。学籍号：..." with the reason when a statement failed. A List run over no
     // IDs does nothing and shows nothing; IDs listed twice are graded once.
     static TGradeRunOutcome Run(TDM &session, TGradeTarget target, const QVector<int> &ids = {});
+
+    // The run itself, for every kind of grading: inside one transaction reads the students
+    // (columns Stu_ID and StuNO, read by name), checks each and scores the ones that pass with
+    // grade, stores all or nothing, and reports as Run does.
+    static TGradeRunOutcome RunOver(TDM &session, const std::function<TDataSet()> &students,
+                                    const std::function<void(TStuInfo &)> &grade);
 };

@@ -4,8 +4,6 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
-#include "core/utTransaction.h"
-#include "core/utUserDialogs.h"
 #include "scoring/utObjInfoClass.h"
 #include "students/utStuInfoClass.h"
 
@@ -25,10 +23,7 @@ QVector<QPair<int, QString>> TGradeByObject::ItemChoices(TDM &session, int grade
 
 TGradeRunOutcome TGradeByObject::Run(TDM &session, const TGradeByObjectTarget &target, int itemCode)
 {
-    TGradeRunOutcome outcome;
-    QString stuNo;
-    try {
-        TTransaction transaction(session.ADOConn);
+    const auto students = [&] {
         QString sql = QStringLiteral("Select Stu_ID, StuNO, Class_ID From Stu_MainRights Where Class_ID  = :Class_ID and User_ID = :User_ID and StuYear = :StuYear ");
         TParams params{{QStringLiteral("Class_ID"), target.ClassID}, {QStringLiteral("User_ID"), session.UserID},
                        {QStringLiteral("StuYear"), session.ViewYear}};
@@ -39,38 +34,7 @@ TGradeRunOutcome TGradeByObject::Run(TDM &session, const TGradeByObjectTarget &t
             sql += QStringLiteral(" and GroupNo = :GroupNO ");
             params.append({QStringLiteral("GroupNO"), target.GroupNo});
         }
-        const TDataSet rows = TSQLDB(&session.ADOConn).Open(sql, params);
-        outcome.Students = rows.RecordCount();
-        Progress().Start(rows.RecordCount());
-        for (int row = 0; row < rows.RecordCount(); ++row) {
-            stuNo = rows.Value(row, 1).toString();
-            TStuInfo student(session, rows.Value(row, 0).toInt());
-            if (student.CheckForGrading(outcome.ErrorText))
-                student.GradeObjectAndSave(itemCode);
-            Progress().Step();
-        }
-        Progress().Finish();
-        if (!outcome.ErrorText.isEmpty()) {
-            transaction.Rollback();
-            outcome.Kind = TGradeRunOutcome::CheckFailed;
-            ShowErrorList(QStringLiteral("自动计算学生得分过程未完成！"), QString(), outcome.ErrorText);
-            return outcome;
-        }
-        transaction.Commit();
-        outcome.Kind = TGradeRunOutcome::Committed;
-        MsgHint(QStringLiteral("自动计算学生得分完成。"));
-    } catch (const EQuellaryError &e) {
-        Progress().Finish();
-        outcome.Kind = TGradeRunOutcome::Failed;
-        const auto *database = dynamic_cast<const EDatabaseError *>(&e);
-        outcome.Environmental = database && database->IsEnvironmental();
-        outcome.FailureMessage = ErrorReason(e);
-        QString hint = QStringLiteral("自动计算学生得分失败。");
-        if (!outcome.Environmental) {
-            outcome.FailedStuNo = stuNo;
-            hint += QStringLiteral("学籍号：") + stuNo;
-        }
-        MsgHint(hint + QLatin1Char('\n') + outcome.FailureMessage);
-    }
-    return outcome;
+        return TSQLDB(&session.ADOConn).Open(sql, params);
+    };
+    return TGradeRun::RunOver(session, students, [itemCode](TStuInfo &student) { student.GradeObjectAndSave(itemCode); });
 }

@@ -16,16 +16,6 @@
 
 namespace {
 
-int GradeOption(const QCommandLineParser &parser)
-{
-    bool ok = false;
-    const int grade = parser.value(QStringLiteral("grade")).toInt(&ok);
-    if (!parser.isSet(QStringLiteral("grade")) || !ok)
-        throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
-    if (GradeNameOf(grade).isEmpty())
-        throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
-    return grade;
-}
 
 void Refuse(TClassRefusal refusal)
 {
@@ -53,7 +43,7 @@ int ListClasses()
 int AddClass(const QCommandLineParser &parser)
 {
     RequireRight(QStringLiteral("utGroupDefine"));
-    const int grade = GradeOption(parser);
+    const int grade = RequireGradeOption(parser);
     const QString groupNo = parser.value(QStringLiteral("no")).trimmed();
     const QString groupName = parser.value(QStringLiteral("name")).trimmed();
     const QString problem = CheckClassTexts(groupNo, groupName);
@@ -70,7 +60,7 @@ int AddClass(const QCommandLineParser &parser)
 int DeleteClass(const QCommandLineParser &parser)
 {
     RequireRight(QStringLiteral("utGroupDefine"));
-    const int grade = GradeOption(parser);
+    const int grade = RequireGradeOption(parser);
     const QString groupNo = parser.value(QStringLiteral("no")).trimmed();
     if (groupNo.isEmpty())
         throw TCliError{QStringLiteral("--no 必须填写班级号。")};
@@ -102,7 +92,7 @@ QVector<int> VisibleStudents(const QVector<int> &ids)
 
 int MoveStudents(const QCommandLineParser &parser)
 {
-    const int grade = GradeOption(parser);
+    const int grade = RequireGradeOption(parser);
     const QString groupName = parser.value(QStringLiteral("name")).trimmed();
     QVector<int> ids;
     for (const QString &part : parser.value(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {

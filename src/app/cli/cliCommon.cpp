@@ -129,7 +129,17 @@ QVector<int> ParseIds(const QString &text)
             throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
         ids.append(id);
     }
+    if (ids.isEmpty())
+        throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
     return ids;
+}
+
+int RequireGradeOption(const QCommandLineParser &parser)
+{
+    const int grade = GradeFromOptions(parser);
+    if (!GradeDefOf(grade))
+        throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
+    return grade;
 }
 
 int GradeFromOptions(const QCommandLineParser &parser)

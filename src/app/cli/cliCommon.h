@@ -47,6 +47,8 @@ void RequireRight(const QString &funcCode);
 // students of a grade (and class) the user may see, in student-number order; listed students,
 // refused when one is not visible to the user.
 QVector<int> ParseIds(const QString &text);
+// --grade as a grade code that exists; a usage error otherwise.
+int RequireGradeOption(const QCommandLineParser &parser);
 int GradeFromOptions(const QCommandLineParser &parser);
 void CheckSelection(int grade, const QString &className, bool withClass);
 QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);

@@ -11,34 +11,6 @@
 
 #include <QJsonObject>
 
-namespace {
-
-QVector<int> ParseStudentIDs(const QString &text)
-{
-    QVector<int> ids;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
-        ids.append(id);
-    }
-    if (ids.isEmpty())
-        throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
-    return ids;
-}
-
-int GradeOption(const QCommandLineParser &parser)
-{
-    bool ok = false;
-    const int grade = parser.value(QStringLiteral("grade")).toInt(&ok);
-    if (!ok || !GradeDefOf(grade))
-        throw TCliError{QStringLiteral("--grade 必须是年级编码。")};
-    return grade;
-}
-
-} // namespace
-
 int RunDelete(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -59,8 +31,8 @@ int RunDelete(const QStringList &arguments)
         throw TCliError{QStringLiteral("--class 需要与 --grade 一起使用。")};
     if (!parser.isSet(QStringLiteral("yes")))
         throw TCliError{QStringLiteral("删除的学生信息无法找回，请加 --yes 确认删除。")};
-    const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseStudentIDs(parser.value(QStringLiteral("ids"))) : QVector<int>();
-    const int grade = parser.isSet(QStringLiteral("grade")) ? GradeOption(parser) : 0;
+    const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
+    const int grade = parser.isSet(QStringLiteral("grade")) ? RequireGradeOption(parser) : 0;
 
     TDM dm;
     LoginFromOptions(parser, dm);

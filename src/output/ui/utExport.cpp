@@ -1,5 +1,7 @@
 #include "utExport.h"
 
+#include "core/ui/utBarProgress.h"
+
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
@@ -16,30 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The window's progress bar as the run's progress.
-class TBarProgress final : public TProgress {
-public:
-    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
-    void Start(int parts) override
-    {
-        FParts = qMax(parts, 1);
-        FDone = 0;
-        FBar->setValue(0);
-    }
-    void Step() override
-    {
-        ++FDone;
-        FBar->setValue(FDone * 100 / FParts);
-        QCoreApplication::processEvents();
-    }
-    void SetPercent(int percent) override { FBar->setValue(percent); }
-    void Finish() override { FBar->setValue(100); }
-
-private:
-    QProgressBar *FBar;
-    int FParts = 1;
-    int FDone = 0;
-};
 } // namespace
 
 QString TfmExport::NoteOf(const TExportSelection &selection)

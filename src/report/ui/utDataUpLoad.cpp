@@ -1,5 +1,7 @@
 #include "utDataUpLoad.h"
 
+#include "core/ui/utBarProgress.h"
+
 #include "core/ui/utHintInfo.h"
 #include "core/ui/utWaitCursor.h"
 #include "core/utDM.h"
@@ -22,26 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The window's own progress bar, letting pending window messages run after each step.
-class TBarProgress final : public TProgress {
-public:
-    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
-    void Start(int parts) override
-    {
-        FBar->setRange(0, qMax(parts, 1));
-        FBar->setValue(0);
-    }
-    void Step() override
-    {
-        FBar->setValue(qMin(FBar->value() + 1, FBar->maximum()));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    void SetPercent(int percent) override { FBar->setValue(FBar->maximum() * percent / 100); }
-    void Finish() override { FBar->setValue(FBar->maximum()); }
-
-private:
-    QProgressBar *FBar;
-};
 
 TOpenUrlHook &OpenUrlHook()
 {

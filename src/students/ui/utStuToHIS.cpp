@@ -1,5 +1,7 @@
 #include "utStuToHIS.h"
 
+#include "core/ui/utBarProgress.h"
+
 #include "core/utDM.h"
 #include "core/utUserDialogs.h"
 #include "students/utStuToHISCore.h"
@@ -12,26 +14,6 @@
 #include <QPushButton>
 
 namespace {
-// The window's own bar; each step lets pending window messages run so the log stays current.
-class TBarProgress final : public TProgress {
-public:
-    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
-    void Start(int parts) override
-    {
-        FBar->setRange(0, qMax(parts, 1));
-        FBar->setValue(0);
-    }
-    void Step() override
-    {
-        FBar->setValue(FBar->value() + 1);
-        QCoreApplication::processEvents();
-    }
-    void SetPercent(int percent) override { FBar->setValue(FBar->maximum() * percent / 100); }
-    void Finish() override { FBar->setValue(0); }
-
-private:
-    QProgressBar *FBar;
-};
 } // namespace
 
 TfmStuToHIS::TfmStuToHIS(QWidget *parent) : TfmEditBase(parent)
@@ -60,7 +42,7 @@ void TfmStuToHIS::btnOKClick()
         return;
     btnOK->setEnabled(false);
     Memo->clear();
-    TBarProgress progress(RzProgressBar1);
+    TBarProgress progress(RzProgressBar1, true);
     const TRolloverOutcome outcome = TStuToHIS::Run(*DM, progress, [this](const QString &line) {
         Memo->appendPlainText(line);
         QCoreApplication::processEvents();
