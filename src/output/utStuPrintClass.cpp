@@ -87,19 +87,8 @@ void TStuPrintInfo::Load(TDM &session)
                            "where A.Stu_ID = B.Stu_ID and A.StuYear = B.StuYear and A.STU_ID = :STUID2 and B.Class_ID = :ClassID2 "
                            " and B.TotalNum > -1 ) Where StuYear = :MaxYear Order by Result_ID "),
         params);
-    for (int row = 0; row < results.RecordCount(); ++row) {
-        TResultRec rec;
-        rec.Result_ID = results.Value(row, QStringLiteral("Result_ID")).toInt();
-        const QVariant value = results.Value(row, QStringLiteral("ResultValue"));
-        rec.ResultValue = value.isNull() ? -1 : value.toDouble();
-        rec.ResultText = results.Value(row, QStringLiteral("ResultText")).toString();
-        rec.ResultCode = results.Value(row, QStringLiteral("ResultCode")).toString();
-        rec.ObjectValue = results.Value(row, QStringLiteral("ObjectValue"));
-        rec.ObjectType = results.Value(row, QStringLiteral("ObjectType")).toInt();
-        rec.AddValue = results.Value(row, QStringLiteral("AddValue")).toDouble();
-        rec.AddNum = results.Value(row, QStringLiteral("AddNum")).toDouble();
-        Results.append(rec);
-    }
+    for (int row = 0; row < results.RecordCount(); ++row)
+        Results.append(ResultRecOfRow(results, row, -1));
 }
 
 QPair<QString, QString> GraduationResult(TDM &session, int stuID)

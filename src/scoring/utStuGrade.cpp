@@ -3,6 +3,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utSQLDB.h"
 #include "core/utStandard.h"
 #include "utScoreTables.h"
 
@@ -23,6 +24,21 @@ QString HeftLevelText(const QString &code)
 }
 
 } // namespace
+
+TResultRec ResultRecOfRow(const TDataSet &rows, int row, double emptyScore)
+{
+    TResultRec rec;
+    rec.Result_ID = rows.Value(row, QStringLiteral("Result_ID")).toInt();
+    const QVariant value = rows.Value(row, QStringLiteral("ResultValue"));
+    rec.ResultValue = value.isNull() ? emptyScore : value.toDouble();
+    rec.ResultCode = rows.Value(row, QStringLiteral("ResultCode")).toString();
+    rec.ResultText = rows.Value(row, QStringLiteral("ResultText")).toString();
+    rec.ObjectValue = rows.Value(row, QStringLiteral("ObjectValue"));
+    rec.ObjectType = rows.Value(row, QStringLiteral("ObjectType")).toInt();
+    rec.AddValue = rows.Value(row, QStringLiteral("AddValue")).toDouble();
+    rec.AddNum = rows.Value(row, QStringLiteral("AddNum")).toDouble();
+    return rec;
+}
 
 // ---- Building -------------------------------------------------------------------------------
 

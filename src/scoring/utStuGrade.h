@@ -33,6 +33,11 @@ struct TResultRec {
 
 using TResultSet = QVector<TResultRec>;
 
+class TDataSet;
+// A stored result row (STU_ResultData or HIS_ResultData) as a record. An empty score becomes
+// emptyScore: the engine counts it as 0 points, a printed card as not scored (-1).
+TResultRec ResultRecOfRow(const TDataSet &rows, int row, double emptyScore);
+
 class TStuGrade {
 public:
     // An engine for a student loaded elsewhere (TStuInfo loads one): grade, sex, the value rows

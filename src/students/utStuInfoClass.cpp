@@ -145,18 +145,8 @@ void TStuInfo::LoadResults()
         : db.Open(QStringLiteral("Select * From HIS_ResultData Where Stu_ID = :StuID and StuYear = :StuYear "),
                   TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
     Results.reserve(rows.RecordCount());
-    for (int row = 0; row < rows.RecordCount(); ++row) {
-        TResultRec result;
-        result.Result_ID = rows.Value(row, QStringLiteral("Result_ID")).toInt();
-        result.ResultValue = rows.Value(row, QStringLiteral("ResultValue")).toDouble();
-        result.ResultCode = rows.Value(row, QStringLiteral("ResultCode")).toString();
-        result.ResultText = rows.Value(row, QStringLiteral("ResultText")).toString();
-        result.ObjectValue = rows.Value(row, QStringLiteral("ObjectValue"));
-        result.ObjectType = rows.Value(row, QStringLiteral("ObjectType")).toInt();
-        result.AddValue = rows.Value(row, QStringLiteral("AddValue")).toDouble();
-        result.AddNum = rows.Value(row, QStringLiteral("AddNum")).toDouble();
-        Results.append(result);
-    }
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        Results.append(ResultRecOfRow(rows, row, 0));
 }
 
 // ---------------------------------------------------------------------------------------------
