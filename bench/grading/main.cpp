@@ -23,7 +23,7 @@ namespace {
 
 // The least a grading run must do, straight on SQLite: read each student and its values, replace
 // its results with one row per value plus the total, update its total; one transaction.
-qint64 FloorRun(const QString &file)
+Q_NEVER_INLINE qint64 FloorRun(const QString &file)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);

@@ -30,7 +30,7 @@ const QStringList kProvinces = {QStringLiteral("110000"), QStringLiteral("310000
 
 double ThresholdNumber(int item, const QVariant &cell)
 {
-    if (item == 9 || item == 10 || item == 11)
+    if (IsMinuteSecondItem(item))
         return MinuteSecondToSeconds(cell.toString(), true).toDouble();
     return cell.toDouble();
 }
@@ -142,15 +142,15 @@ void TDemoData::CreateValues(int stuID, int grade, const QString &sex, int age)
     };
     for (int row = 0; row < settings.RecordCount(); ++row) {
         const int item = settings.Value(row, 0).toInt();
-        if (item == 24) {
+        if (item == rcBMI) {
             const bool boy = sex == QStringLiteral("男");
             const double height = std::clamp(110.0 + 6.2 * (age - 6) + Uniform(-8, 8), 100.0, boy ? 188.0 : 176.0);
             const double bmi = Uniform(14.0, 19.0) + 0.35 * std::max(0, age - 10) + (Uniform(0, 1) < 0.15 ? 5 : 0);
             const double weight = bmi * (height / 100) * (height / 100);
-            insert(1, RoundByDataLen(FItems.value(1).DataLen, height), 1);
-            insert(2, RoundByDataLen(FItems.value(2).DataLen, weight), 2);
-        } else if (item == 25) {
-            insert(4, ItemValue(4, grade, sex), 3);
+            insert(icHeight, RoundByDataLen(FItems.value(icHeight).DataLen, height), 1);
+            insert(icWeight, RoundByDataLen(FItems.value(icWeight).DataLen, weight), 2);
+        } else if (item == rcVitalCapacity) {
+            insert(icVitalCapacity, ItemValue(icVitalCapacity, grade, sex), 3);
         } else {
             insert(item, ItemValue(item, grade, sex), settings.Value(row, 1).toInt());
         }

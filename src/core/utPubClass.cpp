@@ -1,5 +1,6 @@
 #include "utPubClass.h"
 
+#include "utStandard.h"
 #include "utDM.h"
 #include "utPubFunction.h"
 #include "utSQLDB.h"
@@ -327,7 +328,7 @@ QVector<TResultRow> TStuPub::ShowResults(int stuID, int year, bool editorList)
         if (addNum > 0)
             line.AddNum = ScoreText(addNum);
         result.append(line);
-        if (editorList && line.ResultCode == 24) {
+        if (editorList && line.ResultCode == rcBMI) {
             TResultRow spacer;
             spacer.Spacer = true;
             result.append(spacer);

@@ -169,7 +169,7 @@ QString CardValueText(int itemCode, const QVariant &value)
     if (IsBlank(value))
         return QString();
     const double x = value.toDouble();
-    if (IsMinuteSecondItem(itemCode) || itemCode == 13) {
+    if (IsMinuteSecondItem(itemCode)) {
         const qint64 minutes = static_cast<qint64>(std::trunc(x / 60));
         const double seconds = x - double(minutes) * 60;
         return QStringLiteral("%1'%2\"").arg(minutes).arg(qRound64(seconds), 2, 10, QLatin1Char('0'));

@@ -47,7 +47,9 @@ void TStuInfo::Load()
     // Outer joins: a grade or ethnic group missing from its dictionary leaves its name empty but
     // never loses the student.
     const TDataSet row = FSession.IsCurrentYear()
-        ? db.Open(QStringLiteral("Select a.*, b.Value, c.Nation From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
+        ? db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, a.Class_ID, a.GroupNo, a.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
+                                 "a.Address, a.AreaCode, a.IDCardNo, a.AddNum, a.TotalNum, a.TotalText, a.TotalCode, b.Value, c.Nation "
+                                 "From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
                                  "left join Sys_Nation c on a.Nation_ID = c.Nation_ID Where a.STU_ID = :STUID "),
                   TParams{{QStringLiteral("STUID"), Stu_ID}})
         : db.Open(QStringLiteral("Select a.*, y.Class_ID, y.StuYear, y.GroupName, y.GroupNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, "
@@ -77,7 +79,6 @@ void TStuInfo::Load()
     IDCardNo = row.AsString(QStringLiteral("IDCardNo"));
     TotalCode = row.AsString(QStringLiteral("TotalCode"));
     LoadValues();
-    LoadResults();
 }
 
 namespace {
@@ -137,16 +138,35 @@ void TStuInfo::LoadValues()
     }
 }
 
-void TStuInfo::LoadResults()
+const TResultSet &TStuInfo::StoredResults() const
 {
+    if (FStoredResults)
+        return *FStoredResults;
+    FStoredResults.emplace();
+    if (!FFound)
+        return *FStoredResults;
     TSQLDB db(&FSession.ADOConn);
     const TDataSet rows = FSession.IsCurrentYear()
         ? db.Open(QStringLiteral("Select * From STU_ResultData where STU_ID = :StuID "), TParams{{QStringLiteral("StuID"), Stu_ID}})
         : db.Open(QStringLiteral("Select * From HIS_ResultData Where Stu_ID = :StuID and StuYear = :StuYear "),
                   TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
-    Results.reserve(rows.RecordCount());
+    FStoredResults->reserve(rows.RecordCount());
     for (int row = 0; row < rows.RecordCount(); ++row)
-        Results.append(ResultRecOfRow(rows, row, 0));
+        FStoredResults->append(ResultRecOfRow(rows, row, 0));
+    return *FStoredResults;
+}
+
+bool TStuInfo::FullScoringKeepsStoredResults() const
+{
+    bool height = false;
+    bool weight = false;
+    for (const TObjectRec &value : Values) {
+        if (IsNeverScored(ResultIDOfObject(value.Object_ID)))
+            return true;
+        height = height || value.Object_ID == icHeight;
+        weight = weight || value.Object_ID == icWeight;
+    }
+    return height && !weight;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 
 // Ends every line of an accumulated error text (the error list shows one complaint a line).
 inline const QString ErrorLineBreak = QStringLiteral("\r\n");
@@ -72,15 +74,19 @@ public:
     QString IDCardNo;
     QString TotalCode;
     QVector<TObjectRec> Values;    // in item-type order
-    TResultSet Results;            // as stored
+    // The results as stored, read when first asked for (a grading run rarely needs them).
+    const TResultSet &StoredResults() const;
 
 private:
     void Load();
     void LoadValues();
-    void LoadResults();
+    // Whether scoring every item keeps a stored result: eyesight is never scored, and height
+    // without weight gives no body-mass result.
+    bool FullScoringKeepsStoredResults() const;
 
     TDM &FSession;
     bool FFound = false;
+    mutable std::optional<TResultSet> FStoredResults;
 };
 
 // One value row of the editor's item grid.

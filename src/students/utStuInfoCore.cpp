@@ -42,7 +42,7 @@ QString ListNumberText(double x)
 
 QVector<TResultGridRow> ResultRowsOfStudent(const TStuInfo &student, bool spacer)
 {
-    TResultSet results = student.Results;
+    TResultSet results = student.StoredResults();
     std::stable_sort(results.begin(), results.end(),
                      [](const TResultRec &a, const TResultRec &b) { return a.ObjectType < b.ObjectType; });
     QVector<TResultGridRow> rows;

@@ -7,12 +7,17 @@
 
 TStuGrade TStuInfo::Engine() const
 {
-    return TStuGrade(FSession, Stu_ID, Class_ID, Sex, Values, Results);
+    return TStuGrade(FSession, Stu_ID, Class_ID, Sex, Values, StoredResults());
 }
 
 void TStuInfo::GradeAndSave()
 {
-    SaveGradeResult(FSession, Stu_ID, Engine().Score(-1));
+    // Scoring every item rescores or resets every result but those it keeps: the stored ones are
+    // read only when there are such.
+    const TStuGrade engine = FullScoringKeepsStoredResults()
+                                 ? Engine()
+                                 : TStuGrade(FSession, Stu_ID, Class_ID, Sex, Values, TResultSet());
+    SaveGradeResult(FSession, Stu_ID, TStuGrade(engine).Score(-1));
 }
 
 void TStuInfo::GradeObjectAndSave(int code)

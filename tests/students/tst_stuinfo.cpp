@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(s.TotalText, QStringLiteral("良好"));
         QCOMPARE(s.IDCardNo, QStringLiteral("110101200001010010"));
         QCOMPARE(s.TotalCode, QStringLiteral("02"));
-        QVERIFY(s.Results.isEmpty());
+        QVERIFY(s.StoredResults().isEmpty());
 
         QCOMPARE(s.Values.size(), 3);
         QCOMPARE(s.Values.at(0).Object_ID, 1);

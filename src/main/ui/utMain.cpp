@@ -1,5 +1,6 @@
 #include "utMain.h"
 
+#include "core/utStandard.h"
 #include "utMainIcons.h"
 #include "utStudentListModel.h"
 
@@ -961,7 +962,7 @@ void TfmMain::ShowDetails()
         item->setData(0, Qt::UserRole, result.ResultCode);
         item->setTextAlignment(Col_Num, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(Col_AddNum, Qt::AlignRight | Qt::AlignVCenter);
-        if (result.ResultCode == 99) {
+        if (result.ResultCode == rcTotal) {
             QFont bold = item->font(0);
             bold.setBold(true);
             for (int column = 0; column < cxTLGrade->columnCount(); ++column)
