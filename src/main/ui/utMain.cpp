@@ -650,6 +650,9 @@ void TfmMain::CreatePanels()
     splitter->addWidget(left);
     splitter->addWidget(middle);
     splitter->addWidget(right);
+    // On a small screen the student list gives way: class names and scores stay readable.
+    left->setMinimumWidth(190);
+    right->setMinimumWidth(250);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
