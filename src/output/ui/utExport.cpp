@@ -5,6 +5,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
+#include "utBarProgress.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -14,33 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-// The window's progress bar as the run's progress.
-class TBarProgress final : public TProgress {
-public:
-    explicit TBarProgress(QProgressBar *bar) : FBar(bar) {}
-    void Start(int parts) override
-    {
-        FParts = qMax(parts, 1);
-        FDone = 0;
-        FBar->setValue(0);
-    }
-    void Step() override
-    {
-        ++FDone;
-        FBar->setValue(FDone * 100 / FParts);
-        QCoreApplication::processEvents();
-    }
-    void SetPercent(int percent) override { FBar->setValue(percent); }
-    void Finish() override { FBar->setValue(100); }
-
-private:
-    QProgressBar *FBar;
-    int FParts = 1;
-    int FDone = 0;
-};
-} // namespace
 
 QString TfmExport::NoteOf(const TExportSelection &selection)
 {
