@@ -163,12 +163,14 @@ QVector<TStuCFInfo> TStuCFInfo::Load(TDM &session, const QVector<int> &stuIDs)
         return {};
     TSQLDB db(&session.ADOConn);
     const bool current = session.IsCurrentYear();
-    const TParams params{{QStringLiteral("IDs"), IdListText(stuIDs)}, {QStringLiteral("StuYear"), session.ViewYear}};
+    const TParams withYear{{QStringLiteral("IDs"), IdListText(stuIDs)}, {QStringLiteral("StuYear"), session.ViewYear}};
+    // The current year's values and results carry no year.
+    const TParams params = current ? TParams{withYear.first()} : withYear;
     const QString inList = QStringLiteral(" A.Stu_ID in (Select value From json_each(:IDs)) ");
     const TDataSet students =
-        current ? db.Open(QStringLiteral("Select A.*, :StuYear as StuYear From Stu_MainView A Where") + inList, params)
+        current ? db.Open(QStringLiteral("Select A.*, :StuYear as StuYear From Stu_MainView A Where") + inList, withYear)
                 : db.Open(QStringLiteral("Select A.* from His_MainView A Where") + inList + QStringLiteral(" AND A.StuYear = :StuYear "),
-                          params);
+                          withYear);
     const TDataSet values =
         db.Open((current ? QStringLiteral("Select A.Stu_ID, A.Object_ID, A.ObjectValue, B.Value, B.DataLen, B.Unit "
                                           "From Stu_ObjectData A, Code03Dict B Where A.Object_ID = B.Code and")
