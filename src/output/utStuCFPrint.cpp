@@ -5,14 +5,10 @@
 #include "core/utSQLDB.h"
 #include "utCardPrint.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 
 namespace {
 
@@ -225,21 +221,9 @@ void TCFPrintRun::Render(QPagedPaintDevice &device, const QVector<TStuCFInfo> &i
 int TCFPrintRun::WritePdf(TDM &session, const QString &path, const QVector<int> &stuIDs)
 {
     const QVector<TStuCFInfo> infos = TStuCFInfo::Load(session, stuIDs);
-    // Written beside the target and renamed, so a failed run leaves no half file.
-    const QString partial = path + QStringLiteral(".part");
-    {
-        QPdfWriter writer(partial);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Quellary"));
-        writer.setTitle(QStringLiteral("学生运动处方"));
-        Render(writer, infos);
-        if (infos.isEmpty())
-            QPainter blank(&writer);   // an empty job still gives a valid file with one blank page
-    }
-    QFile::remove(path);
-    if (!QFileInfo::exists(partial) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw EFileError(QStringLiteral("不能写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
+    WritePdfJob(path, QStringLiteral("学生运动处方"), [&infos](QPagedPaintDevice &device) {
+        Render(device, infos);
+        return !infos.isEmpty();
+    });
     return infos.size();
 }
