@@ -16,7 +16,35 @@
 
 namespace {
 
-// Rows of a shipped CSV file (header skipped); files are UTF-8 without quoting.
+// The fields of one CSV line; a field in double quotes may hold commas ("" for a quote).
+QStringList SplitCsvLine(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"'))
+                field += line.at(++i);
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields.append(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.append(field);
+    return fields;
+}
+
+// Rows of a shipped CSV file (header skipped); files are UTF-8.
 QVector<QStringList> ReadCsv(const QString &name)
 {
     QFile file(QStringLiteral(":/data/") + name);
@@ -27,7 +55,7 @@ QVector<QStringList> ReadCsv(const QString &name)
     for (int i = 1; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
         if (!line.isEmpty())
-            rows.append(line.split(QLatin1Char(',')));
+            rows.append(SplitCsvLine(line));
     }
     return rows;
 }
@@ -164,6 +192,17 @@ void SeedSchool(TSQLDB &db, const TSchoolSetup &setup)
 
 } // namespace
 
+void TDatabaseBuilder::SeedPrescriptions(TSQLDB &db)
+{
+    for (const QStringList &row : ReadCsv(QStringLiteral("prescriptions.csv"))) {
+        if (row.size() != 7)
+            throw EFileError(QStringLiteral("安装数据文件格式不对：prescriptions.csv"));
+        db.RunSQL(QStringLiteral("Insert Into Sys_CFDefine(CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText) "
+                                 "Values(:Param0, :Param1, :Param2, :Param3, :Param4, :Param5, :Param6)"),
+                  {row.at(0).toInt(), row.at(1).toInt(), row.at(2), row.at(3).toInt(), row.at(4).toInt(), row.at(5), row.at(6)});
+    }
+}
+
 QVector<int> TDatabaseBuilder::GradesOfSchoolType(const QString &schoolType)
 {
     if (schoolType == QStringLiteral("01"))
@@ -209,6 +248,7 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
             SeedHeftGrade(db);
             SeedBonus(db);
             SeedObjInfo(db, setup.CurYear);
+            SeedPrescriptions(db);
             SeedSchool(db, setup);
             if (setup.DemoStudents > 0)
                 TDemoData(&connection, setup).Generate();

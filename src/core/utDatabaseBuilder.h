@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TSQLDB;
+
 struct TSchoolSetup {
     QString SchoolName;
     QString SchoolType;   // "01" primary, "02" middle, "03" university, "04" all grades
@@ -19,4 +21,7 @@ public:
     static QString Create(const QString &home, const TSchoolSetup &setup);
     // The grade codes a school type has ("01" 11-16, "02" 21-23 and 31-33, "03" 41-44, "04" all).
     static QVector<int> GradesOfSchoolType(const QString &schoolType);
+    // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level
+    // code, stage and sex the prescriptions answer), in the caller's transaction.
+    static void SeedPrescriptions(TSQLDB &db);
 };

@@ -5,7 +5,8 @@
 class TDBConnection;
 
 // Result 25 (the score of vital capacity) carries the item's own name "肺活量" (it was
-// "肺活量评分"), so that the test environment record of item 4 covers it. Runs in one
+// "肺活量评分"), so that the test environment record of item 4 covers it; an empty Sys_CFDefine
+// receives the installed exercise prescription texts. Runs in one
 // transaction; does nothing (and takes no write lock) when the database is already up to date
 // or opened read-only. Throws EDatabaseError when a statement fails (rolled back).
 void UpgradeDatabase(TDBConnection &connection);

@@ -7,14 +7,10 @@
 #include "core/utStandard.h"
 #include "utStuPrintClass.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
 
 namespace {
@@ -201,22 +197,8 @@ void TCardRun::Render(TDM &session, QPagedPaintDevice &device, const QVector<TCa
 
 void TCardRun::WritePdf(TDM &session, const QString &path, const QVector<TCardPage> &cards)
 {
-    // Written beside the target and renamed, so a failed run leaves no half file.
-    const QString partial = path + QStringLiteral(".part");
-    {
-        QPdfWriter writer(partial);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Quellary"));
-        writer.setTitle(QStringLiteral("国家学生体质健康标准登记卡"));
-        Render(session, writer, cards);
-        if (cards.isEmpty()) {
-            // An empty job still gives a valid file with one blank page.
-            QPainter painter(&writer);
-        }
-    }
-    QFile::remove(path);
-    if (!QFileInfo::exists(partial) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw EFileError(QStringLiteral("不能写入文件：%1").arg(QDir::toNativeSeparators(path)));
-    }
+    WritePdfJob(path, QStringLiteral("国家学生体质健康标准登记卡"), [&](QPagedPaintDevice &device) {
+        Render(session, device, cards);
+        return !cards.isEmpty();
+    });
 }

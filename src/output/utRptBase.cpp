@@ -1,9 +1,15 @@
 #include "utRptBase.h"
 
+#include "core/utErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPen>
 
 int TCardLayout::ColumnTag(int column) const
@@ -114,4 +120,22 @@ void DrawCardPage(QPainter &painter, const TCardLayout &layout, const QHash<QStr
         painter.drawText(box, flags, text);
     }
     painter.restore();
+}
+
+void WritePdfJob(const QString &path, const QString &title, const std::function<bool(QPagedPaintDevice &)> &draw)
+{
+    const QString partial = path + QStringLiteral(".part");
+    {
+        QPdfWriter writer(partial);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("Quellary"));
+        writer.setTitle(title);
+        if (!draw(writer))
+            QPainter blank(&writer);
+    }
+    QFile::remove(path);
+    if (!QFileInfo::exists(partial) || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw EFileError(QStringLiteral("不能写入文件：%1").arg(QDir::toNativeSeparators(path)));
+    }
 }

@@ -12,6 +12,9 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
+class QPagedPaintDevice;
 class QPainter;
 
 // Tags of the fields.
@@ -71,3 +74,9 @@ void DrawCardPage(QPainter &painter, const TCardLayout &layout, const QHash<QStr
                   const TPrintParams &params);
 // Whether a field prints under the print parameters.
 bool FieldPrints(const TCardField &field, const TPrintParams &params);
+
+// Writes a printed job as a PDF file (300 dpi): draw paints the pages onto the device and
+// returns whether it painted any; an empty job still gives a valid file with one blank page.
+// Written beside the target and renamed, so a failed run leaves no half file. Throws EFileError
+// when the file cannot be written.
+void WritePdfJob(const QString &path, const QString &title, const std::function<bool(QPagedPaintDevice &)> &draw);

@@ -1,4 +1,5 @@
-// Bringing an existing database up to the installed data: result 25 takes the name "肺活量".
+// Bringing an existing database up to the installed data: result 25 takes the name "肺活量", and an
+// empty prescription table receives the installed texts.
 
 #include "support/TTestHome.h"
 
@@ -32,6 +33,8 @@ private slots:
     void customNameKept();
     void readOnlyDatabaseLeftAlone();
     void failureRollsBack();
+    void emptyPrescriptionsSeeded();
+    void ownPrescriptionsKept();
 
 private:
     static QString NameOf(int code)
@@ -101,6 +104,39 @@ void TDatabaseUpgradeTest::failureRollsBack()
     QVERIFY(!DM->ADOConn.InTransaction());
     DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailRename;"));
     QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
+}
+
+void TDatabaseUpgradeTest::emptyPrescriptionsSeeded()
+{
+    const TDataSet installed = OpenQuery(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
+    QVERIFY(installed.RecordCount() > 0);
+    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
+    UpgradeDatabase(DM->ADOConn);
+    QVERIFY(!DM->ADOConn.InTransaction());
+    const TDataSet after = OpenQuery(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
+    QCOMPARE(after.Rows(), installed.Rows());
+    // A second run adds nothing.
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), installed.RecordCount());
+}
+
+void TDatabaseUpgradeTest::ownPrescriptionsKept()
+{
+    // A school that keeps its own texts keeps them, and only them.
+    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
+    ExecSQL(QStringLiteral("Insert Into Sys_CFDefine(CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText) "
+                           "Values(1, 1, '03', 1, 9, '11', '本校处方')"));
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 1);
+    // Read-only: nothing is written even when the table is empty.
+    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
+    DM->ADOConn.Close();
+    DM->ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    UpgradeDatabase(DM->ADOConn);
+    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 0);
+    DM->ADOConn.Close();
+    DM->ADOConn.Open(FHome->DatabaseFile());
+    UpgradeDatabase(DM->ADOConn);
 }
 
 QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)

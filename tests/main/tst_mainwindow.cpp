@@ -2,6 +2,7 @@
 // year, the grading runs and deletions from their entries with what reaches the database, the
 // right checks of the entries, the quick search, the editor hook and the print order.
 
+#include "support/TModal.h"
 #include "support/TTestHome.h"
 
 #include "core/utBackup.h"
@@ -369,7 +370,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         for (const char *name : {"ActGradeAll", "ActGrade", "ActGradeSchool", "ActNotGradeSchool", "ActDelete", "ActDeleteAll",
                                  "ActImportAll", "ActUserManage", "actback", "actHF", "actObject", "actChangePWD", "actStatic",
-                                 "ActStuAdd", "actGroupManage", "ActExport", "ActPrint", "actEnvir", "ActStuToHis"})
+                                 "ActStuAdd", "actGroupManage", "ActExport", "ActPrint", "actEnvir", "ActStuToHis", "ActCFPrint",
+                                 "ActCFPrintAll", "ActCFExport"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -392,20 +394,33 @@ private Q_SLOTS:
         QVERIFY(!QDir(BackupFolder()).exists() || QDir(BackupFolder()).isEmpty());
     }
 
-    void prescriptionEntriesAreNotAvailable_data()
+    void prescriptionEntries()
     {
-        QTest::addColumn<QString>("action");
-        for (const char *name : {"ActCFPrint", "ActCFPrintAll", "ActCFExport"})
-            QTest::newRow(name) << QString::fromLatin1(name);
-    }
-
-    void prescriptionEntriesAreNotAvailable()
-    {
-        QFETCH(QString, action);
+        // The entries work though their toolbar button stays disabled; the demonstration
+        // students are not scored yet, so the prints stop at their check.
         TMainFixture f;
         TfmMain &w = f.Show();
-        w.Action(action)->trigger();
-        QCOMPARE(f.Home.Dialogs.Hints, QStringList{NotAvailableMessage});
+        QVERIFY(!w.RzToolbtnCF->isEnabled());
+        w.Action(QStringLiteral("ActCFPrint"))->trigger();
+        QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("学生当前学年未评分，不能打印。")});
+        f.Home.Dialogs.Reset();
+        w.tvClass->setCurrentItem(w.tvClass->topLevelItem(0)->child(0));   // a grade
+        w.Action(QStringLiteral("ActCFPrintAll"))->trigger();
+        QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("只能对班级打印，请选择班级。")});
+        f.Home.Dialogs.Reset();
+        w.tvClass->setCurrentItem(w.tvClass->topLevelItem(0)->child(0)->child(0));   // its first class
+        w.Action(QStringLiteral("ActCFPrintAll"))->trigger();
+        QCOMPARE(f.Home.Dialogs.Hints.size(), 1);
+        QVERIFY(f.Home.Dialogs.Hints.first().endsWith(QStringLiteral(" 的学生在当前学年中未评分，不能打印。")));
+
+        // The export opens its window for the focused student.
+        QString title;
+        OnNextModal([&title](QWidget *window) {
+            title = window->windowTitle();
+            window->close();
+        });
+        w.Action(QStringLiteral("ActCFExport"))->trigger();
+        QCOMPARE(title, QStringLiteral("运动处方导出"));
     }
 
     void classPrintNeedsAClass()

@@ -74,3 +74,4 @@ int RunRollover(const QStringList &arguments);
 int RunCards(const QStringList &arguments);
 int RunStats(const QStringList &arguments);
 int RunExport(const QStringList &arguments);
+int RunCFExport(const QStringList &arguments);

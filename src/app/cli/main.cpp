@@ -40,6 +40,7 @@ const TCommand Commands[] = {
     {"cards", RunCards, "(--ids 1,2 | --grade G [--class NAME]) --pdf FILE", true},
     {"stats", RunStats, "[--grade G [--class NAME]] [--year Y]"},
     {"export", RunExport, "FILE --template 1|2|3 [--grade G [--class NAME] | --ids 1,2] [--year Y]"},
+    {"cf-export", RunCFExport, "FILE [--grade G [--class NAME] | --ids 1,2]"},
 };
 
 void PrintUsage()

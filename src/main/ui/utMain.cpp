@@ -21,10 +21,12 @@
 #include "scoring/ui/utObjectInfoList.h"
 #include "intake/ui/utEnvirList.h"
 #include "output/ui/utCardPreview.h"
+#include "output/ui/utCFExport.h"
 #include "output/ui/utExport.h"
 #include "output/ui/utPrintSetup.h"
 #include "output/ui/utSearchCon.h"
 #include "output/ui/utStatis.h"
+#include "output/ui/utStuCFPrint.h"
 #include "report/ui/utDataUpLoad.h"
 #include "students/ui/utGroupDefine.h"
 #include "students/ui/utStuClassChange.h"
@@ -295,12 +297,17 @@ void TfmMain::CreateActions()
 
     const QString print = QStringLiteral("utPrint");
     MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(this); });
-    MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(); });
+    MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunPrintClassCards); });
     MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(this, SelectedStudentIDs()); });
-    MakeAction(QStringLiteral("ActCFPrintAll"), QStringLiteral("打印选中班级"), print, [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActCFPrint"), QStringLiteral("打印选中学生"), print, [this] { NotAvailable(); });
-    MakeAction(QStringLiteral("ActCFExport"), QStringLiteral("导出学生运动处方"), QStringLiteral("utChuf"),
-               [this] { NotAvailable(); });
+    MakeAction(QStringLiteral("ActCFPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunCFPrintClass); });
+    MakeAction(QStringLiteral("ActCFPrint"), QStringLiteral("打印选中学生"), print,
+               [this] { RunCFPrintStudents(this, SelectedStudentIDs()); });
+    MakeAction(QStringLiteral("ActCFExport"), QStringLiteral("导出学生运动处方"), QStringLiteral("utChuf"), [this] {
+        // The focused student's prescription.
+        const QModelIndex current = cxTreeList->currentIndex();
+        if (current.isValid())
+            RunCFExport(this, {current.data(TStudentListModel::StuIDRole).toInt()});
+    });
 
     MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(this); });
     MakeAction(QStringLiteral("ActUserManage"), QStringLiteral("用户管理"), QStringLiteral("utUser"),
@@ -1216,14 +1223,14 @@ void TfmMain::DataLoadEntry()
     ShowDataUpLoad(this);
 }
 
-void TfmMain::PrintClassEntry()
+void TfmMain::PrintClassEntry(TClassPrint run)
 {
     const TTreeNode node = SelectedNode();
     if (node.Level != TTreeNode::Class) {
         MsgHint(QStringLiteral("只能对班级打印，请选择班级。"));
         return;
     }
-    RunPrintClassCards(this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
+    run(this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
 }
 
 TExportSelection TfmMain::NodeExportSelection() const

@@ -173,7 +173,9 @@ private:
     void AdvancedSearchEntry();
     // Lists the rows of a search and switches to the search-result mode.
     void ShowSearchResult(const QVector<TStudentRow> &rows);
-    void PrintClassEntry();
+    // The class print of the cards or the prescriptions: the selected node must be a class.
+    using TClassPrint = void (*)(QWidget *, int gradeCode, const QString &groupName, const QString &printOrder);
+    void PrintClassEntry(TClassPrint run);
     TExportSelection NodeExportSelection() const;
     void ClassChangeEntry();
     void RolloverEntry();

@@ -17,9 +17,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-} // namespace
-
 QString TfmExport::NoteOf(const TExportSelection &selection)
 {
     switch (selection.Kind) {

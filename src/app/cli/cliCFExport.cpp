@@ -1,0 +1,56 @@
+#include "cliCommon.h"
+
+#include "core/utDM.h"
+#include "core/utSQLDB.h"
+#include "output/utCFExport.h"
+#include "output/utExport.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+
+int RunCFExport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("把学生运动处方导出为 Excel 文件"));
+    AddCommonOptions(parser, true);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("导出的 Excel 文件（.xls）"));
+    parser.addOption({QStringLiteral("grade"), QStringLiteral("年级编码"), QStringLiteral("G")});
+    parser.addOption({QStringLiteral("class"), QStringLiteral("班级名"), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("ids"), QStringLiteral("学生ID，以逗号分隔"), QStringLiteral("1,2")});
+    parser.process(arguments);
+    if (parser.positionalArguments().size() != 1)
+        throw TCliError{QStringLiteral("请给出一个导出文件。")};
+    if (parser.isSet(QStringLiteral("ids")) && parser.isSet(QStringLiteral("grade")))
+        throw TCliError{QStringLiteral("--ids 与 --grade 只能选择其一。")};
+    if (parser.isSet(QStringLiteral("class")) && !parser.isSet(QStringLiteral("grade")))
+        throw TCliError{QStringLiteral("--class 需要与 --grade 一起使用。")};
+    const int grade = GradeFromOptions(parser);
+    const QVector<int> listed = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
+
+    TDM dm;
+    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
+    RequireRight(QStringLiteral("utChuf"));
+
+    // Only students the user may see: the class rights of the current year.
+    QVector<int> ids;
+    if (parser.isSet(QStringLiteral("ids"))) {
+        ids = RequireVisibleStudents(listed);
+    } else if (parser.isSet(QStringLiteral("grade"))) {
+        const QString className = parser.value(QStringLiteral("class"));
+        const bool withClass = parser.isSet(QStringLiteral("class"));
+        CheckSelection(grade, className, withClass);
+        ids = StudentsOfNode(grade, className, withClass);
+    } else {
+        const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
+                                                       "Order by Class_ID, GroupName, StuNo "),
+                                        TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear}});
+        for (int row = 0; row < rows.RecordCount(); ++row)
+            ids.append(rows.Value(row, 0).toInt());
+    }
+    const QString path = TExport::FileNameOf(QFileInfo(parser.positionalArguments().first()).absoluteFilePath());
+    const int students = TCFExport::Run(dm, ids, path);
+    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
+                                        {QStringLiteral("year"), dm.ViewYear},
+                                        {QStringLiteral("students"), students}}));
+    return ExitOK;
+}
