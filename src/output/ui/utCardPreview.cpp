@@ -30,29 +30,16 @@ void RunPrintCards(QWidget *parent, const QVector<int> &stuIDs)
 {
     if (stuIDs.isEmpty())
         return;
-    try {
-        const QString refusal = TCardRun::CheckSelected(*DM, stuIDs);
-        if (!refusal.isEmpty()) {
-            MsgHint(refusal);
-            return;
-        }
-        PreviewCards(parent, stuIDs);
-    } catch (const EQuellaryError &) {
-        // A failure while gathering the students ends the action; nothing is printed.
-    }
+    RunPrintEntry(
+        [&](QString *refusal) {
+            *refusal = TCardRun::CheckSelected(*DM, stuIDs);
+            return stuIDs;
+        },
+        [parent](const QVector<int> &ids) { PreviewCards(parent, ids); });
 }
 
 void RunPrintClassCards(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
 {
-    try {
-        QString refusal;
-        const QVector<int> ids = TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, &refusal);
-        if (!refusal.isEmpty()) {
-            MsgHint(refusal);
-            return;
-        }
-        PreviewCards(parent, ids);
-    } catch (const EQuellaryError &) {
-        // A failure while gathering the students ends the action; nothing is printed.
-    }
+    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, refusal); },
+                  [parent](const QVector<int> &ids) { PreviewCards(parent, ids); });
 }

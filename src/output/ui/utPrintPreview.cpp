@@ -1,5 +1,6 @@
 #include "utPrintPreview.h"
 
+#include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 #include "output/utCardPrint.h"
 
@@ -27,4 +28,22 @@ bool CheckPrinter()
         return true;
     MsgHint(NoPrinterMessage);
     return false;
+}
+
+void RunPrintEntry(const std::function<QVector<int>(QString *refusal)> &gather,
+                   const std::function<void(const QVector<int> &)> &preview)
+{
+    QVector<int> ids;
+    try {
+        QString refusal;
+        ids = gather(&refusal);
+        if (!refusal.isEmpty()) {
+            MsgHint(refusal);
+            return;
+        }
+    } catch (const EQuellaryError &e) {
+        MsgFailure(e);
+        return;
+    }
+    preview(ids);
 }

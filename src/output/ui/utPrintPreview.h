@@ -4,6 +4,7 @@
 // prints. Both hooks are replaceable, so tests run without a printer or a modal preview.
 
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -19,3 +20,8 @@ extern std::function<void(QWidget *parent, bool landscape, const TDrawJob &draw)
 
 // "未找到打印机，请先安装打印机。" and false when no printer is installed.
 bool CheckPrinter();
+
+// A print entry of the main window: gathers the students (a refusal is shown and ends it), then
+// previews them. A failure while gathering is shown with its reason; nothing is printed.
+void RunPrintEntry(const std::function<QVector<int>(QString *refusal)> &gather,
+                   const std::function<void(const QVector<int> &)> &preview);

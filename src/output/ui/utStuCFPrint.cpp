@@ -31,30 +31,17 @@ void RunCFPrintStudents(QWidget *parent, const QVector<int> &stuIDs)
 {
     if (stuIDs.isEmpty())
         return;
-    try {
-        const QString refusal = TCFPrintRun::CheckSelected(*DM, stuIDs);
-        if (!refusal.isEmpty()) {
-            MsgHint(refusal);
-            return;
-        }
-        PreviewPages(parent, stuIDs);
-    } catch (const EQuellaryError &) {
-        // A failure while gathering the students ends the action; nothing is printed.
-    }
+    RunPrintEntry(
+        [&](QString *refusal) {
+            *refusal = TCFPrintRun::CheckSelected(*DM, stuIDs);
+            return stuIDs;
+        },
+        [parent](const QVector<int> &ids) { PreviewPages(parent, ids); });
 }
 
 void RunCFPrintClass(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
 {
-    try {
-        // The class is gathered as the card print gathers it, with the same checks.
-        QString refusal;
-        const QVector<int> ids = TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, &refusal);
-        if (!refusal.isEmpty()) {
-            MsgHint(refusal);
-            return;
-        }
-        PreviewPages(parent, ids);
-    } catch (const EQuellaryError &) {
-        // A failure while gathering the students ends the action; nothing is printed.
-    }
+    // The class is gathered as the card print gathers it, with the same checks.
+    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, refusal); },
+                  [parent](const QVector<int> &ids) { PreviewPages(parent, ids); });
 }
