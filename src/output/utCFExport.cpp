@@ -1,5 +1,7 @@
 #include "utCFExport.h"
 
+#include "utExport.h"
+
 #include "N16ExcelObj.h"
 #include "core/utUserDialogs.h"
 
@@ -64,11 +66,7 @@ void WriteStudent(TExcelObj &excel, int row, const TStuCFInfo &s)
 void TCFExport::Write(const QVector<TStuCFInfo> &students, const QString &path, TProgress *progress)
 {
     TExcelObj excel(QStringLiteral("Sheet1"));
-    excel.ShowGridlines(true);
-    excel.PageSetup().Orientation = xlPortrait;
-    excel.SetMargins(2.5, 2.5, 1.9, 1.9, 1.3, 1.3, 28.35);
-    excel.PageSetup().CenterFooter = QStringLiteral("&P of &N");
-    excel.PageSetup().DisplayAutomaticPageBreaks = false;
+    ApplyExportPageSetup(excel);
     for (int col = 1; col <= Columns; ++col)
         excel.SetColumnWidth(col, 4.25);
     TRowWriter(excel, 1, 21.75).Put(1, Columns, QStringLiteral("学生体质健康标准运动处方"), true, xlCenter, 14, true);

@@ -170,14 +170,19 @@ QVector<QVariantList> TExport::Gather(TDM &session, int templateKind, const TExp
     return out;
 }
 
-void TExport::Write(const QVector<QVariantList> &rows, int templateKind, const QString &path, TProgress *progress)
+void ApplyExportPageSetup(TExcelObj &excel)
 {
-    TExcelObj excel(QStringLiteral("Sheet1"));
     excel.ShowGridlines(true);
     excel.PageSetup().Orientation = xlPortrait;
     excel.SetMargins(2.5, 2.5, 1.9, 1.9, 1.3, 1.3, 28.35);
     excel.PageSetup().CenterFooter = QStringLiteral("&P of &N");
     excel.PageSetup().DisplayAutomaticPageBreaks = false;
+}
+
+void TExport::Write(const QVector<QVariantList> &rows, int templateKind, const QString &path, TProgress *progress)
+{
+    TExcelObj excel(QStringLiteral("Sheet1"));
+    ApplyExportPageSetup(excel);
     for (int col = 1; col <= ExportColumns; ++col)
         excel.SetColumnWidth(col, 10.38);
     const QStringList headers = Headers(templateKind);

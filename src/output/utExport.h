@@ -14,6 +14,11 @@ class TProgress;
 enum TExportTemplate { etPrimary = 1, etMiddle = 2, etUniversity = 3 };
 
 // What is exported: the whole school (the tree's root), a grade, a class, or listed students.
+class TExcelObj;
+// The page of the exported workbooks: portrait with grid lines, the margins and a centred
+// page-number footer.
+void ApplyExportPageSetup(TExcelObj &excel);
+
 struct TExportSelection {
     enum TKind { All, Grade, Class, List };
     TKind Kind = All;
