@@ -229,9 +229,9 @@ QVariant TDataSet::Field(int column) const
 QVariant TDataSet::Value(int row, int column) const
 {
     if (row < 0 || row >= FRows.size())
-        throw EDatabaseError(QStringLiteral("没有当前记录"));
+        throw ELogicError(QStringLiteral("没有当前记录"));
     if (column < 0 || column >= FFieldNames.size())
-        throw EDatabaseError(QStringLiteral("列号 %1 超出范围").arg(column));
+        throw ELogicError(QStringLiteral("列号 %1 超出范围").arg(column));
     return FRows.at(row).at(column);
 }
 
@@ -239,7 +239,7 @@ QVariant TDataSet::Value(int row, const QString &name) const
 {
     const int column = FieldIndex(name);
     if (column < 0)
-        throw EDatabaseError(QStringLiteral("找不到字段 %1").arg(name));
+        throw ELogicError(QStringLiteral("找不到字段 %1").arg(name));
     return Value(row, column);
 }
 
@@ -247,12 +247,12 @@ bool TDataSet::Locate(const QString &fields, const QVariantList &values)
 {
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.size() != values.size())
-        throw EDatabaseError(QStringLiteral("定位字段与值的个数不同"));
+        throw ELogicError(QStringLiteral("定位字段与值的个数不同"));
     QVector<int> columns;
     for (const QString &name : names) {
         const int column = FieldIndex(name);
         if (column < 0)
-            throw EDatabaseError(QStringLiteral("找不到字段 %1").arg(name.trimmed()));
+            throw ELogicError(QStringLiteral("找不到字段 %1").arg(name.trimmed()));
         columns.append(column);
     }
     for (int row = 0; row < FRows.size(); ++row) {
@@ -272,7 +272,7 @@ bool TDataSet::Locate(const QString &fields, const QVariantList &values)
 TSQLDB::TSQLDB(TDBConnection *connection) : FConnection(connection)
 {
     if (!FConnection)
-        throw EDatabaseError(QString());
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
 }
 
 TParams TSQLDB::PositionalParams(const QVariantList &values)

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(rows.FieldByName(QStringLiteral("SCORE")).toDouble(), 88.5);
         QCOMPARE(rows.FieldIndex(QStringLiteral(" score ")), 2);
         QVERIFY(!rows.HasField(QStringLiteral("Missing")));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.FieldByName(QStringLiteral("Missing")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, rows.FieldByName(QStringLiteral("Missing")));
     }
 
     void unaliasedExpressionsByPosition()
@@ -212,7 +212,7 @@ private Q_SLOTS:
         for (rows.First(); !rows.Eof(); rows.Next())
             ids.append(rows.AsInteger(QStringLiteral("ID")));
         QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.FieldByName(QStringLiteral("ID")));   // past the end
+        QVERIFY_THROWS_EXCEPTION(ELogicError, rows.FieldByName(QStringLiteral("ID")));   // past the end
         const TDataSet none = OpenQuery(QStringLiteral("Select ID From T Where ID < 0"));
         QVERIFY(none.IsEmpty());
         QVERIFY(none.Eof());
@@ -251,8 +251,8 @@ private Q_SLOTS:
     void locateWithWrongArguments()
     {
         TDataSet rows = OpenQuery(QStringLiteral("Select * From T"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.Locate(QStringLiteral("Class_ID;GroupNo"), {11}));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, rows.Locate(QStringLiteral("Nope"), {11}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, rows.Locate(QStringLiteral("Class_ID;GroupNo"), {11}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, rows.Locate(QStringLiteral("Nope"), {11}));
     }
 
     void resultIsFetchedFullyWhileTheConnectionWrites()
