@@ -68,7 +68,11 @@ qint64 TScoreTables::StampOf(const QString &table)
 
 QVector<TGradeRow> TScoreTables::GradeRows(const QString &table, const QString &field, bool minuteSecond)
 {
-    const QString key = table + QLatin1Char('|') + field + (minuteSecond ? QStringLiteral("|ms") : QString());
+    QString key;
+    key.reserve(table.size() + field.size() + 4);
+    key.append(table).append(QLatin1Char('|')).append(field);
+    if (minuteSecond)
+        key.append(QLatin1String("|ms"));
     const qint64 stamp = StampOf(table);
     QVector<TGradeRow> result;
     if (FGradeRows.Find(key, FConnection.Serial(), stamp, result))

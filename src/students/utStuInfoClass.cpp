@@ -8,6 +8,7 @@
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -112,9 +113,9 @@ void TStuInfo::LoadValues()
 {
     TSQLDB db(&FSession.ADOConn);
     const TDataSet values = FSession.IsCurrentYear()
-        ? db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :StuID Order by ObjectType, Object_ID "),
+        ? db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :StuID "),
                   TParams{{QStringLiteral("StuID"), Stu_ID}})
-        : db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear Order by ObjectType, Object_ID "),
+        : db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear "),
                   TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
     Values.reserve(values.RecordCount());
     const TItemDefs items = FSession.ItemDict.All();
@@ -136,6 +137,11 @@ void TStuInfo::LoadValues()
         }
         Values.append(rec);
     }
+    // In item-type order (the engine resets results by type in this order); a handful of rows
+    // are sorted here more cheaply than by the database's sorter.
+    std::stable_sort(Values.begin(), Values.end(), [](const TObjectRec &a, const TObjectRec &b) {
+        return a.ObjectType != b.ObjectType ? a.ObjectType < b.ObjectType : a.Object_ID < b.Object_ID;
+    });
 }
 
 const TResultSet &TStuInfo::StoredResults() const
