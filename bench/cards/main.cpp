@@ -3,6 +3,7 @@
 //
 //   bench_cards [students]
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
@@ -26,21 +27,9 @@ int main(int argc, char *argv[])
     const int students = args.size() > 1 ? args.at(1).toInt() : 1000;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
-    TDatabaseBuilder::Create(dir.path(), setup);
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.ObjInfoList->Load();
+    TBenchSchool school(students);
+    TDM &dm = school.Dm;
+    const QTemporaryDir &dir = school.Dir;
     TGradeRun::Run(dm, TGradeTarget::All);
 
     QVector<int> ids;
@@ -56,7 +45,5 @@ int main(int argc, char *argv[])
     const qint64 ms = timer.elapsed();
     out << cards.size() << " cards: " << ms << " ms (" << gathered << " ms choosing layouts), "
         << (ms > 0 ? cards.size() * 1000 / ms : 0) << " cards/s, " << QFileInfo(pdf).size() / 1024 << " KiB" << Qt::endl;
-    dm.ADOConn.Close();
-    SetUserDialogs(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   bench_export [students]
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
@@ -37,21 +38,9 @@ int main(int argc, char *argv[])
     const int students = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
-    TDatabaseBuilder::Create(dir.path(), setup);
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.ObjInfoList->Load();
+    TBenchSchool school(students);
+    TDM &dm = school.Dm;
+    const QTemporaryDir &dir = school.Dir;
     TGradeRun::Run(dm, TGradeTarget::All);
 
     Measure(dm, TExportSelection(), dir.filePath(QStringLiteral("all.xls")), out);
@@ -61,7 +50,5 @@ int main(int argc, char *argv[])
     for (int row = 0; row < rows.RecordCount() / 2; ++row)
         half.Ids.append(rows.Value(row, 0).toInt());
     Measure(dm, half, dir.filePath(QStringLiteral("half.xls")), out);
-    dm.ADOConn.Close();
-    SetUserDialogs(nullptr);
     return 0;
 }

@@ -5,6 +5,7 @@
 //
 //   bench_grading [students] [runs]
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
@@ -97,25 +98,11 @@ int main(int argc, char *argv[])
     const int runs = args.size() > 2 ? args.at(2).toInt() : 3;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
     QElapsedTimer timer;
     timer.start();
-    TDatabaseBuilder::Create(dir.path(), setup);
-    out << "init --demo " << students << ": " << timer.elapsed() << " ms" << Qt::endl;
-
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.ObjInfoList->Load();
+    TBenchSchool school(students);
+    out << "init --demo " << students << " and login: " << timer.elapsed() << " ms" << Qt::endl;
+    TDM &dm = school.Dm;
 
     qint64 best = -1;
     for (int run = 1; run <= runs; ++run) {
@@ -128,7 +115,6 @@ int main(int argc, char *argv[])
             << (outcome.Kind == TGradeRunOutcome::Committed ? "" : " (NOT committed)") << Qt::endl;
     }
     dm.ADOConn.Close();
-    SetUserDialogs(nullptr);
 
     qint64 floor = -1;
     for (int run = 1; run <= runs; ++run) {

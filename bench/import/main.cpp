@@ -4,6 +4,7 @@
 //
 //   bench_import [rows]
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSQLDB.h"
@@ -125,21 +126,9 @@ int main(int argc, char *argv[])
     const int rows = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = 1;   // the classes of every grade, with the administrator's rights
-    TDatabaseBuilder::Create(dir.path(), setup);
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.ObjInfoList->Load();
+    // One demonstration student: the classes of every grade, with the administrator's rights.
+    TBenchSchool school(1);
+    const QTemporaryDir &dir = school.Dir;
 
     const TDataSet klass = OpenQuery(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
     const QVector<QStringList> data = MakeRows(rows, klass.Value(0, 0).toString(), klass.Value(0, 1).toString());
@@ -152,6 +141,5 @@ int main(int argc, char *argv[])
     WriteXlsx(xlsx, data);
     Run(out, QStringLiteral(".xls "), xls);
     Run(out, QStringLiteral(".xlsx"), xlsx);
-    SetUserDialogs(nullptr);
     return 0;
 }

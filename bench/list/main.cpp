@@ -7,6 +7,7 @@
 //
 // With --grab the whole window (a class selected, as after the login) is saved as a picture.
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
@@ -41,23 +42,8 @@ int main(int argc, char *argv[])
     const int runs = args.size() > 2 ? args.at(2).toInt() : 3;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
-    TDatabaseBuilder::Create(dir.path(), setup);
-
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.UserName = QStringLiteral("管理员");
-    dm.ObjInfoList->Load();
+    TBenchSchool school(students);
+    TDM &dm = school.Dm;
     TGradeRun::Run(dm, TGradeTarget::All);
 
     TfmMain window;
@@ -100,6 +86,5 @@ int main(int argc, char *argv[])
     out << "best tree click to painted list: " << best << " ms" << Qt::endl;
 
     window.close();
-    SetUserDialogs(nullptr);
     return 0;
 }

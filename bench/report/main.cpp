@@ -7,6 +7,7 @@
 // The records every class needs, as the tests make them.
 #include "../../tests/support/TEnvirRecords.h"
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSQLDB.h"
@@ -31,23 +32,9 @@ int main(int argc, char *argv[])
     const int runs = args.size() > 2 ? args.at(2).toInt() : 3;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("4401234567");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
-    TDatabaseBuilder::Create(dir.path(), setup);
-
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
+    TBenchSchool school(students, QStringLiteral("4401234567"));
+    TDM &dm = school.Dm;
     dm.PlatformSecret = QStringLiteral("Bench-Secret");
-    dm.ObjInfoList->Load();
     // Scored as a grading run leaves them; the package reads only the totals' presence.
     ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalCode = '02', TotalText = '良好'"));
     RecordEveryEnvirItem(dm.CurYear);
@@ -89,7 +76,5 @@ int main(int argc, char *argv[])
     }
     out << "best: workbooks " << bestWorkbooks << " ms, archive " << bestArchive << " ms, package "
         << bestWorkbooks + bestArchive << " ms for " << students << " students" << Qt::endl;
-    dm.ADOConn.Close();
-    SetUserDialogs(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   bench_rollover [students]
 
+#include "../support/TBenchSchool.h"
 #include "core/utDM.h"
 #include "core/utDatabaseBuilder.h"
 #include "core/utSettings.h"
@@ -24,22 +25,8 @@ int main(int argc, char *argv[])
     const int students = args.size() > 1 ? args.at(1).toInt() : 10000;
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    TSchoolSetup setup;
-    setup.SchoolName = QStringLiteral("示例学校");
-    setup.SchoolType = QStringLiteral("04");
-    setup.CurYear = 2025;
-    setup.DemoStudents = students;
-    TDatabaseBuilder::Create(dir.path(), setup);
-
-    SetProgramFolder(dir.path());
-    TConsoleDialogs quiet(true);
-    SetUserDialogs(&quiet);
-    TDM dm;
-    dm.ADOConn.Open(DefaultDatabaseFile());
-    dm.LoadSchoolYear();
-    dm.UserID = 0;
-    dm.ObjInfoList->Load();
+    TBenchSchool school(students);
+    TDM &dm = school.Dm;
     QElapsedTimer timer;
     timer.start();
     const TGradeRunOutcome graded = TGradeRun::Run(dm, TGradeTarget::All);
@@ -57,7 +44,5 @@ int main(int argc, char *argv[])
         out << line << Qt::endl;
     out << "rollover of " << outcome.Students << " students: " << total << " ms"
         << (outcome.Kind == TRolloverOutcome::Committed ? "" : " (NOT committed)") << Qt::endl;
-    dm.ADOConn.Close();
-    SetUserDialogs(nullptr);
     return outcome.Kind == TRolloverOutcome::Committed ? 0 : 1;
 }

@@ -8,88 +8,88 @@
 namespace {
 
 // Field lefts of one grade column.
-struct TColumnSpec {
+struct TColumnPlan {
     double V, N, T, TmpTotal, BonusV, BonusN, Total;
 };
 
-struct TRowSpec {
+struct TRowPlan {
     int Code;
     QString Caption;
     double Top;
 };
 
-struct TPlaceSpec {
+struct TPlacePlan {
     const char *Name;
     double Left, Top, Width;
 };
 
-struct TLayoutSpec {
+struct TLayoutPlan {
     TCardKind Kind;
     bool Landscape;
     QString Title;
     QVector<int> Grades;
     QStringList Headings;
-    QVector<TColumnSpec> Columns;
+    QVector<TColumnPlan> Columns;
     double WidthVN, WidthT, WidthTmpTotal, WidthBonus, WidthTotal;
-    QVector<TRowSpec> Items;
+    QVector<TRowPlan> Items;
     double TmpTotalTop;
-    QVector<TRowSpec> Bonus;
+    QVector<TRowPlan> Bonus;
     double TotalNTop, TotalTTop;
-    QVector<TPlaceSpec> Base;   // base fields, then OverValue, OverText when the card has them
+    QVector<TPlacePlan> Base;   // base fields, then OverValue, OverText when the card has them
     bool CaptionPerColumn;      // the primary cards repeat the row captions before each column
 };
 
 const QString Primary = QStringLiteral("国家学生体质健康标准登记卡(小学)");
 
-QVector<TRowSpec> PrimaryItems(const QVector<double> &tops)
+QVector<TRowPlan> PrimaryItems(const QVector<double> &tops)
 {
     const QVector<QPair<int, QString>> rows = {
         {24, QStringLiteral("体重指数(BMI)\n(单位:千克 /平方米)")}, {25, QStringLiteral("肺活量\n(单位:毫升)")},
         {5, QStringLiteral("50米跑\n(单位:秒)")},                    {7, QStringLiteral("坐位体前屈\n(单位:厘米)")},
         {18, QStringLiteral("一分钟跳绳\n(单位:次)")},                {12, QStringLiteral("一分钟仰卧起坐\n(单位:次)")},
         {9, QStringLiteral("50米×8往返跑\n(单位:分'秒)")}};
-    QVector<TRowSpec> items;
+    QVector<TRowPlan> items;
     for (int i = 0; i < tops.size(); ++i)
         items.append({rows.at(i).first, rows.at(i).second, tops.at(i)});
     return items;
 }
 
-QVector<TRowSpec> MiddleItems(const QVector<double> &tops)
+QVector<TRowPlan> MiddleItems(const QVector<double> &tops)
 {
     const QVector<QPair<int, QString>> rows = {
         {24, QStringLiteral("体重指数(BMI)(单位:千克 /平方米)")}, {25, QStringLiteral("肺活量(单位:毫升)")},
         {5, QStringLiteral("50米跑(单位:秒)")},                    {7, QStringLiteral("坐位体前屈(单位:厘米)")},
         {6, QStringLiteral("立定跳远(单位:厘米)")},                {14, QStringLiteral("引体向上(男)/仰卧起坐(女)(次)")},
         {11, QStringLiteral("1000米(男)800米(女)(分'秒)")}};
-    QVector<TRowSpec> items;
+    QVector<TRowPlan> items;
     for (int i = 0; i < tops.size(); ++i)
         items.append({rows.at(i).first, rows.at(i).second, tops.at(i)});
     return items;
 }
 
-QVector<TRowSpec> MiddleBonus(double top14, double top11)
+QVector<TRowPlan> MiddleBonus(double top14, double top11)
 {
     return {{14, QStringLiteral("引体向上(男)/仰卧起坐(女)(次)"), top14},
             {11, QStringLiteral("1000米(男)800米(女)(分'秒)"), top11}};
 }
 
-const QVector<TPlaceSpec> PrimaryBase = {
+const QVector<TPlacePlan> PrimaryBase = {
     {"lbSchoolName", 120.2, 12.5, 66.5}, {"StuNo", 151.6, 22.9, 33.9},    {"Name", 29.2, 23.3, 33.9},
     {"Sex", 89.1, 23.3, 33.9},           {"Nation", 89.3, 31.5, 33.9},    {"GroupName", 29.2, 31.8, 33.9},
     {"Birthday", 151.3, 31.8, 33.9},     {"PrintDate", 148.4, 251.4, 38.1}};
 
-QVector<TPlaceSpec> WithOver(QVector<TPlaceSpec> base, const TPlaceSpec &value, const TPlaceSpec &text)
+QVector<TPlacePlan> WithOver(QVector<TPlacePlan> base, const TPlacePlan &value, const TPlacePlan &text)
 {
     base.append(value);
     base.append(text);
     return base;
 }
 
-TLayoutSpec SpecOf(TCardKind kind)
+TLayoutPlan PlanOf(TCardKind kind)
 {
-    const TColumnSpec primaryC1{37.6, 57.7, 77.0, 53.4, 42.6, 70.9, 53.2};
-    const TColumnSpec primaryC2{128.9, 149.2, 168.5, 144.7, 133.9, 162.5, 144.5};
-    const QVector<TPlaceSpec> middleBase = {
+    const TColumnPlan primaryC1{37.6, 57.7, 77.0, 53.4, 42.6, 70.9, 53.2};
+    const TColumnPlan primaryC2{128.9, 149.2, 168.5, 144.7, 133.9, 162.5, 144.5};
+    const QVector<TPlacePlan> middleBase = {
         {"lbSchoolName", 204.9, 9.1, 66.5}, {"StuNo", 212.5, 16.3, 46.6},   {"Name", 29.2, 16.7, 46.6},
         {"Sex", 122.3, 16.7, 46.6},         {"Nation", 122.6, 24.1, 46.6},  {"GroupName", 29.2, 24.3, 46.6},
         {"Birthday", 212.3, 24.3, 46.6},    {"PrintDate", 231.2, 182.6, 38.1}, {"OverValue", 243.7, 119.1, 9.0},
@@ -153,12 +153,12 @@ const QString CaptionFace = QStringLiteral("SimSun");
 // Builds the fields and the ruling of one layout.
 class TLayoutBuilder {
 public:
-    explicit TLayoutBuilder(const TLayoutSpec &spec) : S(spec)
+    explicit TLayoutBuilder(const TLayoutPlan &plan) : S(plan)
     {
-        L.Kind = spec.Kind;
-        L.Landscape = spec.Landscape;
-        L.ColumnGrades = spec.Grades;
-        Width = spec.Landscape ? 277.0 : 190.0;
+        L.Kind = plan.Kind;
+        L.Landscape = plan.Landscape;
+        L.ColumnGrades = plan.Grades;
+        Width = plan.Landscape ? 277.0 : 190.0;
     }
 
     TCardLayout Build()
@@ -170,13 +170,13 @@ public:
     }
 
 private:
-    const TLayoutSpec &S;
+    const TLayoutPlan &S;
     TCardLayout L;
     double Width;
 
-    const TPlaceSpec *Place(const char *name) const
+    const TPlacePlan *Place(const char *name) const
     {
-        for (const TPlaceSpec &p : S.Base)
+        for (const TPlacePlan &p : S.Base)
             if (qstrcmp(p.Name, name) == 0)
                 return &p;
         return nullptr;
@@ -214,17 +214,17 @@ private:
     void DataFields()
     {
         for (int c = 0; c < S.Columns.size(); ++c) {
-            const TColumnSpec &col = S.Columns.at(c);
+            const TColumnPlan &col = S.Columns.at(c);
             const QString prefix = QStringLiteral("C%1_").arg(c + 1);
             const int tag = S.Grades.at(c) - (S.Kind == ckSenior ? 10 : 0);
-            for (const TRowSpec &row : S.Items) {
+            for (const TRowPlan &row : S.Items) {
                 const QString key = prefix + QString::number(row.Code) + QLatin1Char('_');
                 Data(key + QLatin1Char('V'), tag, col.V, row.Top, S.WidthVN);
                 Data(key + QLatin1Char('N'), tag, col.N, row.Top, S.WidthVN);
                 Data(key + QLatin1Char('T'), tag, col.T, row.Top + 0.3, S.WidthT);
             }
             Data(prefix + QStringLiteral("TmpTotal"), tag, col.TmpTotal, S.TmpTotalTop, S.WidthTmpTotal);
-            for (const TRowSpec &row : S.Bonus) {
+            for (const TRowPlan &row : S.Bonus) {
                 const QString key = prefix + QStringLiteral("Add_") + QString::number(row.Code) + QLatin1Char('_');
                 Data(key + QLatin1Char('V'), tag, col.BonusV, row.Top, S.WidthBonus);
                 Data(key + QLatin1Char('N'), tag, col.BonusN, row.Top, S.WidthBonus);
@@ -236,7 +236,7 @@ private:
 
     void BaseFields()
     {
-        for (const TPlaceSpec &p : S.Base) {
+        for (const TPlacePlan &p : S.Base) {
             TCardField f;
             f.Name = QString::fromLatin1(p.Name);
             const bool over = f.Name.startsWith(QStringLiteral("Over"));
@@ -253,7 +253,7 @@ private:
     struct TEdges {
         double Left, VN, NT, Right, Bonus;
     };
-    TEdges EdgesOf(const TColumnSpec &c) const
+    TEdges EdgesOf(const TColumnPlan &c) const
     {
         const double vRight = c.V + S.WidthVN, nRight = c.N + S.WidthVN, tRight = c.T + S.WidthT;
         return {c.V - (c.N - vRight) / 2, (vRight + c.N) / 2, (nRight + c.T) / 2, tRight + (c.T - nRight) / 2,
@@ -262,14 +262,14 @@ private:
 
     void Ruling()
     {
-        const TPlaceSpec *name = Place("Name");
-        const TPlaceSpec *sex = Place("Sex");
-        const TPlaceSpec *stuNo = Place("StuNo");
-        const TPlaceSpec *group = Place("GroupName");
-        const TPlaceSpec *school = Place("lbSchoolName");
-        const TPlaceSpec *date = Place("PrintDate");
-        const TPlaceSpec *overValue = Place("OverValue");
-        const TPlaceSpec *overText = Place("OverText");
+        const TPlacePlan *name = Place("Name");
+        const TPlacePlan *sex = Place("Sex");
+        const TPlacePlan *stuNo = Place("StuNo");
+        const TPlacePlan *group = Place("GroupName");
+        const TPlacePlan *school = Place("lbSchoolName");
+        const TPlacePlan *date = Place("PrintDate");
+        const TPlacePlan *overValue = Place("OverValue");
+        const TPlacePlan *overText = Place("OverText");
 
         // Title and school.
         // The title stands above the school line (on the university card partly in the top margin).
@@ -304,7 +304,7 @@ private:
         const double spacing = S.Items.at(1).Top - S.Items.at(0).Top;
         QVector<double> centres;
         QVector<int> kinds;   // 0 item, 1 standard score, 2 bonus heading, 3 bonus, 4 total, 5 level
-        for (const TRowSpec &row : S.Items) {
+        for (const TRowPlan &row : S.Items) {
             centres.append(row.Top + DataHeight / 2);
             kinds.append(0);
         }
@@ -312,7 +312,7 @@ private:
         kinds.append(1);
         centres.append((S.TmpTotalTop + S.Bonus.first().Top) / 2 + DataHeight / 2);
         kinds.append(2);
-        for (const TRowSpec &row : S.Bonus) {
+        for (const TRowPlan &row : S.Bonus) {
             centres.append(row.Top + DataHeight / 2);
             kinds.append(3);
         }
@@ -333,7 +333,7 @@ private:
         // Columns: edges of each grade column; captions before the first (or before each, on
         // the primary cards); the graduation block after the last.
         QVector<TEdges> columns;
-        for (const TColumnSpec &c : S.Columns)
+        for (const TColumnPlan &c : S.Columns)
             columns.append(EdgesOf(c));
         for (int i = 1; i < columns.size() && !S.CaptionPerColumn; ++i) {
             const double border = (S.Columns.at(i - 1).T + S.WidthT + S.Columns.at(i).V) / 2;
@@ -434,8 +434,7 @@ private:
 
 TCardLayout BuildCardLayout(TCardKind kind)
 {
-    const TLayoutSpec spec = SpecOf(kind);
-    return TLayoutBuilder(spec).Build();
+    return TLayoutBuilder(PlanOf(kind)).Build();
 }
 
 const TCardLayout &CardLayout(TCardKind kind)

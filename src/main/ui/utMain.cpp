@@ -1065,10 +1065,6 @@ void TfmMain::StudentDoubleClicked()
     const QModelIndex current = cxTreeList->currentIndex();
     if (!current.isValid())
         return;
-    if (!StudentEditor()) {
-        NotAvailable();
-        return;
-    }
     const int stuID = current.data(TStudentListModel::StuIDRole).toInt();
     const TStudentEditorResult result = StudentEditor()(this, stuID, !DM->IsCurrentYear());
     if (!result.Saved)
@@ -1083,11 +1079,6 @@ void TfmMain::StudentDoubleClicked()
 }
 
 // ---- Entries -----------------------------------------------------------------------------------
-
-void TfmMain::NotAvailable()
-{
-    MsgHint(NotAvailableMessage);
-}
 
 void TfmMain::ImportExcel()
 {
@@ -1203,10 +1194,6 @@ void TfmMain::StuGradeByObjectEntry()
 
 void TfmMain::StuAddEntry()
 {
-    if (!StudentEditor()) {
-        NotAvailable();
-        return;
-    }
     const TStudentEditorResult result = StudentEditor()(this, -1, false);
     if (result.Saved && result.StuID != -1) {
         LoadStudentList(result.StuID, true, DM->ViewYear);

@@ -32,9 +32,6 @@ class QTreeWidgetItem;
 class TStudentListModel;
 class TStudentSortProxy;
 
-// What an entry says while its window is still to come.
-inline const QString NotAvailableMessage = QStringLiteral("此功能尚未提供。");
-
 // What the student editor reports back to the main window.
 struct TStudentEditorResult {
     bool Saved = false;
@@ -156,8 +153,6 @@ private:
     void TreeRefresh();
     void ListRefresh();
 
-    // Entries.
-    void NotAvailable();
     void ImportExcel();
     void InstrumentEntry(int tag);
     void GradeEntry(int tag);
