@@ -22,6 +22,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
+#include "support/TXlrd.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -60,24 +62,6 @@ QString TextAt(const QString &pdf, const QString &field)
                     QStringLiteral("72"), QStringLiteral("-x"), pt(r.x() + CardMargin), QStringLiteral("-y"), pt(r.y() + CardMargin),
                     QStringLiteral("-W"), pt(r.width()), QStringLiteral("-H"), pt(r.height()), pdf, QStringLiteral("-")})
         .trimmed();
-}
-
-QJsonObject XlrdDump(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QFINDTESTDATA("xls_dump.py"), path});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-QJsonObject CellOf(const QJsonObject &dump, int row, int col)
-{
-    for (const QJsonValue &v : dump.value(QStringLiteral("sheet")).toObject().value(QStringLiteral("cells")).toArray()) {
-        const QJsonObject c = v.toObject();
-        if (c.value(QStringLiteral("row")).toInt() == row && c.value(QStringLiteral("col")).toInt() == col)
-            return c;
-    }
-    return QJsonObject();
 }
 
 QString InstalledText(int type, int kind, const QString &code, int stage, int sex)

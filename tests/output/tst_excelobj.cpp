@@ -17,31 +17,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/TXlrd.h"
+
 #include <QtTest>
 
 namespace {
 
 const QString Fixtures = QStringLiteral(QUELLARY_FIXTURES);
-
-QJsonObject XlrdDump(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QFINDTESTDATA("xls_dump.py"), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        qWarning() << python.readAllStandardError();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-QJsonObject CellOf(const QJsonObject &dump, int row, int col)
-{
-    for (const QJsonValue &v : dump.value(QStringLiteral("sheet")).toObject().value(QStringLiteral("cells")).toArray()) {
-        const QJsonObject c = v.toObject();
-        if (c.value(QStringLiteral("row")).toInt() == row && c.value(QStringLiteral("col")).toInt() == col)
-            return c;
-    }
-    return QJsonObject();
-}
 
 // xlrd cell types.
 enum { ctEmpty = 0, ctText = 1, ctNumber = 2, ctDate = 3, ctBlank = 6 };

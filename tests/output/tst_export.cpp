@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include "support/TXlrd.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -19,24 +21,6 @@
 using namespace TStudentRows;
 
 namespace {
-
-QJsonObject XlrdDump(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QFINDTESTDATA("xls_dump.py"), path});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-QJsonObject CellOf(const QJsonObject &dump, int row, int col)
-{
-    for (const QJsonValue &v : dump.value(QStringLiteral("sheet")).toObject().value(QStringLiteral("cells")).toArray()) {
-        const QJsonObject c = v.toObject();
-        if (c.value(QStringLiteral("row")).toInt() == row && c.value(QStringLiteral("col")).toInt() == col)
-            return c;
-    }
-    return QJsonObject();
-}
 
 int RowCount(const QJsonObject &dump)
 {

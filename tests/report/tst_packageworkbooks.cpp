@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "support/TXlrd.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -59,11 +61,7 @@ struct TSheet {
 
 TSheet ReadSheet(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QFINDTESTDATA("../output/xls_dump.py"), path});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0)
-        qWarning() << python.readAllStandardError();
-    const QJsonObject dump = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const QJsonObject dump = XlrdDump(path);
     TSheet sheet;
     for (const QJsonValue &name : dump.value(QStringLiteral("sheets")).toArray())
         sheet.SheetNames.append(name.toString());
