@@ -11,7 +11,7 @@
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "intake/utStuImport.h"
-#include "output/N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 #include "scoring/utObjInfoClass.h"
 
 #include <QCoreApplication>

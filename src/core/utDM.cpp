@@ -108,3 +108,23 @@ bool TDM::HasObjectSetting(int itemCode, const QString &sex, int gradeCode)
             return true;
     return false;
 }
+
+TDataSet TDM::Open(const QString &sql, const TParams &params)
+{
+    return TSQLDB(&ADOConn).Open(sql, params);
+}
+
+TDataSet TDM::Open(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&ADOConn).Open(sql, params);
+}
+
+int TDM::Exec(const QString &sql, const TParams &params)
+{
+    return TSQLDB(&ADOConn).Exec(sql, params);
+}
+
+int TDM::Exec(const QString &sql, const QVariantList &params)
+{
+    return TSQLDB(&ADOConn).Exec(sql, TSQLDB::PositionalParams(params));
+}

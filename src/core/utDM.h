@@ -69,6 +69,12 @@ public:
     QString SchoolType() const;   // cx
 
     bool IsCurrentYear() const { return ViewYear == CurYear; }
+
+    // Statements on this session's connection; positional lists bind "Param0", "Param1", ...
+    TDataSet Open(const QString &sql, const TParams &params = {});
+    TDataSet Open(const QString &sql, const QVariantList &params);
+    int Exec(const QString &sql, const TParams &params = {});
+    int Exec(const QString &sql, const QVariantList &params);
     // The program's own version: the VersionTable entry of BuildCode, empty when none.
     QString CurrentVersion() const;
 

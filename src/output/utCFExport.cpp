@@ -2,7 +2,7 @@
 
 #include "utExport.h"
 
-#include "N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 #include "core/utUserDialogs.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "utExport.h"
 
-#include "N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 #include "core/utDM.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"

@@ -7,7 +7,7 @@
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "intake/utObjEnvirClass.h"
-#include "output/N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 #include "students/utStuInfoClass.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
-#include "output/utExcelReader.h"
+#include "sheets/utExcelReader.h"
 
 #include <cmath>
 

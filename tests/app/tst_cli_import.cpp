@@ -2,8 +2,8 @@
 
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
-#include "output/N16ExcelObj.h"
-#include "output/utExcelReader.h"
+#include "sheets/N16ExcelObj.h"
+#include "sheets/utExcelReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,7 +10,7 @@
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
 #include "intake/utObjEnvirClass.h"
-#include "output/N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 #include "report/utReportPackage.h"
 #include "report/utUpLoad.h"
 

@@ -9,7 +9,7 @@
 #include "intake/ui/utEnvirEdit.h"
 #include "intake/ui/utEnvirList.h"
 #include "intake/utObjEnvirClass.h"
-#include "output/N16ExcelObj.h"
+#include "sheets/N16ExcelObj.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -7,8 +7,8 @@
 #include "core/utClock.h"
 #include "core/utSQLDB.h"
 #include "intake/utStuImport.h"
-#include "output/N16ExcelObj.h"
-#include "output/utExcelReader.h"
+#include "sheets/N16ExcelObj.h"
+#include "sheets/utExcelReader.h"
 
 #include <QtTest>
 

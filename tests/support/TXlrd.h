@@ -1,6 +1,6 @@
 #pragma once
 // Reads a workbook back with an independent reader: python3-xlrd (Debian's, under /usr/bin/python3)
-// through tests/output/xls_dump.py, which prints the sheets, cells, formats and merges as JSON.
+// through tests/sheets/xls_dump.py, which prints the sheets, cells, formats and merges as JSON.
 
 #include <QDebug>
 #include <QJsonArray>

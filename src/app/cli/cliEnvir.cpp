@@ -3,7 +3,7 @@
 #include "core/utDM.h"
 #include "intake/utEnvirImport.h"
 #include "intake/utObjEnvirClass.h"
-#include "output/utExcelReader.h"
+#include "sheets/utExcelReader.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

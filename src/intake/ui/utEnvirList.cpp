@@ -7,7 +7,7 @@
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 #include "intake/utObjEnvirClass.h"
-#include "output/utExcelReader.h"
+#include "sheets/utExcelReader.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -4,9 +4,9 @@
 // expects; bad files give a readable error.
 
 #include "core/utErrors.h"
-#include "output/N16ExcelObj.h"
-#include "output/utBiff8Writer.h"
-#include "output/utExcelReader.h"
+#include "sheets/N16ExcelObj.h"
+#include "sheets/utBiff8Writer.h"
+#include "sheets/utExcelReader.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
