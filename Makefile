@@ -1,6 +1,7 @@
 # make run:  installs what is needed, builds, creates a demonstration database when none exists,
 #            and starts the program in the reporting edition on the database beside it.
-# make test: installs, builds and runs every test.
+# make test: installs, builds and runs every test (on SQLite files and on a throw-away
+#            PostgreSQL server).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
@@ -23,8 +24,10 @@ $(HOME_DIR)/DataBase/Mydb.mdb:
 run: build $(HOME_DIR)/DataBase/Mydb.mdb
 	$(BUILD)/bin/quellary --server
 
+# The tests run under pg_virtualenv: a throw-away PostgreSQL cluster for the tests labelled
+# postgresql (its address in PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE), removed after.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && pg_virtualenv sh -c 'QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)'
 
 bench: build
 	cmake --build $(BUILD) --target bench_grading -j $(JOBS)

@@ -1,9 +1,11 @@
 #include "utDBConnection.h"
 
 #include "utErrors.h"
+#include "utPgConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -199,8 +201,32 @@ void TDBConnection::CheckSchema()
             throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName));
 }
 
+void TDBConnection::OpenServer(const TServerAddress &address, TOpenMode mode)
+{
+    Close();
+    auto server = std::make_unique<TPgConnection>(address);
+    if (mode == TOpenMode::ReadOnly)
+        server->ExecScript(QStringLiteral("SET default_transaction_read_only = on"));
+    if (mode != TOpenMode::Create) {
+        const QStringList tables = server->TableNames();
+        for (const char *table : kRequiredTables)
+            if (!tables.contains(QString::fromLatin1(table).toLower()))
+                throw EDatabaseError(QStringLiteral("数据库服务器 %1 上的数据库不是本系统的数据库。").arg(address.Describe()),
+                                     EDatabaseError::ServerUnavailable);
+    }
+    FServer = std::move(server);
+    FReadOnly = mode == TOpenMode::ReadOnly;
+    FSerial = NextSerial();
+}
+
+int TDBConnection::CachedStatements() const
+{
+    return FServer ? FServer->CachedStatements() : FCache.size();
+}
+
 void TDBConnection::Close()
 {
+    FServer.reset();
     ClearCache();
     if (FDb) {
         sqlite3_close_v2(FDb);
@@ -237,7 +263,10 @@ QString TDBConnection::LastError() const
 
 void TDBConnection::ExecScript(const QString &sql)
 {
-    Execute(sql);
+    if (FServer)
+        FServer->ExecScript(sql);
+    else
+        Execute(sql);
     // A script may write anything: every cache of table contents starts anew.
     ++FWriteCount;
 }
@@ -258,6 +287,11 @@ void TDBConnection::BeginTrans()
 {
     if (InTransaction())
         throw ELogicError(QStringLiteral("事务不能嵌套"));
+    if (FServer) {
+        FServer->Begin();
+        ++FServerTransaction;
+        return;
+    }
     Execute(QStringLiteral("BEGIN IMMEDIATE"));
     // While this connection holds the write lock no other can write: the version stays put.
     FWriteTransVersion = DataVersion();
@@ -265,6 +299,10 @@ void TDBConnection::BeginTrans()
 
 void TDBConnection::CommitTrans()
 {
+    if (FServer) {
+        FServer->Commit();
+        return;
+    }
     Execute(QStringLiteral("COMMIT"));
     FWriteTransVersion = -1;
 }
@@ -273,6 +311,11 @@ void TDBConnection::RollbackTrans() noexcept
 {
     if (!InTransaction())
         return;
+    if (FServer) {
+        FServer->Rollback();
+        ++FWriteCount;
+        return;
+    }
     // Statements left mid-step would keep the rollback from running.
     for (const auto &statement : std::as_const(FCache))
         sqlite3_reset(statement->Stmt);
@@ -295,7 +338,28 @@ void TDBConnection::RollbackTrans() noexcept
 
 bool TDBConnection::InTransaction() const
 {
+    if (FServer)
+        return FServer->InTransaction();
     return FDb && sqlite3_get_autocommit(FDb) == 0;
+}
+
+void TDBConnection::LockForNewID(const QString &table)
+{
+    if (!FServer)
+        return;
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw ELogicError(QStringLiteral("表名不合法：%1").arg(table));
+    FServer->ExecScript(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+}
+
+const TPgStatement &TDBConnection::PrepareServerStatement(const QString &sql)
+{
+    if (!FServer)
+        throw EDatabaseError(QStringLiteral("数据库未连接"));
+    if (FRecorder)
+        FRecorder->append(sql);
+    return FServer->Prepare(sql);
 }
 
 const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
@@ -378,17 +442,21 @@ qint64 TDBConnection::TableStamp(const QString &table)
 
 qint64 TDBConnection::TableStamp(std::initializer_list<QString> tables)
 {
-    if (!FDb)
+    if (FServer && !InTransaction())
+        return -(++FServerStampClock);
+    if (!FDb && !FServer)
         return -1;
     qint64 writes = FWriteCount;
     for (const QString &table : tables)
         writes += FTableWrites.value(table.toLower());
+    if (FServer)
+        return (FServerTransaction << 40) + writes;
     const qint64 version = InTransaction() && FWriteTransVersion >= 0 ? FWriteTransVersion : DataVersion();
     return (version << 40) + writes;
 }
 
-void TDBConnection::NoteWrite(const TPreparedStatement &statement)
+void TDBConnection::NoteWrite(const QStringList &writtenTables)
 {
-    for (const QString &table : statement.WrittenTables)
+    for (const QString &table : writtenTables)
         ++FTableWrites[table];
 }

@@ -1,6 +1,8 @@
 #pragma once
-// One SQLite connection: open and close, transactions, and a cache of prepared statements
-// keyed by their text, so that a statement run once per student is parsed only once.
+// One database connection: a SQLite file or a PostgreSQL server (utPgConnection.h). Open and
+// close, transactions, and a cache of prepared statements keyed by their text, so that a
+// statement run once per student is parsed only once. The statements are the same for both
+// engines; utSqlDialect.h turns them into the server's form.
 
 #include <QHash>
 #include <QString>
@@ -8,11 +10,15 @@
 
 #include <QVector>
 
+#include "utSqlDialect.h"
+
 #include <initializer_list>
 #include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TPgConnection;
+struct TServerAddress;
 
 // A cached prepared statement with what never changes between its runs.
 struct TPreparedStatement {
@@ -40,13 +46,22 @@ public:
     // reason (file missing, not a database, not ours, locked, no permission). Opened files use a
     // rollback journal, which works on a network share and in a read-only folder.
     void Open(const QString &path, TOpenMode mode = TOpenMode::ReadWrite);
+    // Connects to a database on a PostgreSQL server. Except with TOpenMode::Create, the
+    // database must hold this program's tables. Throws EDatabaseError: a server that cannot be
+    // reached or refuses the login carries EDatabaseError::ServerUnavailable and a Chinese reason.
+    void OpenServer(const TServerAddress &address, TOpenMode mode = TOpenMode::ReadWrite);
     bool ReadOnly() const { return FReadOnly; }
     void Close();
-    bool Connected() const { return FDb != nullptr; }
+    bool Connected() const { return FDb != nullptr || FServer != nullptr; }
+    // The database file; empty for a server database.
     QString FileName() const { return FFileName; }
+    TEngine Engine() const { return FServer ? TEngine::PostgreSQL : TEngine::SQLite; }
+    // The server connection while connected to a server, null otherwise.
+    TPgConnection *Server() const { return FServer.get(); }
 
     // Write transactions start with BEGIN IMMEDIATE, so that two installations sharing the file
-    // do not deadlock on a read lock upgraded to a write lock.
+    // do not deadlock on a read lock upgraded to a write lock. On a server, transactions run at
+    // READ COMMITTED: a writer waits for the rows another computer is changing.
     void BeginTrans();
     void CommitTrans();
     // Rolls back only while a transaction is open; safe to call from any exception handler and
@@ -54,6 +69,11 @@ public:
     // connection is closed (which undoes the transaction) and opened again.
     void RollbackTrans() noexcept;
     bool InTransaction() const;
+    // Called in a write transaction before a new ID is taken as the table's largest plus one:
+    // keeps every other installation from taking the same number until this one commits. A
+    // file's write transaction already does (BEGIN IMMEDIATE); a server locks the table
+    // against other writers.
+    void LockForNewID(const QString &table);
 
     // Runs statements without parameters or results (schema scripts, pragmas).
     void ExecScript(const QString &sql);
@@ -63,6 +83,8 @@ public:
     // most StatementCacheSize statements and drops the least recently used. Throws
     // EDatabaseError with SQLite's message.
     const TPreparedStatement &PrepareStatement(const QString &sql);
+    // The same on a server connection.
+    const struct TPgStatement &PrepareServerStatement(const QString &sql);
     sqlite3_stmt *Prepare(const QString &sql) { return PrepareStatement(sql).Stmt; }
 
     // A stamp of the tables' contents: it changes when this connection wrote to one of them (or
@@ -71,7 +93,8 @@ public:
     qint64 TableStamp(const QString &table);
     qint64 TableStamp(std::initializer_list<QString> tables);
     // Called after a statement that may write ran: counts the writes of the tables it names.
-    void NoteWrite(const TPreparedStatement &statement);
+    void NoteWrite(const TPreparedStatement &statement) { NoteWrite(statement.WrittenTables); }
+    void NoteWrite(const QStringList &writtenTables);
 
     // Unique among the openings of connections in the process. Stamps of two openings can
     // coincide, so a cache that outlives one keeps this with its stamp.
@@ -82,7 +105,7 @@ public:
     void SetStatementRecorder(QStringList *recorder) { FRecorder = recorder; }
 
     static constexpr int StatementCacheSize = 200;
-    int CachedStatements() const { return FCache.size(); }
+    int CachedStatements() const;
 
     sqlite3 *Handle() const { return FDb; }
     QString LastError() const;
@@ -111,4 +134,10 @@ private:
     QHash<QString, qint64> FTableWrites;
     qint64 FWriteCount = 0;
     qint64 FWriteTransVersion = -1;   // data_version when this connection's write transaction began
+
+    std::unique_ptr<TPgConnection> FServer;
+    // A server has no data version: a stamp read outside a transaction is always new, one read
+    // inside counts the transaction and this connection's writes.
+    qint64 FServerStampClock = 0;
+    qint64 FServerTransaction = 0;
 };

@@ -5,7 +5,9 @@
 #include "utTransaction.h"
 #include "utDemoData.h"
 #include "utErrors.h"
+#include "utPgConnection.h"
 #include "utPubFunction.h"
+#include "utSqlDialect.h"
 #include "utStandard.h"
 #include "utSQLDB.h"
 
@@ -216,7 +218,7 @@ QVector<int> TDatabaseBuilder::GradesOfSchoolType(const QString &schoolType)
     return {};
 }
 
-QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
+void TDatabaseBuilder::CheckSetup(const TSchoolSetup &setup)
 {
     if (GradesOfSchoolType(setup.SchoolType).isEmpty())
         throw EQuellaryError(QStringLiteral("学校类型必须是 01、02、03 或 04。"));
@@ -224,6 +226,41 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
         throw EQuellaryError(QStringLiteral("学校名称必须填写。"));
     if (setup.CurYear < 1900 || setup.CurYear > 2100)
         throw EQuellaryError(QStringLiteral("当前学年不合法。"));
+}
+
+void TDatabaseBuilder::Populate(TDBConnection &connection, const TSchoolSetup &setup)
+{
+    RequireTransaction(connection);
+    TSQLDB db(&connection);
+    SeedDictionaries(db);
+    SeedScoreTables(db);
+    SeedHeftGrade(db);
+    SeedBonus(db);
+    SeedObjInfo(db, setup.CurYear);
+    SeedPrescriptions(db);
+    SeedSchool(db, setup);
+    if (setup.DemoStudents > 0)
+        TDemoData(&connection, setup).Generate();
+}
+
+void TDatabaseBuilder::CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup)
+{
+    CheckSetup(setup);
+    TDBConnection connection;
+    connection.OpenServer(address, TOpenMode::Create);
+    if (!connection.Server()->TableNames().isEmpty())
+        throw EQuellaryError(QStringLiteral("数据库服务器 %1 上的数据库已有数据表，不能在其中建立新的数据库。").arg(address.Describe()));
+    // Schema, views and the standard's data in one transaction: a failure leaves the database empty.
+    TTransaction transaction(connection);
+    connection.ExecScript(SqlDialect::ServerSupportScript());
+    connection.ExecScript(SqlDialect::SchemaToServer(ReadText(QStringLiteral("schema.sql"))));
+    Populate(connection, setup);
+    transaction.Commit();
+}
+
+QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
+{
+    CheckSetup(setup);
     const QString folder = QDir(home).filePath(QStringLiteral("DataBase"));
     const QString file = QDir(folder).filePath(QStringLiteral("Mydb.mdb"));
     if (QFileInfo::exists(file))
@@ -242,16 +279,7 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
         connection.ExecScript(ReadText(QStringLiteral("schema.sql")));
         {
             TTransaction transaction(connection);
-            TSQLDB db(&connection);
-            SeedDictionaries(db);
-            SeedScoreTables(db);
-            SeedHeftGrade(db);
-            SeedBonus(db);
-            SeedObjInfo(db, setup.CurYear);
-            SeedPrescriptions(db);
-            SeedSchool(db, setup);
-            if (setup.DemoStudents > 0)
-                TDemoData(&connection, setup).Generate();
+            Populate(connection, setup);
             transaction.Commit();
         }
         connection.Close();

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+class TDBConnection;
 class TSQLDB;
+struct TServerAddress;
 
 struct TSchoolSetup {
     QString SchoolName;
@@ -19,9 +21,17 @@ public:
     // Creates home/DataBase/Mydb.mdb and returns its path. Refuses (EFileError) when the file
     // exists; throws EDatabaseError when a statement fails (the half-built file is removed).
     static QString Create(const QString &home, const TSchoolSetup &setup);
+    // Builds the same in an empty database on a PostgreSQL server, in one transaction. Refuses
+    // (EQuellaryError) a database that already has tables.
+    static void CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup);
     // The grade codes a school type has ("01" 11-16, "02" 21-23 and 31-33, "03" 41-44, "04" all).
     static QVector<int> GradesOfSchoolType(const QString &schoolType);
     // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level
     // code, stage and sex the prescriptions answer), in the caller's transaction.
     static void SeedPrescriptions(TSQLDB &db);
+
+private:
+    static void CheckSetup(const TSchoolSetup &setup);
+    // The standard's data, the school and the demonstration students, in the caller's transaction.
+    static void Populate(TDBConnection &connection, const TSchoolSetup &setup);
 };

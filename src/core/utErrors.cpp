@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+static_assert((EDatabaseError::ServerUnavailable & 0xff) == SQLITE_CANTOPEN);
+
 namespace {
 QString ReasonOfCode(int code)
 {
@@ -34,6 +36,8 @@ QString ReasonOfCode(int code)
 
 QString EDatabaseError::Reason() const
 {
+    if (FCode == ServerUnavailable)
+        return Message();
     const QString reason = ReasonOfCode(FCode);
     return reason.isEmpty() ? Message() : reason;
 }

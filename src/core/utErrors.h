@@ -22,6 +22,9 @@ public:
     explicit EDatabaseError(const QString &message, int code = 0) : EQuellaryError(message), FCode(code) {}
     // SQLite's (extended) result code; 0 when the layer itself refused.
     int Code() const { return FCode; }
+    // The code of a database server that cannot be reached or refuses the connection (an
+    // extended code of SQLITE_CANTOPEN): the message itself says why, in the user's words.
+    static constexpr int ServerUnavailable = 14 | (0x51 << 8);
     // What happened in the user's words ("数据库正被其他程序使用，请稍后再试。", "磁盘空间不足。"
     // ...) when the code says it; otherwise the message.
     QString Reason() const;

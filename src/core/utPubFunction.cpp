@@ -18,6 +18,7 @@ int GetNewID(const QString &field, const QString &table)
     // Read inside the writing transaction (BEGIN IMMEDIATE): no other installation can take the
     // same number before the row that uses it is written.
     RequireTransaction(DM->ADOConn);
+    DM->ADOConn.LockForNewID(table);
     const TDataSet rows = OpenQuery(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
     if (rows.IsEmpty())
         return 0;

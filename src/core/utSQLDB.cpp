@@ -3,6 +3,7 @@
 #include "utDBConnection.h"
 #include "utDM.h"
 #include "utErrors.h"
+#include "utPgConnection.h"
 
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -288,24 +289,23 @@ TParams TSQLDB::PositionalParams(const QVariantList &values)
     return params;
 }
 
-TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
-{
-    const TPreparedStatement &statement = FConnection->PrepareStatement(sql);
-    sqlite3_stmt *stmt = statement.Stmt;
-    TStatementLease lease{stmt};
+namespace {
 
-    // Every placeholder takes the value whose name matches without regard to letter case;
-    // a placeholder without a value and a value without a placeholder are both errors.
-    // These are faults of the calling code, not of the database.
+// Every placeholder takes the value whose name matches without regard to letter case; a
+// placeholder without a value and a value without a placeholder are both errors. These are
+// faults of the calling code, not of the database. bind(index, value) gets placeholders from 0.
+template <typename BindFn>
+void BindByName(const QStringList &placeholders, const TParams &params, BindFn bind)
+{
     QVarLengthArray<bool, 16> used(params.size(), false);
-    for (int index = 1; index <= statement.ParamNames.size(); ++index) {
-        const QString &name = statement.ParamNames.at(index - 1);
+    for (int index = 0; index < placeholders.size(); ++index) {
+        const QString &name = placeholders.at(index);
         if (name.isEmpty())
             throw ELogicError(QStringLiteral("语句含有未命名的参数"));
         // Values usually come in the placeholders' order: try that one first.
         int found = -1;
-        if (index - 1 < params.size() && !used[index - 1] && SameName(params.at(index - 1).first, name)) {
-            found = index - 1;
+        if (index < params.size() && !used[index] && SameName(params.at(index).first, name)) {
+            found = index;
         } else {
             for (int i = 0; i < params.size(); ++i)
                 if (!used[i] && SameName(params.at(i).first, name)) {
@@ -316,11 +316,23 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
         if (found < 0)
             throw ELogicError(QStringLiteral("参数 %1 没有值").arg(name));
         used[found] = true;
-        Bind(stmt, index, params.at(found).second);
+        bind(index, params.at(found).second);
     }
     for (int i = 0; i < params.size(); ++i)
         if (!used[i])
             throw ELogicError(QStringLiteral("语句中找不到参数 %1").arg(params.at(i).first));
+}
+
+} // namespace
+
+TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
+{
+    if (FConnection->Server())
+        return RunOnServer(sql, params, changes);
+    const TPreparedStatement &statement = FConnection->PrepareStatement(sql);
+    sqlite3_stmt *stmt = statement.Stmt;
+    TStatementLease lease{stmt};
+    BindByName(statement.ParamNames, params, [stmt](int index, const QVariant &value) { Bind(stmt, index + 1, value); });
 
     const int columns = statement.ColumnNames.size();
     const QVector<bool> &isDate = statement.IsDate;
@@ -342,6 +354,17 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
     if (changes)
         *changes = sqlite3_changes(FConnection->Handle());
     return TDataSet(statement.ColumnNames, std::move(rows));
+}
+
+TDataSet TSQLDB::RunOnServer(const QString &sql, const TParams &params, int *changes)
+{
+    const TPgStatement &statement = FConnection->PrepareServerStatement(sql);
+    QVector<const QVariant *> values(statement.ParamNames.size(), nullptr);
+    BindByName(statement.ParamNames, params, [&values](int index, const QVariant &value) { values[index] = &value; });
+    TDataSet result = FConnection->Server()->Run(statement, values, changes);
+    if (!statement.WrittenTables.isEmpty())
+        FConnection->NoteWrite(statement.WrittenTables);
+    return result;
 }
 
 bool TSQLDB::RunSQL(const QString &sql, const QVariantList &params)

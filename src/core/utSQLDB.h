@@ -79,6 +79,7 @@ public:
 
 private:
     TDataSet Run(const QString &sql, const TParams &params, int *changes);
+    TDataSet RunOnServer(const QString &sql, const TParams &params, int *changes);
 
     TDBConnection *FConnection;
 };

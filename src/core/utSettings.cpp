@@ -53,6 +53,14 @@ TInstallSettings TInstallSettings::Load(const QString &folder)
     s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
     s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), s.DatabasePassword).toString();
     s.ShareRoot = ini.value(QStringLiteral("Database/ShareRoot")).toString();
+    s.Engine = ini.value(QStringLiteral("Database/Engine")).toString().trimmed().compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0
+                   ? TEngine::PostgreSQL
+                   : TEngine::SQLite;
+    s.Server.Host = ini.value(QStringLiteral("Database/Host")).toString();
+    s.Server.Port = ini.value(QStringLiteral("Database/Port"), 0).toInt();
+    s.Server.Name = ini.value(QStringLiteral("Database/Name")).toString();
+    s.Server.User = ini.value(QStringLiteral("Database/User")).toString();
+    s.Server.SslMode = ini.value(QStringLiteral("Database/SslMode")).toString();
     return s;
 }
 
@@ -68,5 +76,25 @@ void TInstallSettings::Save(const QString &folder) const
     ini.setValue(QStringLiteral("Platform/TokenKey"), TokenKey);
     ini.setValue(QStringLiteral("Database/Password"), DatabasePassword);
     ini.setValue(QStringLiteral("Database/ShareRoot"), ShareRoot);
+    ini.setValue(QStringLiteral("Database/Engine"), Engine == TEngine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite"));
+    if (Engine == TEngine::PostgreSQL) {
+        ini.setValue(QStringLiteral("Database/Host"), Server.Host);
+        ini.setValue(QStringLiteral("Database/Port"), Server.Port);
+        ini.setValue(QStringLiteral("Database/Name"), Server.Name);
+        ini.setValue(QStringLiteral("Database/User"), Server.User);
+        ini.setValue(QStringLiteral("Database/SslMode"), Server.SslMode);
+    }
     ini.sync();
+}
+
+void OpenInstalledDatabase(TDBConnection &connection, const TInstallSettings &settings, TOpenMode mode,
+                           const QString &serverPassword)
+{
+    if (settings.Engine == TEngine::SQLite) {
+        connection.Open(DefaultDatabaseFile(), mode);
+        return;
+    }
+    TServerAddress address = settings.Server;
+    address.Password = serverPassword;
+    connection.OpenServer(address, mode);
 }

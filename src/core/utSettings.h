@@ -1,6 +1,10 @@
 #pragma once
 // The installation's settings (quellary.ini beside DataBase/) and the program folder.
 
+#include "utDBConnection.h"
+#include "utPgConnection.h"
+#include "utSqlDialect.h"
+
 #include <QString>
 
 // The folder that holds DataBase/ and quellary.ini: set by --home, else QUELLARY_HOME, else
@@ -33,6 +37,11 @@ struct TInstallSettings {
     // elsewhere; on Linux set it to the folder where the servers' shares are mounted, one
     // sub-folder per address (for instance "/mnt/quellary/").
     QString ShareRoot;
+    // [Database] Engine=sqlite (the file DataBase/Mydb.mdb, the default) or postgresql (a
+    // database on a server: Host, Port, Name, User, SslMode). The server's password is never
+    // kept here: it comes from the login window, ~/.pgpass or PGPASSWORD.
+    TEngine Engine = TEngine::SQLite;
+    TServerAddress Server;
 
     // Reads quellary.ini of the folder; missing keys keep their defaults.
     static TInstallSettings Load(const QString &folder);
@@ -41,3 +50,8 @@ struct TInstallSettings {
 };
 
 QString SettingsFile(const QString &folder);
+
+// Opens the installation's database: the file DefaultDatabaseFile(), or the server database of
+// the settings with the password given (empty: libpq's ~/.pgpass or PGPASSWORD).
+void OpenInstalledDatabase(TDBConnection &connection, const TInstallSettings &settings, TOpenMode mode,
+                           const QString &serverPassword = QString());

@@ -2,6 +2,7 @@
 // the student, the IDs it is given.
 
 #include "core/utDM.h"
+#include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "core/utUserDialogs.h"
 #include "main/utBatchGrade.h"
@@ -115,25 +116,33 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("line");
+        // A database server's typed columns refuse text in a number column: there the change
+        // itself fails and such a fault cannot arise.
+        QTest::addColumn<bool>("typedRefuses");
         QTest::newRow("unknown ethnic group and height out of range")
             << "Update Stu_Main Set Nation_ID = 0 Where Stu_ID = :Param0; Update STU_ObjectData Set ObjectValue = 999 Where Stu_ID = :Param0 and Object_ID = 1"
-            << "的学生数据中,身高数据超出标准值范围。标准值范围：80 - 220 厘米";
+            << "的学生数据中,身高数据超出标准值范围。标准值范围：80 - 220 厘米" << false;
         QTest::newRow("text value") << "Update STU_ObjectData Set ObjectValue = 'abc' Where Stu_ID = :Param0 and Object_ID = 1"
-                                    << "的学生数据中,身高数据不是有效的数值。";
+                                    << "的学生数据中,身高数据不是有效的数值。" << true;
         QTest::newRow("NaN text") << "Update STU_ObjectData Set ObjectValue = 'NaN' Where Stu_ID = :Param0 and Object_ID = 2"
-                                  << "的学生数据中,体重数据不是有效的数值。";
+                                  << "的学生数据中,体重数据不是有效的数值。" << false;
         QTest::newRow("decimal comma") << "Update STU_ObjectData Set ObjectValue = '1,5' Where Stu_ID = :Param0 and Object_ID = 1"
-                                       << "的学生数据中,身高数据不是有效的数值。";
+                                       << "的学生数据中,身高数据不是有效的数值。" << true;
         QTest::newRow("blob") << "Update STU_ObjectData Set ObjectValue = X'0102' Where Stu_ID = :Param0 and Object_ID = 2"
-                              << "的学生数据中,体重数据不是有效的数值。";
-        QTest::newRow("empty sex") << "Update Stu_Main Set Sex = '' Where Stu_ID = :Param0" << "的学生的性别不是“男”或“女”，不能评分。";
-        QTest::newRow("other sex text") << "Update Stu_Main Set Sex = 'M' Where Stu_ID = :Param0" << "的学生的性别不是“男”或“女”，不能评分。";
+                              << "的学生数据中,体重数据不是有效的数值。" << true;
+        QTest::newRow("empty sex") << "Update Stu_Main Set Sex = '' Where Stu_ID = :Param0" << "的学生的性别不是“男”或“女”，不能评分。" << false;
+        QTest::newRow("other sex text") << "Update Stu_Main Set Sex = 'M' Where Stu_ID = :Param0" << "的学生的性别不是“男”或“女”，不能评分。" << false;
     }
     void checksNameTheStudent()
     {
         QFETCH(QString, change);
         QFETCH(QString, line);
+        QFETCH(bool, typedRefuses);
         const int id = OpenQuery(QStringLiteral("Select Min(Stu_ID) From Stu_Main")).Value(0, 0).toInt();
+        if (typedRefuses && FHome->Dm.ADOConn.Engine() == TEngine::PostgreSQL) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, FHome->Dm.Exec(change, QVariantList{id}));
+            return;
+        }
         for (const QString &statement : change.split(QStringLiteral("; ")))
             ExecSQL(statement, QVariantList{id});
         const TGradeRunOutcome outcome = TGradeRun::Run(*DM, TGradeTarget::All);

@@ -38,10 +38,20 @@ TTestHome::TTestHome(int demoStudents, const QString &schoolType, int year)
     setup.CurYear = year;
     setup.DemoStudents = demoStudents;
     QDir(FDir.path()).mkpath(QStringLiteral("DataBase"));
-    if (!QFile::copy(TemplateDatabase(setup), DatabaseFile()))
-        TDatabaseBuilder::Create(FDir.path(), setup);
     SetProgramFolder(FDir.path());
-    Dm.ADOConn.Open(DatabaseFile());
+    if (TTestServer::Requested()) {
+        Server = std::make_unique<TTestServer>();
+        TDatabaseBuilder::CreateOnServer(Server->Address(), setup);
+        TInstallSettings settings;
+        settings.Engine = TEngine::PostgreSQL;
+        settings.Server = Server->Address();
+        settings.Save(FDir.path());
+        Dm.ADOConn.OpenServer(Server->Address());
+    } else {
+        if (!QFile::copy(TemplateDatabase(setup), DatabaseFile()))
+            TDatabaseBuilder::Create(FDir.path(), setup);
+        Dm.ADOConn.Open(DatabaseFile());
+    }
     Dm.LoadSchoolYear();
     Dm.UserID = 0;
     Dm.UserName = QStringLiteral("管理员");

@@ -56,10 +56,11 @@ void RequireRight(const QString &funcCode)
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
 {
     ApplyHome(parser);
-    dm.ApplySettings(TInstallSettings::Load(ProgramFolder()));
+    const TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
+    dm.ApplySettings(settings);
     const QString password = PasswordFromOptions(parser);
     try {
-        dm.ADOConn.Open(DefaultDatabaseFile(), mode);
+        OpenInstalledDatabase(dm.ADOConn, settings, mode);
         UpgradeDatabase(dm.ADOConn);
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {

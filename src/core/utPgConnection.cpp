@@ -1,0 +1,402 @@
+#include "utPgConnection.h"
+
+#include "utErrors.h"
+#include "utSQLDB.h"
+#include "utSqlDialect.h"
+
+#include <QDateTime>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Type OIDs of the server's built-in types that the layer converts.
+enum : unsigned {
+    OidBool = 16,
+    OidBytea = 17,
+    OidInt8 = 20,
+    OidInt2 = 21,
+    OidInt4 = 23,
+    OidFloat4 = 700,
+    OidFloat8 = 701,
+    OidDate = 1082,
+    OidTimestamp = 1114,
+    OidNumeric = 1700,
+};
+
+bool IsIntegerType(unsigned type)
+{
+    return type == OidInt8 || type == OidInt2 || type == OidInt4;
+}
+
+bool IsNumberType(unsigned type)
+{
+    return IsIntegerType(type) || type == OidFloat4 || type == OidFloat8 || type == OidNumeric;
+}
+
+// Owns a PGresult for the scope.
+struct TResult {
+    PGresult *Result;
+    ~TResult() { PQclear(Result); }
+};
+
+// A number handed to the server as text. Integral values go without a fraction, so that an
+// integer column takes them.
+QByteArray NumberText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (std::floor(number) == number && std::fabs(number) < 1e15)
+            return QByteArray::number(static_cast<qlonglong>(number));
+        return QByteArray::number(number, 'g', 17);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    default:
+        return value.toString().trimmed().toUtf8();
+    }
+}
+
+QByteArray DateText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return DateTimeToDBText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8();
+    if (value.typeId() == QMetaType::QDateTime)
+        return DateTimeToDBText(value.toDateTime()).toUtf8();
+    return value.toString().toUtf8();
+}
+
+// A value as the text the server reads for a placeholder of the type it inferred; values stored
+// as SQLite stores them where the types leave a choice (dates as "YYYY-MM-DD HH:MM:SS" text,
+// booleans as 1 and 0).
+QByteArray ValueText(const QVariant &value, unsigned type)
+{
+    if (type == OidBool)
+        return value.toBool() ? "true" : "false";
+    if (IsNumberType(type))
+        return NumberText(value);
+    if (type == OidTimestamp || type == OidDate)
+        return DateText(value);
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return DateText(value);
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return value.toBool() ? "1" : "0";
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+std::optional<QDateTime> TimestampOf(const char *text, int length)
+{
+    if (length < 10)
+        return std::nullopt;
+    const QString value = QString::fromLatin1(text, qMin(length, 19));
+    QDateTime result = value.size() == 19 ? QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                          : QDateTime(QDate::fromString(value.left(10), Qt::ISODate), QTime(0, 0));
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
+QVariant ColumnValue(const PGresult *result, int row, int column, unsigned type)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (type) {
+    case OidInt2:
+    case OidInt4:
+    case OidInt8:
+        return QVariant(static_cast<qlonglong>(std::strtoll(text, nullptr, 10)));
+    case OidFloat4:
+    case OidFloat8:
+        return QVariant(std::strtod(text, nullptr));
+    case OidNumeric:
+        // SQLite hands out integral values of expressions as integers.
+        if (!std::strchr(text, '.'))
+            return QVariant(static_cast<qlonglong>(std::strtoll(text, nullptr, 10)));
+        return QVariant(std::strtod(text, nullptr));
+    case OidBool:
+        return QVariant(static_cast<qlonglong>(text[0] == 't' ? 1 : 0));
+    case OidTimestamp:
+    case OidDate:
+        if (const std::optional<QDateTime> stamp = TimestampOf(text, length))
+            return *stamp;
+        return QString::fromUtf8(text, length);
+    case OidBytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray value(reinterpret_cast<const char *>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return value;
+    }
+    default:
+        return QString::fromUtf8(text, length);
+    }
+}
+
+// The server's refusal of a connection in the user's words.
+QString ConnectionFailure(PGconn *conn, const TServerAddress &address)
+{
+    const QString detail = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QString where = address.Describe();
+    if (PQconnectionNeedsPassword(conn) || detail.contains(QLatin1String("password authentication failed"))
+        || detail.contains(QLatin1String("no password supplied")))
+        return QStringLiteral("数据库服务器 %1 拒绝了用户“%2”的登录：口令错误或没有口令。")
+            .arg(where, QString::fromUtf8(PQuser(conn)));
+    if (detail.contains(QLatin1String("database \"")) && detail.contains(QLatin1String("does not exist")))
+        return QStringLiteral("数据库服务器 %1 上没有数据库“%2”。").arg(where, QString::fromUtf8(PQdb(conn)));
+    if (detail.contains(QLatin1String("role \"")) && detail.contains(QLatin1String("does not exist")))
+        return QStringLiteral("数据库服务器 %1 上没有用户“%2”。").arg(where, QString::fromUtf8(PQuser(conn)));
+    return QStringLiteral("无法连接数据库服务器 %1，请检查服务器地址、端口和网络。（%2）").arg(where, detail);
+}
+
+} // namespace
+
+QString TServerAddress::Describe() const
+{
+    QString text = Host.isEmpty() ? QString::fromUtf8(qgetenv("PGHOST")) : Host;
+    if (text.isEmpty())
+        text = QStringLiteral("localhost");
+    const QString port = Port > 0 ? QString::number(Port) : QString::fromUtf8(qgetenv("PGPORT"));
+    if (!port.isEmpty())
+        text += QLatin1Char(':') + port;
+    const QString name = Name.isEmpty() ? QString::fromUtf8(qgetenv("PGDATABASE")) : Name;
+    if (!name.isEmpty())
+        text += QLatin1Char('/') + name;
+    return text;
+}
+
+int ResultCodeOfSqlState(const QByteArray &sqlState)
+{
+    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03" || sqlState == "55006")
+        return SQLITE_BUSY;
+    if (sqlState == "53100")
+        return SQLITE_FULL;
+    if (sqlState == "25006")
+        return SQLITE_READONLY;
+    if (sqlState == "42501")
+        return SQLITE_PERM;
+    if (sqlState.startsWith("08"))
+        return SQLITE_IOERR;
+    if (sqlState.startsWith("23"))
+        return SQLITE_CONSTRAINT;
+    return 0;
+}
+
+TPgConnection::TPgConnection(const TServerAddress &address) : FAddress(address)
+{
+    QVector<QByteArray> keys;
+    QVector<QByteArray> values;
+    const auto add = [&](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        keys.append(key);
+        values.append(value.toUtf8());
+    };
+    add("host", address.Host);
+    add("port", address.Port > 0 ? QString::number(address.Port) : QString());
+    add("dbname", address.Name);
+    add("user", address.User);
+    add("password", address.Password);
+    add("sslmode", address.SslMode);
+    add("application_name", QStringLiteral("quellary"));
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("connect_timeout", QStringLiteral("10"));
+    QVector<const char *> keyPointers;
+    QVector<const char *> valuePointers;
+    for (int i = 0; i < keys.size(); ++i) {
+        keyPointers.append(keys.at(i).constData());
+        valuePointers.append(values.at(i).constData());
+    }
+    keyPointers.append(nullptr);
+    valuePointers.append(nullptr);
+    FConn = PQconnectdbParams(keyPointers.constData(), valuePointers.constData(), 0);
+    if (!FConn)
+        throw EDatabaseError(QStringLiteral("内存不足。"), SQLITE_NOMEM);
+    if (PQstatus(FConn) != CONNECTION_OK) {
+        const QString message = ConnectionFailure(FConn, address);
+        PQfinish(FConn);
+        FConn = nullptr;
+        throw EDatabaseError(message, EDatabaseError::ServerUnavailable);
+    }
+    // Dates in and out as "YYYY-MM-DD HH:MM:SS"; a writer waiting for another computer's rows
+    // gives up after a while with "busy" instead of hanging.
+    Execute("SET datestyle = 'ISO, YMD'; SET lock_timeout = '60s'; SET client_min_messages = warning;");
+}
+
+TPgConnection::~TPgConnection()
+{
+    PQfinish(FConn);
+}
+
+void TPgConnection::ThrowResult(PGresult *result) const
+{
+    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(FConn)).trimmed();
+    const QByteArray sqlState = state ? QByteArray(state) : QByteArray();
+    if (PQstatus(FConn) != CONNECTION_OK)
+        throw EDatabaseError(QStringLiteral("与数据库服务器 %1 的连接已断开。（%2）").arg(FAddress.Describe(), message),
+                             EDatabaseError::ServerUnavailable);
+    throw EDatabaseError(message, ResultCodeOfSqlState(sqlState));
+}
+
+void TPgConnection::Execute(const char *sql)
+{
+    TResult result{PQexec(FConn, sql)};
+    const ExecStatusType status = PQresultStatus(result.Result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        ThrowResult(result.Result);
+}
+
+void TPgConnection::ExecScript(const QString &sql)
+{
+    Execute(sql.toUtf8().constData());
+}
+
+void TPgConnection::Begin()
+{
+    Execute("BEGIN");
+}
+
+void TPgConnection::Commit()
+{
+    Execute("COMMIT");
+}
+
+void TPgConnection::Rollback() noexcept
+{
+    if (!InTransaction())
+        return;
+    PQclear(PQexec(FConn, "ROLLBACK"));
+    if (!InTransaction())
+        return;
+    // The connection broke: the server rolls back a transaction whose connection ended, and a
+    // new connection lets the session go on (its prepared statements are gone with the old one).
+    FCache.clear();
+    PQreset(FConn);
+}
+
+bool TPgConnection::InTransaction() const
+{
+    const PGTransactionStatusType status = PQtransactionStatus(FConn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+QStringList TPgConnection::TableNames()
+{
+    TResult result{PQexec(FConn, "SELECT lower(table_name) FROM information_schema.tables "
+                                 "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")};
+    if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
+        ThrowResult(result.Result);
+    QStringList names;
+    for (int row = 0; row < PQntuples(result.Result); ++row)
+        names.append(QString::fromUtf8(PQgetvalue(result.Result, row, 0)));
+    return names;
+}
+
+const TPgStatement &TPgConnection::Prepare(const QString &sql)
+{
+    auto it = FCache.constFind(sql);
+    if (it != FCache.constEnd()) {
+        it.value()->LastUse = ++FUseClock;
+        return *it.value();
+    }
+    if (FCache.size() >= StatementCacheSize)
+        EvictLeastRecentlyUsed();
+    const SqlDialect::TServerStatement translated = SqlDialect::ToServer(sql);
+    auto statement = std::make_shared<TPgStatement>();
+    statement->Name = "q" + QByteArray::number(++FNameCounter);
+    statement->Text = sql;
+    statement->ParamNames = translated.ParamNames;
+    statement->WrittenTables = translated.WrittenTables;
+    {
+        TResult prepared{PQprepare(FConn, statement->Name.constData(), translated.Text.constData(),
+                                   static_cast<int>(translated.ParamNames.size()), nullptr)};
+        if (PQresultStatus(prepared.Result) != PGRES_COMMAND_OK)
+            ThrowResult(prepared.Result);
+    }
+    TResult described{PQdescribePrepared(FConn, statement->Name.constData())};
+    if (PQresultStatus(described.Result) != PGRES_COMMAND_OK)
+        ThrowResult(described.Result);
+    for (int i = 0; i < PQnparams(described.Result); ++i)
+        statement->ParamTypes.append(PQparamtype(described.Result, i));
+    QStringList serverNames;
+    for (int column = 0; column < PQnfields(described.Result); ++column) {
+        serverNames.append(QString::fromUtf8(PQfname(described.Result, column)));
+        statement->ColumnTypes.append(PQftype(described.Result, column));
+    }
+    statement->ColumnNames = SqlDialect::ColumnSpellings(serverNames, sql);
+    statement->LastUse = ++FUseClock;
+    FCache.insert(sql, statement);
+    return *statement;
+}
+
+void TPgConnection::EvictLeastRecentlyUsed()
+{
+    auto oldest = FCache.begin();
+    for (auto it = FCache.begin(); it != FCache.end(); ++it)
+        if (it.value()->LastUse < oldest.value()->LastUse)
+            oldest = it;
+    if (oldest == FCache.end())
+        return;
+    // Inside a failed transaction the server ignores this; the statement then lives on
+    // unused until the connection ends.
+    PQclear(PQexec(FConn, ("DEALLOCATE " + oldest.value()->Name).constData()));
+    FCache.erase(oldest);
+}
+
+TDataSet TPgConnection::Run(const TPgStatement &statement, const QVector<const QVariant *> &values, int *changes)
+{
+    const int count = static_cast<int>(values.size());
+    QVector<QByteArray> texts(count);
+    QVector<const char *> pointers(count, nullptr);
+    QVector<int> lengths(count, 0);
+    QVector<int> formats(count, 0);
+    for (int i = 0; i < count; ++i) {
+        const QVariant &value = *values.at(i);
+        if (!value.isValid() || value.isNull())
+            continue;
+        const unsigned type = statement.ParamTypes.value(i);
+        if (type == OidBytea) {
+            texts[i] = value.toByteArray();
+            formats[i] = 1;
+        } else {
+            texts[i] = ValueText(value, type);
+        }
+        pointers[i] = texts.at(i).constData();
+        lengths[i] = static_cast<int>(texts.at(i).size());
+    }
+    TResult result{PQexecPrepared(FConn, statement.Name.constData(), count, pointers.constData(), lengths.constData(),
+                                  formats.constData(), 0)};
+    const ExecStatusType status = PQresultStatus(result.Result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        ThrowResult(result.Result);
+    if (changes)
+        *changes = std::atoi(PQcmdTuples(result.Result));
+    const int rows = PQntuples(result.Result);
+    const int columns = static_cast<int>(statement.ColumnTypes.size());
+    QVector<QVariantList> data;
+    data.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QVariantList line;
+        line.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            line.append(ColumnValue(result.Result, row, column, statement.ColumnTypes.at(column)));
+        data.append(std::move(line));
+    }
+    return TDataSet(statement.ColumnNames, std::move(data));
+}

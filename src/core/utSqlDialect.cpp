@@ -1,0 +1,240 @@
+#include "utSqlDialect.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+namespace SqlDialect {
+
+namespace {
+
+bool IsNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool IsNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// The position just past a quoted run starting at from ('text' or "name", doubled quotes inside).
+qsizetype SkipQuoted(const QString &sql, qsizetype from)
+{
+    const QChar quote = sql.at(from);
+    qsizetype i = from + 1;
+    while (i < sql.size()) {
+        if (sql.at(i) == quote) {
+            if (i + 1 < sql.size() && sql.at(i + 1) == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// Calls found(start, end) for every bare word outside literals and comments, and placeholder
+// (start, end) for every ":Name" (start at the colon).
+template <typename Word, typename Placeholder>
+void ScanWords(const QString &sql, Word found, Placeholder placeholder)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            i = SkipQuoted(sql, i);
+        } else if (c == u'-' && i + 1 < sql.size() && sql.at(i + 1) == u'-') {
+            while (i < sql.size() && sql.at(i) != u'\n')
+                ++i;
+        } else if (c == u':' && i + 1 < sql.size() && sql.at(i + 1) == u':') {
+            i += 2;   // a cast
+        } else if (c == u':' && i + 1 < sql.size() && IsNameStart(sql.at(i + 1))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && IsNamePart(sql.at(end)))
+                ++end;
+            placeholder(i, end);
+            i = end;
+        } else if (IsNameStart(c)) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && IsNamePart(sql.at(end)))
+                ++end;
+            found(i, end);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Functions of the SQLite form that the server knows under another name.
+const QHash<QString, QString> &RenamedFunctions()
+{
+    // json_each over a bound JSON array of IDs: the server reads it with quellary_id_list.
+    static const QHash<QString, QString> renamed{{QStringLiteral("json_each"), QStringLiteral("quellary_id_list")}};
+    return renamed;
+}
+
+QString WrittenTable(const QString &sql)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(?:insert\s+into|update|delete\s+from)\s+([A-Za-z_][A-Za-z0-9_]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(sql);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
+void AddSpellings(const QString &text, QHash<QString, QString> &spellings)
+{
+    ScanWords(
+        text,
+        [&](qsizetype start, qsizetype end) {
+            const QString word = text.mid(start, end - start);
+            const QString key = word.toLower();
+            if (key != word && !spellings.contains(key))
+                spellings.insert(key, word);
+        },
+        [](qsizetype, qsizetype) {});
+}
+
+const QHash<QString, QString> &SchemaSpellings()
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> result;
+        QFile schema(QStringLiteral(":/data/schema.sql"));
+        if (schema.open(QIODevice::ReadOnly))
+            AddSpellings(QString::fromUtf8(schema.readAll()), result);
+        return result;
+    }();
+    return spellings;
+}
+
+} // namespace
+
+TServerStatement ToServer(const QString &sql)
+{
+    TServerStatement result;
+    QString text;
+    text.reserve(sql.size() + 16);
+    qsizetype copied = 0;
+    const auto copyUpTo = [&](qsizetype position) {
+        text += QStringView(sql).mid(copied, position - copied);
+        copied = position;
+    };
+    ScanWords(
+        sql,
+        [&](qsizetype start, qsizetype end) {
+            const auto renamed = RenamedFunctions().constFind(sql.mid(start, end - start).toLower());
+            if (renamed == RenamedFunctions().constEnd())
+                return;
+            copyUpTo(start);
+            text += renamed.value();
+            copied = end;
+        },
+        [&](qsizetype start, qsizetype end) {
+            const QString name = sql.mid(start + 1, end - start - 1);
+            int number = 0;
+            while (number < result.ParamNames.size()
+                   && result.ParamNames.at(number).compare(name, Qt::CaseInsensitive) != 0)
+                ++number;
+            if (number == result.ParamNames.size())
+                result.ParamNames.append(name);
+            copyUpTo(start);
+            text += QLatin1Char('$') + QString::number(number + 1);
+            copied = end;
+        });
+    copyUpTo(sql.size());
+    result.Text = text.toUtf8();
+    const QString written = WrittenTable(sql);
+    if (!written.isEmpty())
+        result.WrittenTables.append(written);
+    return result;
+}
+
+QString SchemaToServer(const QString &sqliteSchema)
+{
+    struct TTypeRule {
+        QRegularExpression Pattern;
+        QString Replacement;
+    };
+    static const TTypeRule rules[] = {
+        {QRegularExpression(QStringLiteral(R"(\bTEXT\s+COLLATE\s+NOCASE\b)"), QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("citext")},
+        {QRegularExpression(QStringLiteral(R"(\bDATETIME\s+TEXT\b)"), QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("timestamp(0)")},
+        {QRegularExpression(QStringLiteral(R"(\bREAL\b)")), QStringLiteral("double precision")},
+        {QRegularExpression(QStringLiteral(R"(\bINTEGER\b)")), QStringLiteral("bigint")},
+    };
+    // A row id column takes the table's largest plus one when a row comes without one, as in
+    // SQLite; explicit IDs stay possible (a sequence would not follow them).
+    static const QRegularExpression table(QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\(([^;]*)\);)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rowID(QStringLiteral(R"((\w+)\s+INTEGER\s+PRIMARY\s+KEY\b)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString schema;
+    qsizetype copied = 0;
+    for (auto tables = table.globalMatch(sqliteSchema); tables.hasNext();) {
+        const QRegularExpressionMatch match = tables.next();
+        QString body = match.captured(2);
+        const QRegularExpressionMatch key = rowID.match(body);
+        if (key.hasMatch())
+            body.replace(key.capturedStart(), key.capturedLength(),
+                         QStringLiteral("%1 bigint PRIMARY KEY DEFAULT quellary_next_rowid('%2', '%3')")
+                             .arg(key.captured(1), match.captured(1).toLower(), key.captured(1).toLower()));
+        schema += QStringView(sqliteSchema).mid(copied, match.capturedStart(2) - copied);
+        schema += body;
+        copied = match.capturedEnd(2);
+    }
+    schema += QStringView(sqliteSchema).mid(copied);
+    for (const TTypeRule &rule : rules)
+        schema.replace(rule.Pattern, rule.Replacement);
+    return schema;
+}
+
+QString ServerSupportScript()
+{
+    return QStringLiteral(R"SQL(
+CREATE EXTENSION IF NOT EXISTS citext;
+-- Val(text): leading blanks skipped, the longest numeric prefix, else 0.
+CREATE OR REPLACE FUNCTION Val(text) RETURNS numeric LANGUAGE sql IMMUTABLE AS
+$$ SELECT coalesce((regexp_match($1, '^[ \t]*([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+))'))[1]::numeric, 0) $$;
+CREATE OR REPLACE FUNCTION Val(numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS
+$$ SELECT coalesce($1, 0) $$;
+-- Str(number): the number as text, with a leading blank when it is not negative.
+CREATE OR REPLACE FUNCTION Str(numeric) RETURNS text LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || trim_scale($1)::text $$;
+CREATE OR REPLACE FUNCTION Str(double precision) RETURNS text LANGUAGE sql IMMUTABLE AS
+$$ SELECT Str($1::numeric) $$;
+-- The next row id of a table, for rows inserted without one: its largest plus one, taken under
+-- a lock held to the end of the transaction, so that two computers never take the same.
+CREATE OR REPLACE FUNCTION quellary_next_rowid(tbl text, col text) RETURNS bigint LANGUAGE plpgsql VOLATILE AS
+$$
+DECLARE next_id bigint;
+BEGIN
+  PERFORM pg_advisory_xact_lock(hashtext('quellary_next_rowid.' || tbl));
+  EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', col, tbl) INTO next_id;
+  RETURN next_id;
+END
+$$;
+-- A bound ID list: the JSON array of numbers as rows of one column "value".
+CREATE OR REPLACE FUNCTION quellary_id_list(text) RETURNS TABLE(value bigint) LANGUAGE sql IMMUTABLE AS
+$$ SELECT e::bigint FROM json_array_elements_text($1::json) AS ids(e) $$;
+)SQL");
+}
+
+QStringList ColumnSpellings(const QStringList &serverNames, const QString &statementText)
+{
+    QHash<QString, QString> spellings;
+    AddSpellings(statementText, spellings);
+    QStringList result;
+    result.reserve(serverNames.size());
+    for (const QString &name : serverNames) {
+        const auto inStatement = spellings.constFind(name);
+        result.append(inStatement != spellings.constEnd() ? inStatement.value() : SchemaSpellings().value(name, name));
+    }
+    return result;
+}
+
+} // namespace SqlDialect
