@@ -16,6 +16,13 @@ int RunInit(const QStringList &arguments)
     parser.addOption({QStringLiteral("type"), QStringLiteral("学校类型 01 小学、02 中学、03 大学、04 全部年级"), QStringLiteral("TYPE")});
     parser.addOption({QStringLiteral("year"), QStringLiteral("当前学年"), QStringLiteral("YYYY")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("engine"), QStringLiteral("数据库：sqlite（数据库文件，默认）或 postgresql（数据库服务器）"),
+                      QStringLiteral("ENGINE"), QStringLiteral("sqlite")});
+    parser.addOption({QStringLiteral("db-host"), QStringLiteral("数据库服务器地址"), QStringLiteral("HOST")});
+    parser.addOption({QStringLiteral("db-port"), QStringLiteral("数据库服务器端口"), QStringLiteral("PORT"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("db-name"), QStringLiteral("服务器上的数据库名"), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("db-user"), QStringLiteral("数据库用户（口令取自 ~/.pgpass 或 PGPASSWORD）"), QStringLiteral("USER")});
+    parser.addOption({QStringLiteral("sslmode"), QStringLiteral("与服务器连接的加密方式（libpq 的 sslmode）"), QStringLiteral("MODE")});
     parser.process(arguments);
     ApplyHome(parser);
 
@@ -29,11 +36,29 @@ int RunInit(const QStringList &arguments)
     if (!yearOk || !demoOk || setup.DemoStudents < 0)
         throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
 
-    const QString file = TDatabaseBuilder::Create(ProgramFolder(), setup);
-    // A new installation gets its settings file beside the database.
-    if (!QFileInfo::exists(SettingsFile(ProgramFolder())))
-        TInstallSettings().Save(ProgramFolder());
-    QJsonObject out{{QStringLiteral("database"), file},
+    const QString engine = parser.value(QStringLiteral("engine")).toLower();
+    if (engine != QStringLiteral("sqlite") && engine != QStringLiteral("postgresql"))
+        throw TCliError{QStringLiteral("--engine 只能是 sqlite 或 postgresql。")};
+    QString database;
+    if (engine == QStringLiteral("postgresql")) {
+        // The schema goes onto the server; the installation's settings point there.
+        TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
+        settings.Engine = TEngine::PostgreSQL;
+        settings.Server.Host = parser.value(QStringLiteral("db-host"));
+        settings.Server.Port = parser.value(QStringLiteral("db-port")).toInt();
+        settings.Server.Name = parser.value(QStringLiteral("db-name"));
+        settings.Server.User = parser.value(QStringLiteral("db-user"));
+        settings.Server.SslMode = parser.value(QStringLiteral("sslmode"));
+        TDatabaseBuilder::CreateOnServer(settings.Server, setup);
+        settings.Save(ProgramFolder());
+        database = settings.Server.Describe();
+    } else {
+        database = TDatabaseBuilder::Create(ProgramFolder(), setup);
+        // A new installation gets its settings file beside the database.
+        if (!QFileInfo::exists(SettingsFile(ProgramFolder())))
+            TInstallSettings().Save(ProgramFolder());
+    }
+    QJsonObject out{{QStringLiteral("database"), database},
                     {QStringLiteral("school"), setup.SchoolName},
                     {QStringLiteral("type"), setup.SchoolType},
                     {QStringLiteral("year"), setup.CurYear},
