@@ -162,8 +162,19 @@ void CopyDatabaseFile(const QString &source, const QString &target)
     copy.Keep();
 }
 
+namespace {
+// The program's backups copy the database file; a server database is backed up by the server's
+// own tools, and a restore must never swap the session over to a file.
+void RequireFileDatabase()
+{
+    if (TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL)
+        throw EQuellaryError(QStringLiteral("数据库在数据库服务器上，请用服务器的备份与恢复（pg_dump、pg_restore）；本程序的备份与恢复只用于数据库文件。"));
+}
+} // namespace
+
 void CopyDatabaseTo(const QString &fileName)
 {
+    RequireFileDatabase();
     CopyDatabaseFile(DefaultDatabaseFile(), fileName);
 }
 
@@ -197,6 +208,7 @@ void CheckDatabaseFile(const QString &fileName)
 
 void RestoreDatabase(const QString &fileName)
 {
+    RequireFileDatabase();
     CheckDatabaseFile(fileName);
     const QString connected = DM->ADOConn.FileName();
     DM->ADOConn.Close();

@@ -1,6 +1,6 @@
 // The command-line program with its database on a PostgreSQL server: init into an empty
 // database (and refusing one with tables), grading and showing a student there, and a server
-// that refuses or cannot be reached giving the reason and exit code 4.
+// that refuses or cannot be reached giving the reason and exit code 4, the file backups refused.
 
 #include "support/TTestServer.h"
 
@@ -76,6 +76,21 @@ private Q_SLOTS:
         QCOMPARE(graded.value(QStringLiteral("students")).toInt(), 30);
         const TRun stats = RunCli({QStringLiteral("stats"), QStringLiteral("--home"), FHome.path()});
         QVERIFY2(stats.ExitCode == 0, qPrintable(stats.Err));
+    }
+
+    void fileBackupsRefuseAServerDatabase_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("backup") << QStringList{QStringLiteral("backup")};
+        QTest::newRow("restore") << QStringList{QStringLiteral("restore"), QStringLiteral("some.bak")};
+    }
+    void fileBackupsRefuseAServerDatabase()
+    {
+        QFETCH(QStringList, command);
+        const TRun run = RunCli(command + QStringList{QStringLiteral("--home"), FHome.path()});
+        QVERIFY(run.ExitCode != 0);
+        QVERIFY2(run.Err.contains(QStringLiteral("pg_dump")), qPrintable(run.Err));
+        QVERIFY(!QFileInfo::exists(FHome.filePath(QStringLiteral("DataBase/Mydb.mdb"))));
     }
 
     void refusedServerExitsWithFour_data()
