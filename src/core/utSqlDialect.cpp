@@ -146,6 +146,15 @@ TServerStatement ToServer(const QString &sql)
             copied = end;
         });
     copyUpTo(sql.size());
+    // "Insert Or Ignore Into ...": the server's form is "Insert Into ... On Conflict Do Nothing".
+    static const QRegularExpression insertOrIgnore(QStringLiteral(R"(^(\s*insert)\s+or\s+ignore(\s+into\b))"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    if (text.contains(insertOrIgnore)) {
+        text.replace(insertOrIgnore, QStringLiteral("\\1\\2"));
+        while (text.endsWith(QLatin1Char(';')) || text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        text += QStringLiteral(" ON CONFLICT DO NOTHING");
+    }
     result.Text = text.toUtf8();
     const QString written = WrittenTable(sql);
     if (!written.isEmpty())

@@ -13,7 +13,9 @@ enum class TEngine { SQLite, PostgreSQL };
 namespace SqlDialect {
 
 // A statement in the server's form: ":Name" placeholders numbered "$1", "$2", ... in the order
-// of their first occurrence, one number per name without regard to letter case.
+// of their first occurrence, one number per name without regard to letter case; json_each over
+// a bound ID list read by the server's quellary_id_list; "Insert Or Ignore" as "On Conflict Do
+// Nothing".
 struct TServerStatement {
     QByteArray Text;
     QStringList ParamNames;      // by number - 1, spelt as at their first occurrence

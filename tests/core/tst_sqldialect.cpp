@@ -110,6 +110,8 @@ private Q_SLOTS:
         QTest::newRow("bound ID list") << "Select * From T Where ID in (Select value From JSON_EACH(:IDs))"
                                        << "Select * From T Where ID in (Select value From quellary_id_list($1))"
                                        << QStringList{"IDs"};
+        QTest::newRow("insert or ignore") << "Insert Or Ignore Into P(ParamName) Values(:N);"
+                                          << "Insert Into P(ParamName) Values($1) ON CONFLICT DO NOTHING" << QStringList{"N"};
         QTest::newRow("a column named like the function stays") << "Select json_each_count From T"
                                                                  << "Select json_each_count From T" << QStringList{};
     }
@@ -231,6 +233,17 @@ private Q_SLOTS:
             transaction.Rollback();
             QCOMPARE(Shown(db.Open(QStringLiteral("Select ParamValue From P"))), QStringList{"text: 1000"});
             QVERIFY(db.Open(QStringLiteral("Select ID From T Where ID = 10")).IsEmpty());
+        }
+    }
+
+    void insertOrIgnoreKeepsTheRowOnBothEngines()
+    {
+        for (TDBConnection *connection : {&FFile, &FServer}) {
+            TTransaction transaction(*connection);
+            TSQLDB db(connection);
+            QCOMPARE(db.Exec(QStringLiteral("Insert Or Ignore Into T(ID, Name) Values(1, 'other')")), 0);
+            QCOMPARE(Shown(db.Open(QStringLiteral("Select Name From T Where ID = 1"))), QStringList{"text:张三"});
+            transaction.Rollback();
         }
     }
 
