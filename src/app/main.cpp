@@ -46,29 +46,29 @@ int main(int argc, char *argv[])
 
     TDM dm;
     dm.ApplySettings(settings);
-    QCoreApplication::setApplicationName(ApplicationTitle());
+    QCoreApplication::setApplicationName(ApplicationTitle(dm));
 
     TGuiDialogs dialogs;
     SetUserDialogs(&dialogs);
 
     int exitCode = 0;
     {
-        TfmLogin login(settings);
+        TfmLogin login(dm, settings);
         if (login.exec() != QDialog::Accepted) {
             SetUserDialogs(nullptr);
             return 0;
         }
     }
-    if (PrepareMainWindow() != TLoginResult::Success) {
+    if (PrepareMainWindow(dm) != TLoginResult::Success) {
         SetUserDialogs(nullptr);
         return 0;
     }
 
     {
-        TfmMain mainWindow;
+        TfmMain mainWindow(dm);
         mainWindow.show();
         // Once the window is up: a user still without a password is asked to set one.
-        QTimer::singleShot(0, &mainWindow, [&mainWindow] { AskForPasswordChange(&mainWindow); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { AskForPasswordChange(dm, &mainWindow); });
         exitCode = QApplication::exec();
     }
     dm.ADOConn.Close();

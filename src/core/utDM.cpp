@@ -1,26 +1,19 @@
 #include "utDM.h"
 
-#include "scoring/utObjInfoClass.h"
-#include "scoring/utScoreTables.h"
+#include "utObjInfoClass.h"
+#include "utScoreTables.h"
 #include "utPubFunction.h"
 #include "utSettings.h"
 
-TDM *DM = nullptr;
-
 TDM::TDM()
-    : ObjInfoList(std::make_unique<TObjInfoList>()), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
+    : ObjInfoList(std::make_unique<TObjInfoList>(ADOConn)), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
       ItemDict(ADOConn)
 {
     VersionTable = {{GeneralBuildCode, QStringLiteral("3.0")}};
     UpdateList.clear();
-    DM = this;
 }
 
-TDM::~TDM()
-{
-    if (DM == this)
-        DM = nullptr;
-}
+TDM::~TDM() = default;
 
 void TDM::ApplySettings(const TInstallSettings &settings)
 {
