@@ -4,6 +4,7 @@
 #include "scoring/utScoreTables.h"
 #include "utPubFunction.h"
 #include "utSettings.h"
+#include "utVersion.h"
 
 TDM *DM = nullptr;
 
@@ -11,7 +12,7 @@ TDM::TDM()
     : ObjInfoList(std::make_unique<TObjInfoList>()), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
       ItemDict(ADOConn)
 {
-    VersionTable = {{GeneralBuildCode, QStringLiteral("3.0")}};
+    VersionTable = {{GeneralBuildCode, QStringLiteral(QUELLARY_VERSION)}};
     UpdateList.clear();
     DM = this;
 }
