@@ -4,12 +4,13 @@
 #include "utScoreTables.h"
 #include "utPubFunction.h"
 #include "utSettings.h"
+#include "utVersion.h"
 
 TDM::TDM()
     : ObjInfoList(std::make_unique<TObjInfoList>(ADOConn)), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
       ItemDict(ADOConn)
 {
-    VersionTable = {{GeneralBuildCode, QStringLiteral("3.0")}};
+    VersionTable = {{GeneralBuildCode, QStringLiteral(QUELLARY_VERSION)}};
     UpdateList.clear();
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString SettingsOrganization = QStringLiteral("Pelvora");
-const QString SettingsApplication = QStringLiteral("V3.0");
 const QString DefaultUserName = QStringLiteral("管理员");
 
 const QString MsgNoAddress = QStringLiteral("请输入服务器端的IP地址！");
@@ -36,7 +34,7 @@ bool IsGeneralTitle(TDM &session)
 
 TLoginSettings TLoginSettings::Load()
 {
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
     TLoginSettings s;
     s.DBAddr = settings.value(QStringLiteral("DBADDR")).toString();
     s.DBPath = settings.value(QStringLiteral("DBPATH")).toString();
@@ -50,7 +48,7 @@ TLoginSettings TLoginSettings::Load()
 
 void TLoginSettings::Save() const
 {
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
     settings.setValue(QStringLiteral("USERNAME"), UserName);
     settings.setValue(QStringLiteral("DBADDR"), DBAddr);
     settings.setValue(QStringLiteral("DBPATH"), DBPath);
@@ -194,7 +192,9 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
     try {
         if (!FSession.ADOConn.Connected() || FSession.ADOConn.FileName() != file) {
             FSession.ADOConn.Open(file);
-            UpgradeDatabase(FSession.ADOConn);
+            const TUpgradeOutcome upgrade = UpgradeDatabase(FSession.ADOConn);
+            if (upgrade.Upgraded)
+                MsgHint(upgrade.Message());
         }
         FSession.LoadSchoolYear();
     } catch (const std::exception &e) {

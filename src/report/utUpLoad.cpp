@@ -62,8 +62,12 @@ QStringList UpLoadLibraryCandidates()
     if (!LibraryOverride().isEmpty())
         return {LibraryOverride()};
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates.append(QDir(QCoreApplication::applicationDirPath()).filePath(LibraryName));
+    if (QCoreApplication::instance()) {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        candidates.append(programFolder.filePath(LibraryName));
+        // An installed program's library: <prefix>/lib/quellary beside <prefix>/bin.
+        candidates.append(programFolder.filePath(QStringLiteral("../lib/quellary/") + LibraryName));
+    }
     candidates.append(LibraryName);
     return candidates;
 }

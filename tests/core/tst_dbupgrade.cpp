@@ -35,6 +35,7 @@ private slots:
     void failureRollsBack();
     void emptyPrescriptionsSeeded();
     void ownPrescriptionsKept();
+    void backupCopyBeforeUpgrade();
 
 private:
     QString NameOf(int code)
@@ -137,6 +138,28 @@ void TDatabaseUpgradeTest::ownPrescriptionsKept()
     FHome->Dm.ADOConn.Close();
     FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
     UpgradeDatabase(FHome->Dm.ADOConn);
+}
+
+void TDatabaseUpgradeTest::backupCopyBeforeUpgrade()
+{
+    // Up to date: no copy, nothing to tell.
+    const TUpgradeOutcome nothing = UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(!nothing.Upgraded);
+    QVERIFY(nothing.BackupFile.isEmpty());
+    QVERIFY(nothing.Message().isEmpty());
+
+    SetName(25, QStringLiteral("肺活量评分"));
+    const TUpgradeOutcome outcome = UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(outcome.Upgraded);
+    QCOMPARE(QFileInfo(outcome.BackupFile).absolutePath(), QDir(FHome->Path()).filePath(QStringLiteral("备份数据")));
+    QVERIFY(outcome.BackupFile.endsWith(QStringLiteral(" 升级前备份.bak")));
+    QVERIFY(outcome.Message().contains(QDir::toNativeSeparators(outcome.BackupFile)));
+    // The copy holds the database as it was before the upgrade.
+    TDBConnection copy;
+    copy.Open(outcome.BackupFile, TOpenMode::ReadOnly);
+    QCOMPARE(TSQLDB(&copy).Open(QStringLiteral("Select Value From Code03Dict Where Code = 25")).AsString(QStringLiteral("Value")),
+             QStringLiteral("肺活量评分"));
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
 }
 
 QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)

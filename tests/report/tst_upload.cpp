@@ -8,6 +8,7 @@
 #include "core/utSQLDB.h"
 #include "report/utReportPackage.h"
 #include "report/utUpLoad.h"
+#include "utVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,8 @@ void TUpLoadTest::acceptedWithTwoTexts()
     QCOMPARE(QString::fromLatin1(FPlatform->Fields.value(QStringLiteral("token"))), FPlatform->ExpectedToken);
     QCOMPARE(FPlatform->Fields.value(QStringLiteral("file")), FPackage);
     QCOMPARE(FPlatform->FileName, QStringLiteral("示例学校.zip"));
+    // The program and its version travel with the package.
+    QCOMPARE(FPlatform->UserAgent, QByteArray("Quellary/" QUELLARY_VERSION));
     // The secret itself never travels.
     QVERIFY(!FPlatform->Path.contains(FSecret.toUtf8()));
     for (const QByteArray &field : FPlatform->Fields)

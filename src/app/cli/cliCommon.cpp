@@ -10,6 +10,8 @@
 #include "core/utUserClass.h"
 #include "core/utObjInfoClass.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 void PrintJson(const QJsonDocument &document)
@@ -60,14 +62,27 @@ int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::fun
     return command(dm);
 }
 
+QString NoSchoolYetMessage()
+{
+    return QStringLiteral("数据目录 %1 中还没有学校的数据库。请先建立学校：\n"
+                          "  quellary-cli init --home \"%1\" --school 学校名称 --type 01|02|03|04 --year 学年\n"
+                          "（--type：01 小学，02 中学，03 大学，04 全部年级）")
+        .arg(QDir::toNativeSeparators(ProgramFolder()));
+}
+
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
 {
     ApplyHome(parser);
     dm.ApplySettings(TInstallSettings::Load(ProgramFolder()));
     const QString password = PasswordFromOptions(parser);
+    // A new installation's empty home: the way to create the school, not an error of the file.
+    if (!QFileInfo::exists(DefaultDatabaseFile()))
+        throw TCliError{NoSchoolYetMessage(), ExitDatabase};
     try {
         dm.ADOConn.Open(DefaultDatabaseFile(), mode);
-        UpgradeDatabase(dm.ADOConn);
+        const TUpgradeOutcome upgrade = UpgradeDatabase(dm.ADOConn);
+        if (upgrade.Upgraded)
+            QTextStream(stderr) << upgrade.Message() << Qt::endl;
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {
         throw TCliError{QStringLiteral("连接数据库失败。") + e.Reason(), ExitDatabase};
