@@ -216,6 +216,11 @@ QVector<int> TDatabaseBuilder::GradesOfSchoolType(const QString &schoolType)
     return {};
 }
 
+QString TDatabaseBuilder::SchemaScript()
+{
+    return ReadText(QStringLiteral("schema.sql"));
+}
+
 QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
 {
     if (GradesOfSchoolType(setup.SchoolType).isEmpty())
@@ -239,7 +244,7 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
     try {
         TDBConnection connection;
         connection.Open(building, TOpenMode::Create);
-        connection.ExecScript(ReadText(QStringLiteral("schema.sql")));
+        connection.ExecScript(SchemaScript());
         {
             TTransaction transaction(connection);
             TSQLDB db(&connection);

@@ -19,6 +19,8 @@ public:
     // Creates home/DataBase/Mydb.mdb and returns its path. Refuses (EFileError) when the file
     // exists; throws EDatabaseError when a statement fails (the half-built file is removed).
     static QString Create(const QString &home, const TSchoolSetup &setup);
+    // The installed schema: tables, views and indexes as statements.
+    static QString SchemaScript();
     // The grade codes a school type has ("01" 11-16, "02" 21-23 and 31-33, "03" 41-44, "04" all).
     static QVector<int> GradesOfSchoolType(const QString &schoolType);
     // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level

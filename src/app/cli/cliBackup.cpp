@@ -32,7 +32,7 @@ int RunBackup(const QStringList &arguments)
         fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
         CopyDatabaseTo(fileName);
     } catch (const EQuellaryError &e) {
-        throw TCliError{BackupFailedMessage + ErrorReason(e), ExitFailed};
+        throw TCliError{BackupFailedMessage + ErrorReason(e), FailureExit(e)};
     }
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("backup"), fileName}}));
     return 0;
@@ -55,7 +55,7 @@ int RunRestore(const QStringList &arguments)
     try {
         RestoreDatabase(fileName);
     } catch (const EQuellaryError &e) {
-        throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), ExitFailed};
+        throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), FailureExit(e)};
     }
     dm.ADOConn.Close();
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("restored"), fileName}, {QStringLiteral("database"), DefaultDatabaseFile()}}));

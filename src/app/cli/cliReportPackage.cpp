@@ -40,7 +40,7 @@ int RunReportPackage(const QStringList &arguments)
         TNullProgress progress;
         BuildReportPackage(files, progress);
     } catch (const EQuellaryError &e) {
-        throw TCliError{ConsoleLines(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message()), ExitFailed};
+        throw TCliError{ConsoleLines(QStringLiteral("生成上报文件时发生错误。\r提示: ") + ErrorReason(e)), FailureExit(e)};
     }
     QTextStream(stderr) << QStringLiteral("生成上报文件成功。请上传文件！") << Qt::endl;
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("package"), QDir::toNativeSeparators(files.PackagePath())},
