@@ -5,6 +5,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utClock.h"
+#include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
@@ -113,6 +114,9 @@ private slots:
     void existingStudentAnswers();
     void corruptWorkbook();
     void failureInStoreLeavesDatabase();
+    void overwriteGivesANewImportDate();
+    void storeRefusedWhenTheDatabaseChanged_data();
+    void storeRefusedWhenTheDatabaseChanged();
     void templatesReadBack_data();
     void templatesReadBack();
 
@@ -177,7 +181,7 @@ void TStuImportTest::Import(int templateKind, int range, const QVector<QStringLi
     import.ReadSheet(Sheet(rows));
     QString errors;
     QVERIFY2(import.Check(errors, true), qPrintable(errors));
-    import.Store();
+    import.Store(FHome->Dm);
 }
 
 void TStuImportTest::readsTemplates_data()
@@ -243,7 +247,7 @@ void TStuImportTest::readsLibreOfficeWorkbooks()
     ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(2, '李四', 41, '2', '大一(2)班', '女', '2024001', 50)"));
     QString errors;
     QVERIFY2(import.Check(errors, true), qPrintable(errors));
-    import.Store();
+    import.Store(FHome->Dm);
     QCOMPARE(import.StoredCount(), 2);
     QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 1).toDouble(), 172.5);
     QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 11).toDouble(), 205.0);
@@ -455,7 +459,7 @@ void TStuImportTest::duplicateIdentityCards()
 void TStuImportTest::noDataRows()
 {
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("empty.xls")), {QStringList{"", "", "", "", "", "张三"}});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::NoData);
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
     QCOMPARE(FHome->Dialogs.ErrorLists.first(),
@@ -465,7 +469,7 @@ void TStuImportTest::noDataRows()
 void TStuImportTest::rowWithOnlyColumn4()
 {
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("col4.xls")), {QStringList{"", "", "", "G110101201201010011"}});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::CheckFailed);
     QCOMPARE(outcome.ErrorText, QStringLiteral("学籍号为 G110101201201010011 的学生数据中年级编号列有空值，数据不合法。\r\n"));
     QCOMPARE(FHome->Dialogs.ErrorLists.first().at(0), QStringLiteral("导入过程未完成！"));
@@ -478,7 +482,7 @@ void TStuImportTest::range3UnknownStudent()
     known[9] = QStringLiteral("170");
     const QStringList unknown = MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"));
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("r3.xls")), {known, unknown});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irItems, {QStringLiteral("Obj_1")}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irItems, {QStringLiteral("Obj_1")}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(outcome.Stored, 1);
     const QString line = QStringLiteral("学籍号为 G110101201201010022 的学生未找到，测试结果未导入。\r\n");
@@ -493,10 +497,10 @@ void TStuImportTest::storesNewStudents()
     QStringList boy = MiddleBoy();
     boy[9] = QStringLiteral("172.46");
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("new.xls")), {boy, PrimaryGirl()});
-    const TImportOutcome middle = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome middle = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(middle.Kind, TImportOutcome::CheckFailed);   // a grade-15 row in the middle-school layout
     const QString boyFile = WriteXls(FHome->FDir.filePath(QStringLiteral("boy.xls")), {boy});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, boyFile));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, boyFile));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("导入成功。共导入学生 1 名."));
     const TDataSet s = OpenQuery(QStringLiteral("Select * From Stu_Main"));
@@ -578,7 +582,7 @@ void TStuImportTest::existingStudentAnswers()
     for (int a : answers)
         FHome->Dialogs.ExistingAnswers.enqueue(a);
     ExecSQL(QStringLiteral("Delete From HIS_Main"));
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(FHome->Dialogs.ExistingAsked.size(), asked);
     QCOMPARE(FHome->Dialogs.ExistingAsked.first(), numbers[0]);
@@ -603,7 +607,7 @@ void TStuImportTest::corruptWorkbook()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 3));
     out.close();
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, bad));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, bad));
     QCOMPARE(outcome.Kind, TImportOutcome::Failed);
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
     QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("导入时发生异常。\r\n错误信息：Excel文件“bad.xls”已损坏或不完整")),
@@ -621,7 +625,7 @@ void TStuImportTest::failureInStoreLeavesDatabase()
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("fail.xls")),
                                   {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙"), MiddleBoy(numbers[2], "坏")});
     FHome->Dialogs.ExistingAnswers.enqueue(ecOverwriteAll);
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Failed);
     QVERIFY(FHome->Dialogs.Hints.last().contains(QStringLiteral("写入失败")));
     QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 2);
@@ -629,6 +633,66 @@ void TStuImportTest::failureInStoreLeavesDatabase()
     QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where StuName in ('张三', '李四')")), 2);
     QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+}
+
+void TStuImportTest::overwriteGivesANewImportDate()
+{
+    // An overwritten student is removed and written anew: its import date is the second run's.
+    const QStringList numbers{"G110101201201010011", "G110101201201010022"};
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
+    const int ids = Count(QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
+    TClock::SetNow([] { return QDateTime(QDate(2025, 10, 8), QTime(9, 30)); });
+    FHome->Dialogs.ExistingAnswers.enqueue(ecOverwrite);
+    FHome->Dialogs.ExistingAnswers.enqueue(ecSkip);
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙")});
+    TClock::SetNow([] { return QDateTime(QDate(2025, 9, 1), QTime(8, 0)); });
+    const TDataSet rows = OpenQuery(QStringLiteral("Select StuName, CreateDate From Stu_Main Order by StuNo"));
+    QCOMPARE(rows.Value(0, 0).toString(), QStringLiteral("新甲"));
+    QCOMPARE(rows.Value(0, 1).toDateTime(), QDateTime(QDate(2025, 10, 8), QTime(9, 30)));
+    QCOMPARE(rows.Value(1, 0).toString(), QStringLiteral("李四"));
+    QCOMPARE(rows.Value(1, 1).toDateTime(), QDateTime(QDate(2025, 9, 1), QTime(8, 0)));
+    QCOMPARE(Count(QStringLiteral("Select Sum(STU_ID) From Stu_Main")), ids);   // same IDs
+    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("another installation wrote") << "Insert Into Sys_Param(ParamName, ParamValue) Values('Probe', '1')"
+                                                << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("another installation imported the student") << "Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(900, '张三', 21, '2101', '初一(1)班', '男', 'G110101201201010022', -1)"
+                                                               << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1"
+                                       << "其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。";
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const int counter = Count(QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'"));
+    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
+    import.ReadSheet(Sheet({MiddleBoy(QStringLiteral("G110101201201010011")), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))}));
+    QString errors;
+    QVERIFY2(import.Check(errors, true), qPrintable(errors));
+    {
+        // Another installation commits between the check and the store.
+        TDBConnection other;
+        other.Open(FHome->DatabaseFile());
+        TSQLDB(&other).Exec(change);
+    }
+    try {
+        import.Store(FHome->Dm);
+        QFAIL("stored");
+    } catch (const EImportRefused &e) {
+        QCOMPARE(e.Message(), reason);
+    }
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where STU_ID <> 900")), 0);
+    QCOMPARE(Count(QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'")), counter);
+    ExecSQL(QStringLiteral("Update Info Set CurYear = 2025"));
+    ExecSQL(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
 }
 
 void TStuImportTest::templatesReadBack_data()

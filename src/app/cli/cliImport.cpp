@@ -33,6 +33,7 @@ QString KindName(TImportOutcome::TKind kind)
     case TImportOutcome::NoData: return QStringLiteral("no-data");
     case TImportOutcome::CheckFailed: return QStringLiteral("check-failed");
     case TImportOutcome::Imported: return QStringLiteral("imported");
+    case TImportOutcome::Refused: return QStringLiteral("refused");
     case TImportOutcome::Failed: return QStringLiteral("failed");
     }
     return QString();
@@ -83,7 +84,7 @@ int RunImport(const QStringList &arguments)
     TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
     SetUserDialogs(&dialogs);
     const TImportOutcome outcome =
-        RunStuImport(TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
+        RunStuImport(dm, TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
     SetUserDialogs(nullptr);
 
     QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
@@ -91,10 +92,15 @@ int RunImport(const QStringList &arguments)
                     {QStringLiteral("students"), outcome.Stored},
                     {QStringLiteral("notImported"), Lines(outcome.NotImported)},
                     {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
-    if (outcome.Kind == TImportOutcome::Failed)
+    if (outcome.Kind == TImportOutcome::Failed || outcome.Kind == TImportOutcome::Refused)
         out.insert(QStringLiteral("message"), outcome.Message);
     PrintJson(QJsonDocument(out));
-    return outcome.Kind == TImportOutcome::Imported ? 0 : 1;
+    switch (outcome.Kind) {
+    case TImportOutcome::Imported: return ExitOK;
+    case TImportOutcome::Refused: return ExitRefused;
+    case TImportOutcome::Failed: return outcome.DatabaseFault ? ExitDatabase : ExitFailed;
+    default: return ExitFailed;
+    }
 }
 
 int RunTemplate(const QStringList &arguments)

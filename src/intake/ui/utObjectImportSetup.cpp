@@ -1,5 +1,6 @@
 #include "utObjectImportSetup.h"
 
+#include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 
@@ -190,7 +191,7 @@ bool RunExcelImport(QWidget *parent)
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    RunStuImport(params);
+    RunStuImport(*DM, params);
     return true;
 }
 
