@@ -306,7 +306,8 @@ void SaveRow(TSQLDB &sql, const TMachineRow &row)
 }
 } // namespace
 
-bool TStuMachineImport::Save(const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure)
+bool TStuMachineImport::Save(const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure,
+                             bool *databaseFault)
 {
     try {
         TTransaction transaction(DM->ADOConn);
@@ -320,8 +321,11 @@ bool TStuMachineImport::Save(const TMachineCollection &list, const std::function
         }
         transaction.Commit();
     } catch (const std::exception &e) {
+        const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+        if (databaseFault)
+            *databaseFault = databaseError && databaseError->IsEnvironmental();
         if (failure) {
-            if (const auto *database = dynamic_cast<const EDatabaseError *>(&e))
+            if (const auto *database = databaseError)
                 *failure = database->Reason();
             else if (const auto *error = dynamic_cast<const EQuellaryError *>(&e))
                 *failure = error->Message();

@@ -50,7 +50,7 @@ int RunDelete(const QStringList &arguments)
         outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::OfGrade(grade, GradeNameOf(grade)));
     }
     if (!outcome.Committed)
-        return ExitFailed;   // the reason went to stderr
+        return outcome.Environmental ? ExitDatabase : ExitFailed;   // the reason went to stderr
     QJsonObject out{{QStringLiteral("deleted"), outcome.Deleted}};
     if (!outcome.BackupFile.isEmpty())
         out.insert(QStringLiteral("backup"), outcome.BackupFile);

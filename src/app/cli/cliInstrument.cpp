@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace {
 QJsonValue JsonOf(const QVariant &value)
@@ -93,11 +94,13 @@ int RunInstrument(const QStringList &arguments)
     int exitCode = 0;
     if (parser.isSet(QStringLiteral("save"))) {
         QString reason;
-        const bool saved = TStuMachineImport::Save(list, {}, &reason);
+        bool databaseFault = false;
+        const bool saved = TStuMachineImport::Save(list, {}, &reason, &databaseFault);
         out.insert(QStringLiteral("saved"), saved);
         if (!saved) {
             out.insert(QStringLiteral("reason"), reason);
-            exitCode = 1;
+            QTextStream(stderr) << reason << Qt::endl;
+            exitCode = databaseFault ? ExitDatabase : ExitFailed;
         }
     }
     PrintJson(QJsonDocument(out));

@@ -49,5 +49,5 @@ int RunRollover(const QStringList &arguments)
     case TRolloverOutcome::Refused: return ExitRefused;
     case TRolloverOutcome::Failed: break;
     }
-    return ExitFailed;
+    return outcome.Environmental ? ExitDatabase : ExitFailed;
 }
