@@ -130,7 +130,8 @@ struct TImportOutcome {
 };
 
 // The import run from reading to the closing message: reads, checks and stores, shows the
-// error list or the outcome through the installed dialogs and returns what happened. Every
-// failure is caught and shown as "导入时发生异常。"; nothing is stored unless the whole file
+// error list or the outcome through the installed dialogs and returns what happened. A refusal
+// under the write lock is shown as its reason; every failure is caught and shown as
+// "导入时发生异常。" with the reason in the user's words; nothing is stored unless the whole file
 // passed.
 TImportOutcome RunStuImport(TDM &session, const TImportParams &params);
