@@ -202,6 +202,11 @@ void TDatabaseBuilder::SeedPrescriptions(TSQLDB &db)
     }
 }
 
+QString TDatabaseBuilder::SchemaScript()
+{
+    return ReadText(QStringLiteral("schema.sql"));
+}
+
 QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed)
 {
     if (GradesOfSchoolType(setup.SchoolType).isEmpty())
@@ -225,7 +230,7 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup,
     try {
         TDBConnection connection;
         connection.Open(building, TOpenMode::Create);
-        connection.ExecScript(ReadText(QStringLiteral("schema.sql")));
+        connection.ExecScript(SchemaScript());
         {
             TTransaction transaction(connection);
             TSQLDB db(&connection);

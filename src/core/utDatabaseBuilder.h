@@ -26,6 +26,8 @@ public:
     // exists; throws EDatabaseError when a statement fails (the half-built file is removed).
     // extraSeed runs last, inside the building transaction.
     static QString Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed = {});
+    // The installed schema: tables, views and indexes as statements.
+    static QString SchemaScript();
     // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level
     // code, stage and sex the prescriptions answer), in the caller's transaction.
     static void SeedPrescriptions(TSQLDB &db);

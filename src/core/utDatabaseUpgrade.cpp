@@ -3,6 +3,7 @@
 #include "utBackup.h"
 #include "utDBConnection.h"
 #include "utDatabaseBuilder.h"
+#include "utErrors.h"
 #include "utSQLDB.h"
 #include "utStandard.h"
 #include "utTransaction.h"
@@ -24,6 +25,32 @@ bool NeedsPrescriptions(TDBConnection &connection)
 {
     return TSQLDB(&connection).Open(QStringLiteral("Select ID From Sys_CFDefine Limit 1")).IsEmpty();
 }
+
+bool NeedsUniqueStudentNumbers(TDBConnection &connection)
+{
+    return TSQLDB(&connection)
+        .Open(QStringLiteral("Select name From pragma_index_list('Stu_Main') Where name = 'IX_Stu_Main_StuNo' and \"unique\" = 1"))
+        .IsEmpty();
+}
+
+// A student number belongs to one student of the year: the index on it becomes unique. Nothing is
+// removed to get there: numbers held by several students are listed and the upgrade refused.
+void MakeStudentNumbersUnique(TSQLDB &db)
+{
+    const TDataSet duplicates = db.Open(QStringLiteral("Select StuNo, Count(*) From Stu_Main Group by StuNo Having Count(*) > 1 Order by StuNo"));
+    if (!duplicates.IsEmpty()) {
+        constexpr int Listed = 20;
+        QStringList lines;
+        for (int r = 0; r < duplicates.RecordCount() && r < Listed; ++r)
+            lines.append(QStringLiteral("%1（%2 名学生）").arg(duplicates.Value(r, 0).toString()).arg(duplicates.Value(r, 1).toInt()));
+        if (duplicates.RecordCount() > Listed)
+            lines.append(QStringLiteral("……共 %1 个学籍号").arg(duplicates.RecordCount()));
+        throw EDatabaseError(QStringLiteral("数据库中有多名学生使用同一学籍号，无法升级数据库。请先修改或删除重复的学生：\n")
+                             + lines.join(QLatin1Char('\n')));
+    }
+    db.Exec(QStringLiteral("Drop Index If Exists IX_Stu_Main_StuNo"));
+    db.Exec(QStringLiteral("Create Unique Index IX_Stu_Main_StuNo On Stu_Main (StuNo)"));
+}
 } // namespace
 
 QString TUpgradeOutcome::Message() const
@@ -40,7 +67,8 @@ TUpgradeOutcome UpgradeDatabase(TDBConnection &connection)
         return outcome;
     const bool rename = NeedsRename(connection);
     const bool prescriptions = NeedsPrescriptions(connection);
-    if (!rename && !prescriptions)
+    const bool uniqueNumbers = NeedsUniqueStudentNumbers(connection);
+    if (!rename && !prescriptions && !uniqueNumbers)
         return outcome;
     // The copy of the file as it was, before anything changes.
     outcome.BackupFile = QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeUpgrade));
@@ -53,6 +81,8 @@ TUpgradeOutcome UpgradeDatabase(TDBConnection &connection)
                         {QStringLiteral("OldValue"), OldVitalCapacityScoreName}});
     if (prescriptions)
         TDatabaseBuilder::SeedPrescriptions(db);
+    if (uniqueNumbers)
+        MakeStudentNumbersUnique(db);
     transaction.Commit();
     outcome.Upgraded = true;
     return outcome;

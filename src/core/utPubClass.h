@@ -90,7 +90,7 @@ struct THistoryRecord {
 class TStuPub {
 public:
     // The list fillers of the main window, the student editor and the searches. They read for
-    // the logged-in user (DM->UserID) and return rows; the windows show them.
+    // the session's user and return rows; the windows show them.
 
     // The grades of the school type with the classes the user holds rights on in the viewed
     // year; a grade without such classes is left out.

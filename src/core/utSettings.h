@@ -44,6 +44,8 @@ struct TInstallSettings {
     QString BuildCode;              // the general build's code unless an instrument maker's
     int TitleKind = 1;
     QString PlatformServer;         // host of the update page and the national platform
+    // Both secrets are read exactly as written after the "=" (";", ",", quotes, backslashes and
+    // blanks included), never through QSettings' value syntax.
     QString PlatformSecret;
     QString TokenKey;
     // The file's password of the original connection string. SQLite files have none; the
@@ -58,7 +60,8 @@ struct TInstallSettings {
 
     // Reads quellary.ini of the folder; missing keys keep their defaults.
     static TInstallSettings Load(const QString &folder);
-    // Writes every key (used when a new installation is set up).
+    // Writes every key (used when a new installation is set up, with empty secrets), readable
+    // and writable by the file's owner only.
     void Save(const QString &folder) const;
 };
 

@@ -1,5 +1,6 @@
 #include "utStuImport.h"
 
+#include "core/utClock.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -558,7 +560,9 @@ bool TStuImport::CheckDuplicates(QString &errorList) const
 bool TStuImport::Check(TDM &session, QString &errorList, bool full)
 {
     FNotImported.clear();
-    if (ItemSettingsEmpty(session))
+    // Storing refuses when another installation has written since this point.
+    FCheckedVersion = session.ADOConn.DataVersion();
+    if (ItemSettingsEmpty())
         return true;
     TRowCheck c;
     c.Errors = &errorList;
@@ -579,124 +583,213 @@ bool TStuImport::Check(TDM &session, QString &errorList, bool full)
 
 // ---- Storing ----
 
-void TStuImport::Store(TDM &session)
+namespace {
+
+// The students of the current year by their trimmed, upper-cased number.
+QHash<QString, int> CurrentStudents(TSQLDB &db)
 {
-    FStored = 0;
-    if (!session.IsCurrentYear())
-        throw ELogicError(QStringLiteral("只能向当前学年导入数据。"));
-    const QHash<int, TRange> dataLens = LoadItemDict(session, QStringLiteral("Select Code, DataLen From Code03Dict "));
     QHash<QString, int> students;
-    const TDataSet current = session.Open(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
+    const TDataSet current = db.Open(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
     for (int r = 0; r < current.RecordCount(); ++r)
         students.insert(current.Value(r, 1).toString().trimmed().toUpper(), current.Value(r, 0).toInt());
-    if (ItemSettingsEmpty(session))
-        return;
-    QHash<int, QString> nationNames;
-    const TDataSet nations = session.Open(QStringLiteral("Select * from Sys_Nation "));
-    for (int r = 0; r < nations.RecordCount(); ++r)
-        nationNames.insert(nations.Value(r, QStringLiteral("Nation_ID")).toInt(),
-                           nations.Value(r, QStringLiteral("Nation")).toString());
+    return students;
+}
 
-    // Every question is asked before the transaction begins, so that no answer is awaited while
-    // the database is locked for other installations.
-    enum TAction { acNone, acNew, acOverwrite, acItems };
-    struct TPlan {
-        int Row;
-        TAction Action;
-        int StuID;
-    };
-    QVector<TPlan> plan;
+// The IDs of history students by their upper-cased number, read once for the whole file; where
+// two history rows share a number the smaller ID, as the look-up by the number's index gives.
+QHash<QString, int> HistoryIDs(TSQLDB &db)
+{
+    QHash<QString, int> ids;
+    const TDataSet history = db.Open(QStringLiteral("Select Stu_ID, StuNo From HIS_Main Order by Stu_ID "));
+    for (int r = 0; r < history.RecordCount(); ++r) {
+        const QString number = history.Value(r, 1).toString().toUpper();
+        if (!ids.contains(number))
+            ids.insert(number, history.Value(r, 0).toInt());
+    }
+    return ids;
+}
+
+// A block of count new student IDs, the counter stepped once inside the writing transaction; the
+// first of them. A block that holds the ID of a student of this year or of history is passed over.
+int AllocStudentIDBlock(TSQLDB &db, int count)
+{
+    const TParams counter{{QStringLiteral("ParamName"), QStringLiteral("MAXID")}};
+    for (int attempt = 1; attempt <= 99; ++attempt) {
+        db.Exec(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),
+                TParams{{QStringLiteral("IDCount"), count}, {QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
+        const TDataSet param = db.Open(QStringLiteral("Select * from Sys_Param Where ParamName = :ParamName "), counter);
+        if (param.IsEmpty())
+            throw EDatabaseError(QStringLiteral("数据库中没有学生编号计数器（Sys_Param 的 MAXID）。"));
+        const int last = param.AsInteger(QStringLiteral("ParamValue"));
+        const TParams block{{QStringLiteral("First"), last - count + 1}, {QStringLiteral("Last"), last}};
+        const int taken = db.Open(QStringLiteral("Select (Select Count(*) From Stu_Main Where Stu_ID Between :First and :Last) + "
+                                                 "(Select Count(*) From HIS_Main Where Stu_ID Between :First and :Last)"),
+                                  block)
+                              .Value(0, 0)
+                              .toInt();
+        if (taken == 0)
+            return last - count + 1;
+    }
+    throw EDatabaseError(QStringLiteral("无法分配新的学生编号。"));
+}
+
+QVariant StoredValue(const QHash<int, int> &dataLens, const TImportItem &item, const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    const double x = text.toDouble();
+    const auto dataLen = dataLens.constFind(item.ObjectID);
+    return dataLen == dataLens.constEnd() ? QVariant(x) : RoundByDataLen(dataLen.value(), x);
+}
+
+const QString InsertValueSql = QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)");
+
+} // namespace
+
+// The user's answer for every file student that exists this year, asked before the write
+// transaction so that no answer is awaited while other installations are locked out: true to
+// overwrite, false to keep.
+QHash<QString, bool> TStuImport::AskAboutExisting(const QHash<QString, int> &students) const
+{
+    QHash<QString, bool> answers;
     int choice = ecOverwrite;
-    for (int i = 0; i < FRows.size(); ++i) {
-        const TStuImportInfo &row = FRows.at(i);
-        const auto found = students.constFind(row[slStuNo].trimmed().toUpper());
-        if (FParams.Range == irItems) {
-            if (found != students.constEnd())
-                plan.append({i, acItems, found.value()});
+    for (const TStuImportInfo &row : FRows) {
+        const QString number = row[slStuNo].trimmed().toUpper();
+        if (!students.contains(number))
             continue;
-        }
-        if (found == students.constEnd()) {
-            plan.append({i, acNew, 0});
-            continue;
-        }
         if (choice == ecOverwrite || choice == ecSkip) {
             choice = UserDialogs().ExistingStudent(row[slStuNo]);
             if (choice < ecOverwrite || choice > ecSkipAll)
                 choice = ecSkip;
         }
-        if (choice == ecOverwrite || choice == ecOverwriteAll)
+        answers.insert(number, choice == ecOverwrite || choice == ecOverwriteAll);
+    }
+    return answers;
+}
+
+// Inside the write transaction: what the run checked still holds. The school year is the
+// session's (no rollover came between), no other installation wrote since the check began, and
+// the students found now are those the user was asked about.
+QVector<TStuImport::TPlan> TStuImport::PlanInsideTransaction(TDM &session, TSQLDB &db, const QHash<QString, bool> &answers) const
+{
+    if (db.Open(QStringLiteral("Select CurYear From Info")).Value(0, 0).toInt() != session.CurYear)
+        throw EImportRefused(QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。"));
+    if (session.ADOConn.DataVersion() != FCheckedVersion)
+        throw EImportRefused(QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。"));
+    const QHash<QString, int> students = CurrentStudents(db);
+    QVector<TPlan> plan;
+    for (int i = 0; i < FRows.size(); ++i) {
+        const QString number = FRows.at(i)[slStuNo].trimmed().toUpper();
+        const auto found = students.constFind(number);
+        if (FParams.Range == irItems) {
+            if (found != students.constEnd())
+                plan.append({i, acItems, found.value()});
+            continue;
+        }
+        if ((found != students.constEnd()) != answers.contains(number))
+            throw EImportRefused(QStringLiteral("学籍号为 %1 的学生已被其他用户添加或删除，数据未导入。请重新导入。").arg(FRows.at(i)[slStuNo]));
+        if (found == students.constEnd())
+            plan.append({i, acNew, 0});
+        else if (answers.value(number))
             plan.append({i, acOverwrite, found.value()});
     }
+    return plan;
+}
 
+// Writes one student of ranges 1 and 2 under the ID with the current date and time as its
+// import date. An overwritten student is removed first and written anew.
+void TStuImport::WriteStudent(TSQLDB &db, const TPlan &step, int id, const QHash<int, int> &dataLens, const QDateTime &now) const
+{
+    const TStuImportInfo &row = FRows.at(step.Row);
+    const TParams key{{QStringLiteral("Param0"), id}};
+    if (step.Action == acOverwrite) {
+        db.Exec(QStringLiteral("Delete From STU_Main Where STU_ID = :Param0"), key);
+        db.Exec(QStringLiteral("Delete From STU_ObjectData Where STU_ID = :Param0"), key);
+        db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), key);
+    }
+    const int grade = row[slGrade].toInt();
+    const QDate birthday = BirthdayOf(row[slBirthday]);
+    db.RunSQL(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
+              {id, row[slName], grade, row[slClassNo], row[slClassName],
+               row[slSex] == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
+               birthday.isValid() ? QVariant(birthday) : QVariant(), row[slNation].toInt(), row[slStuNo], row[slAddress],
+               row[slAreaCode], row[slIDCard], now});
+    for (const TImportItem &item : Items) {
+        if (!Applies(item.Rule, grade, row[slSex]))
+            continue;
+        if (Stored(QLatin1String(item.Key)))
+            db.RunSQL(InsertValueSql, {id, item.ObjectID, StoredValue(dataLens, item, row[item.Slot]), item.ObjectType});
+        else if (FParams.Range == irBasic)
+            db.RunSQL(InsertValueSql, {id, item.ObjectID, QVariant(), item.ObjectType});
+    }
+}
+
+// Range 3: the chosen items of an existing student, its results removed and its total reset.
+void TStuImport::WriteItems(TSQLDB &db, const TPlan &step, const QHash<int, int> &dataLens) const
+{
+    const TStuImportInfo &row = FRows.at(step.Row);
+    const int grade = row[slGrade].toInt();
+    db.RunSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), {step.StuID});
+    QSet<int> existing;
+    const TDataSet had = db.Open(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "), QVariantList{step.StuID});
+    for (int r = 0; r < had.RecordCount(); ++r)
+        existing.insert(had.Value(r, 0).toInt());
+    db.RunSQL(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "), {step.StuID});
+    for (const TImportItem &item : Items) {
+        if (!Applies(item.Rule, grade, row[slSex]) || !Stored(QLatin1String(item.Key)))
+            continue;
+        const QVariant value = StoredValue(dataLens, item, row[item.Slot]);
+        if (existing.contains(item.ObjectID))
+            db.RunSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
+                      {step.StuID, item.ObjectID, value, item.ObjectType});
+        else
+            db.RunSQL(InsertValueSql, {step.StuID, item.ObjectID, value, item.ObjectType});
+    }
+}
+
+void TStuImport::Store(TDM &session)
+{
+    FStored = 0;
+    if (FCheckedVersion < 0)
+        throw ELogicError(QStringLiteral("导入的数据尚未检查。"));
+    if (!session.IsCurrentYear())
+        throw ELogicError(QStringLiteral("只能向当前学年导入数据。"));
+    TSQLDB db(&session.ADOConn);
+    QHash<int, int> dataLens;
+    const TDataSet codes = db.Open(QStringLiteral("Select Code, DataLen From Code03Dict "));
+    for (int r = 0; r < codes.RecordCount(); ++r)
+        dataLens.insert(codes.Value(r, 0).toInt(), codes.Value(r, 1).toInt());
+    session.RefreshObjInfoList();
+    if (session.ObjInfoList->ObjInfos().isEmpty())
+        return;
+    const QHash<QString, bool> answers = FParams.Range == irItems ? QHash<QString, bool>() : AskAboutExisting(CurrentStudents(db));
+
+    // The look-up of existing students and every check of the run are made again under the
+    // write lock, so that two installations importing at once, or a rollover between the check
+    // and the store, cannot store a student twice or into a class of another year.
     TTransaction transaction(session.ADOConn);
+    const QVector<TPlan> plan = PlanInsideTransaction(session, db, answers);
+    const int newStudents = int(std::count_if(plan.cbegin(), plan.cend(), [](const TPlan &p) { return p.Action == acNew; }));
+    const QHash<QString, int> history = newStudents > 0 ? HistoryIDs(db) : QHash<QString, int>();
+    int nextID = newStudents > 0 ? AllocStudentIDBlock(db, newStudents) : 0;
+    const QDateTime now = TClock::Now();
     Progress().Start(int(plan.size()));
-    int stored = 0;
     for (const TPlan &step : plan) {
-        const TStuImportInfo &row = FRows.at(step.Row);
-        const int grade = row[slGrade].toInt();
-        ++stored;
         if (step.Action == acItems) {
-            session.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), QVariantList{step.StuID});
-            QSet<int> existing;
-            const TDataSet had = session.Open(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "),
-                                           QVariantList{step.StuID});
-            for (int r = 0; r < had.RecordCount(); ++r)
-                existing.insert(had.Value(r, 0).toInt());
-            session.Exec(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "),
-                    QVariantList{step.StuID});
-            for (const TImportItem &item : Items) {
-                if (!Applies(item.Rule, grade, row[slSex]) || !Stored(QLatin1String(item.Key)))
-                    continue;
-                QVariant value;
-                if (!row[item.Slot].isEmpty()) {
-                    const double x = row[item.Slot].toDouble();
-                    const auto dict = dataLens.constFind(item.ObjectID);
-                    value = dict == dataLens.constEnd() ? x : RoundByDataLen(dict->DataLen, x);
-                }
-                if (existing.contains(item.ObjectID))
-                    session.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
-                            QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
-                else
-                    session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
-                            QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
-            }
+            WriteItems(db, step, dataLens);
         } else {
-            TStudentEdit student;
-            student.Fields.Class_ID = grade;
-            student.Fields.StuName = row[slName];
-            student.Fields.StuNo = row[slStuNo];
-            student.Fields.Nation = nationNames.value(row[slNation].toInt());
-            student.Fields.Birthday = BirthdayOf(row[slBirthday]);
-            student.Fields.GroupName = row[slClassName];
-            student.Fields.GroupNo = row[slClassNo];
-            student.Fields.Sex = row[slSex] == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女");
-            student.Fields.Areacode = row[slAreaCode];
-            student.Fields.IDCardNo = row[slIDCard];
-            student.Fields.Address = row[slAddress];
-            for (const TImportItem &item : Items) {
-                if (!Applies(item.Rule, grade, row[slSex]))
-                    continue;
-                if (Stored(QLatin1String(item.Key)))
-                    student.Values.append({item.ObjectID, item.ObjectType, row[item.Slot]});
-                else if (FParams.Range == irBasic)
-                    student.Values.append({item.ObjectID, item.ObjectType, QVariant()});
+            int id = step.StuID;
+            if (step.Action == acNew) {
+                // A student of earlier years keeps the ID of his history; the block's ID is then unused.
+                id = history.value(FRows.at(step.Row)[slStuNo].toUpper(), nextID);
+                ++nextID;
             }
-            if (step.Action == acOverwrite) {
-                student.Stu_ID = step.StuID;
-                SaveExistingStudent(session, student);
-            } else {
-                // A student of earlier years keeps the ID of his history.
-                const TDataSet history = session.Open(QStringLiteral("Select Stu_ID From HIS_Main Where StuNO = :Param0 "),
-                                                   QVariantList{row[slStuNo]});
-                student.Stu_ID = history.IsEmpty() ? AllocStudentID(session, 1) : history.Value(0, 0).toInt();
-                student.FromHistory = true;
-                SaveNewStudent(session, student);
-            }
+            WriteStudent(db, step, id, dataLens, now);
         }
         Progress().Step();
     }
     transaction.Commit();
-    FStored = stored;
+    FStored = int(plan.size());
 }
 
 // ---- Templates for users ----
@@ -766,10 +859,16 @@ TImportOutcome RunStuImport(TDM &session, const TImportParams &params)
         } else {
             MsgHint(QStringLiteral("导入成功。共导入学生 ") + count + QStringLiteral(" 名."));
         }
+    } catch (const EImportRefused &e) {
+        outcome.Kind = TImportOutcome::Refused;
+        outcome.Message = e.Message();
+        MsgHint(e.Message());
     } catch (const EQuellaryError &e) {
         outcome.Kind = TImportOutcome::Failed;
-        outcome.Message = e.Message();
-        MsgHint(QStringLiteral("导入时发生异常。") + LineEnd + QStringLiteral("错误信息：") + e.Message());
+        outcome.Message = ErrorReason(e);
+        const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+        outcome.DatabaseFault = database && database->IsEnvironmental();
+        MsgHint(QStringLiteral("导入时发生异常。") + LineEnd + QStringLiteral("错误信息：") + outcome.Message);
     } catch (const std::exception &e) {
         outcome.Kind = TImportOutcome::Failed;
         outcome.Message = QString::fromLocal8Bit(e.what());

@@ -4,6 +4,9 @@
 // anything is written (all or nothing), and the checked rows are stored in one transaction,
 // existing students overwritten or kept as the user chooses.
 
+#include "core/utErrors.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,6 +16,16 @@
 class TDM;
 
 struct TSheetData;
+class TDM;
+class TSQLDB;
+class QDateTime;
+
+// The store found under the write lock that what was checked no longer holds (another
+// installation wrote in between, or the school year moved on): nothing was written.
+class EImportRefused : public EQuellaryError {
+public:
+    using EQuellaryError::EQuellaryError;
+};
 
 // Templates and ranges of an import.
 enum TImportTemplate { itPrimary = 1, itMiddle = 2, itUniversity = 3 };
@@ -64,7 +77,9 @@ public:
 
     // Writes the checked rows in one transaction: new students, existing ones overwritten or
     // kept as the user answers (asked before anything is written), or, for range 3, the chosen
-    // items of existing students. A failure leaves the database as it was.
+    // items of existing students. The look-up of existing students is made under the write
+    // lock; throws EImportRefused when another installation wrote after Check began or the year
+    // moved on. A failure leaves the database as it was.
     void Store(TDM &session);
 
     const QVector<TStuImportInfo> &Rows() const { return FRows; }
@@ -86,25 +101,39 @@ private:
     void CheckRow(TDM &session, TStuImportInfo &row, TRowCheck &c);
     bool CheckDuplicates(QString &errorList) const;
 
+    enum TAction { acNew, acOverwrite, acItems };
+    struct TPlan {
+        int Row;
+        TAction Action;
+        int StuID;
+    };
+    QHash<QString, bool> AskAboutExisting(const QHash<QString, int> &students) const;
+    QVector<TPlan> PlanInsideTransaction(TDM &session, TSQLDB &db, const QHash<QString, bool> &answers) const;
+    void WriteStudent(TSQLDB &db, const TPlan &step, int id, const QHash<int, int> &dataLens, const QDateTime &now) const;
+    void WriteItems(TSQLDB &db, const TPlan &step, const QHash<int, int> &dataLens) const;
+
     TImportParams FParams;
     QVector<TStuImportInfo> FRows;
     int FStored = 0;
     QString FNotImported;
+    qint64 FCheckedVersion = -1;   // the database's data version when Check began
 };
 
 // How an import run ended.
 struct TImportOutcome {
-    enum TKind { NoData, CheckFailed, Imported, Failed };
+    enum TKind { NoData, CheckFailed, Imported, Refused, Failed };
     TKind Kind = Failed;
     int Rows = 0;
     int Stored = 0;
     QString ErrorText;     // the check's lines
     QString NotImported;   // lines of rows skipped without being errors
-    QString Message;       // the failure's text
+    QString Message;       // the failure's or the refusal's text
+    bool DatabaseFault = false;   // failed because the database is locked, full, read-only or unreadable
 };
 
 // The import run from reading to the closing message: reads, checks and stores, shows the
-// error list or the outcome through the installed dialogs and returns what happened. Every
-// failure is caught and shown as "导入时发生异常。"; nothing is stored unless the whole file
+// error list or the outcome through the installed dialogs and returns what happened. A refusal
+// under the write lock is shown as its reason; every failure is caught and shown as
+// "导入时发生异常。" with the reason in the user's words; nothing is stored unless the whole file
 // passed.
 TImportOutcome RunStuImport(TDM &session, const TImportParams &params);

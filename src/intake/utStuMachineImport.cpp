@@ -306,7 +306,8 @@ void SaveRow(TDM &session, TSQLDB &sql, const TMachineRow &row)
 }
 } // namespace
 
-bool TStuMachineImport::Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure)
+bool TStuMachineImport::Save(const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure,
+                             bool *databaseFault)
 {
     try {
         TTransaction transaction(session.ADOConn);
@@ -320,8 +321,11 @@ bool TStuMachineImport::Save(TDM &session, const TMachineCollection &list, const
         }
         transaction.Commit();
     } catch (const std::exception &e) {
+        const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+        if (databaseFault)
+            *databaseFault = databaseError && databaseError->IsEnvironmental();
         if (failure) {
-            if (const auto *database = dynamic_cast<const EDatabaseError *>(&e))
+            if (const auto *database = databaseError)
                 *failure = database->Reason();
             else if (const auto *error = dynamic_cast<const EQuellaryError *>(&e))
                 *failure = error->Message();

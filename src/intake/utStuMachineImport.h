@@ -96,7 +96,8 @@ public:
     // value is inserted; a second replaces the value, clears the item's result and sets the
     // student's total back to "not scored". Shows "数据保存成功。" or "数据保存失败。" and
     // returns whether it was saved; a failure leaves the database as it was. showRow is called
-    // with each row's index before it is written; failure, when given, receives the reason.
-    static bool Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow = {},
-                     QString *failure = nullptr);
+    // with each row's index before it is written; failure, when given, receives the reason, and
+    // databaseFault whether the database was locked, full, read-only or unreadable.
+    static bool Save(const TMachineCollection &list, const std::function<void(int)> &showRow = {},
+                     QString *failure = nullptr, bool *databaseFault = nullptr);
 };

@@ -2,6 +2,7 @@
 
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utLeftovers.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
@@ -10,7 +11,6 @@
 #include "sheets/N16ExcelObj.h"
 #include "students/utStuInfoClass.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -311,11 +311,13 @@ void BuildReportPackage(TDM &session, const TPackageFiles &files, TProgress &pro
     const int total = PackageProgressTotal(session);
     progress.Start(total);
     // The workbooks hold the students' identity numbers and addresses unencrypted: they never
-    // stay behind, whether the archive was made or not.
+    // stay behind, whether the archive was made or not; those of a build that was killed go now.
     const auto removeWorkbooks = [&files] {
         for (const QString &workbook : files.Workbooks())
             RemoveQuietly(workbook);
     };
+    removeWorkbooks();
+    RemoveLeftoverTemporaries(files.Folder, QStringLiteral("*.zip"));
     try {
         WriteReportWorkbooks(session, files, progress);
         ArchivePackage(files.Workbooks(), files.PackagePath(), session.PlatformSecret);
@@ -375,7 +377,7 @@ void WritePackageArchive(const QStringList &files, const QString &packagePath, c
     }
 
     const QString target = QFileInfo(packagePath).absoluteFilePath();
-    const QString temporary = target + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    const QString temporary = TemporaryNameBeside(target);
     RemoveQuietly(temporary);
 
     QProcess archiver;

@@ -22,7 +22,7 @@ QString WebsiteToken(const QString &secret, const QString &key);
 // "http://" + server + "/KALDOR2/login/loginAction!toEnKey.action?vertify=" + the website token;
 // a server written with "https://" keeps it. Empty when no usable server address is set.
 QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString &key);
-// The same for the session's settings (DM). Throws EConvertError when the secret or the key is
+// The same for the session's settings (TDM). Throws EConvertError when the secret or the key is
 // not set or the secret cannot be enciphered.
 QUrl WebsiteLoginUrl(TDM &session);
 

@@ -35,10 +35,28 @@ private slots:
     void failureRollsBack();
     void emptyPrescriptionsSeeded();
     void ownPrescriptionsKept();
-    void backupCopyBeforeUpgrade();
+    void studentNumbersMadeUnique();
+    void duplicateStudentNumbersRefused();
 
 private:
-    QString NameOf(int code)
+    // A database of an earlier installation: the index on the student number is not unique.
+    void PlainNumberIndex()
+    {
+        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Index IX_Stu_Main_StuNo; Create Index IX_Stu_Main_StuNo On Stu_Main (StuNo);"));
+    }
+    bool NumberIndexUnique()
+    {
+        return !TSQLDB(&FHome->Dm.ADOConn)
+                    .Open(QStringLiteral("Select name From pragma_index_list('Stu_Main') Where name = 'IX_Stu_Main_StuNo' and \"unique\" = 1"))
+                    .IsEmpty();
+    }
+    void AddStudent(int id, const QString &number)
+    {
+        TSQLDB(&FHome->Dm.ADOConn).RunSQL(QStringLiteral("Insert Into Stu_Main(Stu_ID, StuName, Class_ID, GroupNo, StuNo, TotalNum) Values(:Param0, '张三', 21, '2501', :Param1, -1)"),
+                                         {id, number});
+    }
+
+    static QString NameOf(int code)
     {
         return FHome->Dm.Open(QStringLiteral("Select Value From Code03Dict Where Code = :Code"), TParams{{QStringLiteral("Code"), code}})
             .AsString(QStringLiteral("Value"));
@@ -164,3 +182,40 @@ void TDatabaseUpgradeTest::backupCopyBeforeUpgrade()
 
 QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)
 #include "tst_dbupgrade.moc"
+
+void TDatabaseUpgradeTest::studentNumbersMadeUnique()
+{
+    QVERIFY(NumberIndexUnique());   // a new database has it
+    PlainNumberIndex();
+    AddStudent(9001, QStringLiteral("G9001"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(NumberIndexUnique());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddStudent(9002, QStringLiteral("g9001")));
+    TSQLDB(&FHome->Dm.ADOConn).Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID = 9001"));
+}
+
+void TDatabaseUpgradeTest::duplicateStudentNumbersRefused()
+{
+    PlainNumberIndex();
+    AddStudent(9001, QStringLiteral("G9001"));
+    AddStudent(9002, QStringLiteral("g9001"));   // numbers compare without regard to case
+    AddStudent(9003, QStringLiteral("G9003"));
+    AddStudent(9004, QStringLiteral("G9003"));
+    AddStudent(9005, QStringLiteral("G9005"));
+    try {
+        UpgradeDatabase(FHome->Dm.ADOConn);
+        QFAIL("the upgrade went on over duplicate student numbers");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Reason().contains(QStringLiteral("多名学生使用同一学籍号")), qPrintable(e.Reason()));
+        QVERIFY(e.Reason().contains(QStringLiteral("G9001（2 名学生）")));
+        QVERIFY(e.Reason().contains(QStringLiteral("G9003（2 名学生）")));
+        QVERIFY(!e.Reason().contains(QStringLiteral("G9005")));
+    }
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QVERIFY(!NumberIndexUnique());
+    // Nothing removed.
+    QCOMPARE(TSQLDB(&FHome->Dm.ADOConn).Open(QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID Between 9001 and 9005")).Value(0, 0).toInt(), 5);
+    TSQLDB(&FHome->Dm.ADOConn).Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID Between 9001 and 9005"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(NumberIndexUnique());
+}

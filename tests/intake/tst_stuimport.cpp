@@ -5,6 +5,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utClock.h"
+#include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
@@ -113,6 +114,9 @@ private slots:
     void existingStudentAnswers();
     void corruptWorkbook();
     void failureInStoreLeavesDatabase();
+    void overwriteGivesANewImportDate();
+    void storeRefusedWhenTheDatabaseChanged_data();
+    void storeRefusedWhenTheDatabaseChanged();
     void templatesReadBack_data();
     void templatesReadBack();
 
@@ -629,6 +633,66 @@ void TStuImportTest::failureInStoreLeavesDatabase()
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where StuName in ('张三', '李四')")), 2);
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+}
+
+void TStuImportTest::overwriteGivesANewImportDate()
+{
+    // An overwritten student is removed and written anew: its import date is the second run's.
+    const QStringList numbers{"G110101201201010011", "G110101201201010022"};
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
+    const int ids = Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
+    TClock::SetNow([] { return QDateTime(QDate(2025, 10, 8), QTime(9, 30)); });
+    FHome->Dialogs.ExistingAnswers.enqueue(ecOverwrite);
+    FHome->Dialogs.ExistingAnswers.enqueue(ecSkip);
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙")});
+    TClock::SetNow([] { return QDateTime(QDate(2025, 9, 1), QTime(8, 0)); });
+    const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select StuName, CreateDate From Stu_Main Order by StuNo"));
+    QCOMPARE(rows.Value(0, 0).toString(), QStringLiteral("新甲"));
+    QCOMPARE(rows.Value(0, 1).toDateTime(), QDateTime(QDate(2025, 10, 8), QTime(9, 30)));
+    QCOMPARE(rows.Value(1, 0).toString(), QStringLiteral("李四"));
+    QCOMPARE(rows.Value(1, 1).toDateTime(), QDateTime(QDate(2025, 9, 1), QTime(8, 0)));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main")), ids);   // same IDs
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("another installation wrote") << "Insert Into Sys_Param(ParamName, ParamValue) Values('Probe', '1')"
+                                                << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("another installation imported the student") << "Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(900, '张三', 21, '2101', '初一(1)班', '男', 'G110101201201010022', -1)"
+                                                               << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1"
+                                       << "其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。";
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const int counter = Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'"));
+    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
+    import.ReadSheet(Sheet({MiddleBoy(QStringLiteral("G110101201201010011")), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))}));
+    QString errors;
+    QVERIFY2(import.Check(FHome->Dm, errors, true), qPrintable(errors));
+    {
+        // Another installation commits between the check and the store.
+        TDBConnection other;
+        other.Open(FHome->DatabaseFile());
+        TSQLDB(&other).Exec(change);
+    }
+    try {
+        import.Store(FHome->Dm);
+        QFAIL("stored");
+    } catch (const EImportRefused &e) {
+        QCOMPARE(e.Message(), reason);
+    }
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID <> 900")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'")), counter);
+    FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
 }
 
 void TStuImportTest::templatesReadBack_data()

@@ -31,7 +31,7 @@ int RunBackup(const QStringList &arguments)
             fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
             CopyDatabaseTo(fileName);
         } catch (const EQuellaryError &e) {
-            throw TCliError{BackupFailedMessage + ErrorReason(e), ExitFailed};
+            throw TCliError{BackupFailedMessage + ErrorReason(e), FailureExit(e)};
         }
         PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("backup"), fileName}}));
         return 0;
@@ -49,15 +49,15 @@ int RunRestore(const QStringList &arguments)
         throw TCliError{QStringLiteral("用法：restore FILE")};
     const QString fileName = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(dm, QStringLiteral("utHF"));
-    try {
-        RestoreDatabase(dm, fileName);
-    } catch (const EQuellaryError &e) {
-        throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), ExitFailed};
-    }
-    dm.ADOConn.Close();
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("restored"), fileName}, {QStringLiteral("database"), DefaultDatabaseFile()}}));
-    return 0;
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utHF"));
+        try {
+            RestoreDatabase(dm, fileName);
+        } catch (const EQuellaryError &e) {
+            throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), FailureExit(e)};
+        }
+        dm.ADOConn.Close();
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("restored"), fileName}, {QStringLiteral("database"), DefaultDatabaseFile()}}));
+        return 0;
+    });
 }

@@ -49,6 +49,12 @@ QString PasswordFromOptions(const QCommandLineParser &parser)
     return parser.value(QStringLiteral("password"));
 }
 
+int FailureExit(const EQuellaryError &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return database && database->IsEnvironmental() ? ExitDatabase : ExitFailed;
+}
+
 void RequireRight(TDM &session, const QString &funcCode)
 {
     if (!TUserClass::HasRight(session, funcCode))

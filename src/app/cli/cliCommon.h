@@ -30,6 +30,11 @@ struct TCliError {
 
 void PrintJson(const QJsonDocument &document);
 
+class EQuellaryError;
+// The exit code of a failed run: ExitDatabase when the database was locked, full, read-only or
+// unreadable, else ExitFailed.
+int FailureExit(const EQuellaryError &error);
+
 // Adds --home, and for commands that log in --user, --password-stdin and --password.
 void AddCommonOptions(QCommandLineParser &parser, bool logsIn);
 // Sets the program folder from --home; without it QUELLARY_HOME, else the program's folder.

@@ -33,6 +33,7 @@ QString KindName(TImportOutcome::TKind kind)
     case TImportOutcome::NoData: return QStringLiteral("no-data");
     case TImportOutcome::CheckFailed: return QStringLiteral("check-failed");
     case TImportOutcome::Imported: return QStringLiteral("imported");
+    case TImportOutcome::Refused: return QStringLiteral("refused");
     case TImportOutcome::Failed: return QStringLiteral("failed");
     }
     return QString();
@@ -78,22 +79,27 @@ int RunImport(const QStringList &arguments)
         if (!dm.IsCurrentYear())
             throw TCliError{QStringLiteral("只能向当前学年导入数据。"), ExitRefused};
 
-        // Existing students are overwritten or kept all alike, as the option says.
-        TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
-        SetUserDialogs(&dialogs);
-        const TImportOutcome outcome =
-            RunStuImport(dm, TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
-        SetUserDialogs(nullptr);
+    // Existing students are overwritten or kept all alike, as the option says.
+    TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
+    SetUserDialogs(&dialogs);
+    const TImportOutcome outcome =
+        RunStuImport(dm, TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
+    SetUserDialogs(nullptr);
 
-        QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
-                        {QStringLiteral("rows"), outcome.Rows},
-                        {QStringLiteral("students"), outcome.Stored},
-                        {QStringLiteral("notImported"), Lines(outcome.NotImported)},
-                        {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
-        if (outcome.Kind == TImportOutcome::Failed)
-            out.insert(QStringLiteral("message"), outcome.Message);
-        PrintJson(QJsonDocument(out));
-        return outcome.Kind == TImportOutcome::Imported ? 0 : 1;
+    QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
+                    {QStringLiteral("rows"), outcome.Rows},
+                    {QStringLiteral("students"), outcome.Stored},
+                    {QStringLiteral("notImported"), Lines(outcome.NotImported)},
+                    {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
+    if (outcome.Kind == TImportOutcome::Failed || outcome.Kind == TImportOutcome::Refused)
+        out.insert(QStringLiteral("message"), outcome.Message);
+    PrintJson(QJsonDocument(out));
+    switch (outcome.Kind) {
+    case TImportOutcome::Imported: return ExitOK;
+    case TImportOutcome::Refused: return ExitRefused;
+    case TImportOutcome::Failed: return outcome.DatabaseFault ? ExitDatabase : ExitFailed;
+    default: return ExitFailed;
+    }
     });
 }
 

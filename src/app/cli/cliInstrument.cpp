@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace {
 QJsonValue JsonOf(const QVariant &value)
@@ -69,15 +70,36 @@ int RunInstrument(const QStringList &arguments)
     return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
         RequireRight(dm, QStringLiteral("utMachine"));
 
-        TMachineCollection list;
-        QJsonArray rows;
-        for (int index = 0; index < records.size(); ++index) {
-            if (TStuMachineImport::Collect(dm, maker, records.at(index), list))
-                rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
-            else
-                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
-                                        {QStringLiteral("data"), records.at(index)},
-                                        {QStringLiteral("collected"), false}});
+    TMachineCollection list;
+    QJsonArray rows;
+    for (int index = 0; index < records.size(); ++index) {
+        if (TStuMachineImport::Collect(maker, records.at(index), list))
+            rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
+        else
+            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                    {QStringLiteral("data"), records.at(index)},
+                                    {QStringLiteral("collected"), false}});
+    }
+    int succeeded = 0;
+    for (int row = 0; row < list.Count(); ++row)
+        succeeded += list.Row(row).Succeeded() ? 1 : 0;
+
+    QJsonObject out{{QStringLiteral("maker"), maker},
+                    {QStringLiteral("records"), records.size()},
+                    {QStringLiteral("collected"), list.Count()},
+                    {QStringLiteral("succeeded"), succeeded},
+                    {QStringLiteral("failed"), list.Count() - succeeded},
+                    {QStringLiteral("rows"), rows}};
+    int exitCode = 0;
+    if (parser.isSet(QStringLiteral("save"))) {
+        QString reason;
+        bool databaseFault = false;
+        const bool saved = TStuMachineImport::Save(list, {}, &reason, &databaseFault);
+        out.insert(QStringLiteral("saved"), saved);
+        if (!saved) {
+            out.insert(QStringLiteral("reason"), reason);
+            QTextStream(stderr) << reason << Qt::endl;
+            exitCode = databaseFault ? ExitDatabase : ExitFailed;
         }
         int succeeded = 0;
         for (int row = 0; row < list.Count(); ++row)

@@ -1,7 +1,6 @@
 #include "utObjectImportSetup.h"
 
 #include "core/utDM.h"
-
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 
