@@ -1,6 +1,7 @@
 // Imports a 10,000-row workbook (middle-school template, all columns) into an empty year, once
-// from an Excel 97-2003 file written by our writer and once from an .xlsx file, and prints the
-// time of reading, checking and storing.
+// from an Excel 97-2003 file written by our writer, once from an .xlsx file, and once from an
+// Excel 97-2003 file whose columns are found by their headings (reversed, under a title row),
+// and prints the time of reading, checking and storing.
 //
 //   bench_import [rows]
 
@@ -54,6 +55,23 @@ void WriteXls(const QString &path, const QVector<QStringList> &rows)
     x.SaveAs(path);
 }
 
+// The same rows for the import by headings: a title row, then the template's headings with the
+// columns in reverse order.
+void WriteXlsByHeadings(const QString &path, const QVector<QStringList> &rows)
+{
+    TExcelObj x;
+    const QStringList headings = TStuImport::TemplateHeadings(itMiddle);
+    const int last = int(headings.size());
+    x.SetCellValue(1, 1, QStringLiteral("2025学年初一学生体质健康测试成绩"));
+    for (int c = 0; c < last; ++c)
+        x.SetCellValue(2, last - c, headings.at(c));
+    x.FormatRange(3, last - 3, rows.size() + 2, last - 3, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            x.SetCellValue(r + 3, last - c, rows.at(r).at(c));
+    x.SaveAs(path);
+}
+
 QString ColumnName(int col)
 {
     QString name;
@@ -98,13 +116,13 @@ void WriteXlsx(const QString &path, const QVector<QStringList> &rows)
     zip_close(zip);   // reads the buffers, which live until here
 }
 
-void Run(QTextStream &out, const QString &label, const QString &file)
+void Run(QTextStream &out, const QString &label, const QString &file, int templateKind = itMiddle)
 {
     ExecSQL(QStringLiteral("Delete From Stu_Main"));
     ExecSQL(QStringLiteral("Delete From STU_ObjectData"));
     QElapsedTimer timer;
     timer.start();
-    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, file));
+    TStuImport import(TImportParams::Make(templateKind, irAll, {}, file));
     import.Read(file);
     const qint64 read = timer.restart();
     QString errors;
@@ -139,7 +157,10 @@ int main(int argc, char *argv[])
     out << "writing the .xls: " << timer.restart() << " ms" << Qt::endl;
     const QString xlsx = dir.filePath(QStringLiteral("bench.xlsx"));
     WriteXlsx(xlsx, data);
+    const QString byHeadings = dir.filePath(QStringLiteral("headings.xls"));
+    WriteXlsByHeadings(byHeadings, data);
     Run(out, QStringLiteral(".xls "), xls);
     Run(out, QStringLiteral(".xlsx"), xlsx);
+    Run(out, QStringLiteral(".xls by headings"), byHeadings, itByHeadings);
     return 0;
 }

@@ -2,13 +2,18 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImportValues {
 
 QString Plain(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_KC).trimmed();
+    // Most cells hold no full-width form; they skip the (costly) normalisation.
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E) || c.unicode() == 0x3000;
+    });
+    return (wide ? text.normalized(QString::NormalizationForm_KC) : text).trimmed();
 }
 
 std::optional<QString> SexCode(const QString &text)
@@ -23,11 +28,11 @@ std::optional<QString> SexCode(const QString &text)
 
 std::optional<double> Number(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    const QString s = Plain(text);
-    if (!form.match(s).hasMatch())
+    bool ok = false;
+    const double x = Plain(text).toDouble(&ok);
+    if (!ok || !std::isfinite(x))
         return std::nullopt;
-    return s.toDouble();
+    return x;
 }
 
 std::optional<double> MinuteSeconds(const QString &text)

@@ -16,7 +16,7 @@ QString Plain(const QString &text);
 // 男/女, 1/2, M/F: "1" for boys, "2" for girls; none for anything else.
 std::optional<QString> SexCode(const QString &text);
 
-// A number, also when typed as text ("１６５．５", " 165.5 "); none when not wholly a number.
+// A number, also when typed as text ("１６５．５", " 165.5 "); none when not wholly a finite number.
 std::optional<double> Number(const QString &text);
 
 // A run time in seconds from 3'25", 3′25″, 3’25”, 3分25秒, 3:25 or 3.25 (minutes.seconds);

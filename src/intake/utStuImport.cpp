@@ -422,8 +422,9 @@ void TStuImport::ReadSheets(const QVector<TSheetData> &sheets)
             blankSeen = true;
             continue;
         }
-        const bool unnamed = sheet.Cell(r, stuNoColumn).trimmed().isEmpty() && sheet.Cell(r, nameColumn).trimmed().isEmpty();
-        if (IsFooter(sheet, r) || (blankSeen && unnamed))
+        // A footer has no student number: after a blank row no name either, or it reads "填表人：…".
+        const bool noNumber = sheet.Cell(r, stuNoColumn).trimmed().isEmpty();
+        if (noNumber && ((blankSeen && sheet.Cell(r, nameColumn).trimmed().isEmpty()) || IsFooter(sheet, r)))
             break;
         ReadRow(sheet, r);
     }

@@ -77,6 +77,14 @@ void ImportFile(const QString &file, const QHash<QString, QString> &map = {})
     import->Store();
 }
 
+void AddClass(int grade, const QString &no, const QString &name)
+{
+    ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, 2025)"),
+            QVariantList{grade, no, name});
+    ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, 2025)"),
+            QVariantList{grade, no});
+}
+
 void ClearYear()
 {
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year"})
@@ -112,7 +120,6 @@ private slots:
     void unknownColumnsListed();
 
 private:
-    void AddClass(int grade, const QString &no, const QString &name);
     std::unique_ptr<TTestHome> FHome;
 };
 
@@ -136,13 +143,6 @@ void TImportHeadingsTest::init()
     FHome->Dialogs.Reset();
 }
 
-void TImportHeadingsTest::AddClass(int grade, const QString &no, const QString &name)
-{
-    ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, 2025)"),
-            QVariantList{grade, no, name});
-    ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, 2025)"),
-            QVariantList{grade, no});
-}
 
 void TImportHeadingsTest::headingDictionary_data()
 {
