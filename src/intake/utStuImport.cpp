@@ -454,8 +454,8 @@ void TStuImport::ReadRow(const TSheetData &sheet, int sheetRow)
         const QString raw = sheet.Cell(sheetRow, column.Column).trimmed();
         if (raw.isEmpty())
             continue;
-        const QString label = QString::fromUtf8(field.GirlSlot ? ItemOfSlot(slot)->Label : field.Label);
         auto refuse = [&](const QString &why) {
+            const QString label = QString::fromUtf8(field.GirlSlot ? ItemOfSlot(slot)->Label : field.Label);
             FReadRefusals.append({sheetRow, slot, label + QLatin1Char(' ') + raw + QLatin1Char(' ') + why});
             FUnreadCells.insert({sheetRow, slot});
         };
@@ -489,13 +489,8 @@ void TStuImport::ReadRow(const TSheetData &sheet, int sheetRow)
                 value = NumberText(*seconds);
             else
                 refuse(QStringLiteral("不是有效的分秒（如 3'25\"、3分25秒、3.25）"));
-        } else if (item) {
-            const std::optional<double> x = ImportValues::Number(raw);
-            if (x)
-                value = NumberText(*x);
-            else
-                refuse(QStringLiteral("不是有效的数值"));
         } else {
+            // Other numbers (full-width digits folded) are tested by the check, as a template's.
             value = ImportValues::Plain(raw);
         }
     }
