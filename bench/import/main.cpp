@@ -1,7 +1,8 @@
 // Imports a 10,000-row workbook (middle-school template, all columns) into an empty year, once
-// from an Excel 97-2003 file written by our writer and once from an .xlsx file, and prints the
-// time of reading, checking and storing. Then it stores the same checked rows directly with
-// prepared statements in one transaction (the floor: one student row and its eight value rows
+// from an Excel 97-2003 file written by our writer, once from an .xlsx file, and once from an
+// Excel 97-2003 file whose columns are found by their headings (reversed, under a title row), and
+// prints the time of reading, checking and storing. Then it stores the same checked rows directly
+// with prepared statements in one transaction (the floor: one student row and its eight value rows
 // each) and prints store, floor and their ratio.
 //
 //   bench_import [rows]
@@ -54,6 +55,23 @@ void WriteXls(const QString &path, const QVector<QStringList> &rows)
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c)
             x.SetCellValue(r + 2, c + 1, rows.at(r).at(c));
+    x.SaveAs(path);
+}
+
+// The same rows for the import by headings: a title row, then the template's headings with the
+// columns in reverse order.
+void WriteXlsByHeadings(const QString &path, const QVector<QStringList> &rows)
+{
+    TExcelObj x;
+    const QStringList headings = TStuImport::TemplateHeadings(itMiddle);
+    const int last = int(headings.size());
+    x.SetCellValue(1, 1, QStringLiteral("2025学年初一学生体质健康测试成绩"));
+    for (int c = 0; c < last; ++c)
+        x.SetCellValue(2, last - c, headings.at(c));
+    x.FormatRange(3, last - 3, rows.size() + 2, last - 3, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            x.SetCellValue(r + 3, last - c, rows.at(r).at(c));
     x.SaveAs(path);
 }
 
@@ -175,16 +193,16 @@ void EmptyYear(TDM &session)
     db.Exec(QStringLiteral("Delete From STU_ObjectData"));
 }
 
-void Run(TDM &session, QTextStream &out, const QString &label, const QString &file)
+void Run(TDM &session, QTextStream &out, const QString &label, const QString &file, int templateKind = itMiddle)
 {
     EmptyYear(session);
     QElapsedTimer timer;
     timer.start();
-    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, file));
+    TStuImport import(TImportParams::Make(templateKind, irAll, {}, file));
     import.Read(file);
     const qint64 read = timer.restart();
     QString errors;
-    const bool passed = import.Check(errors, true);
+    const bool passed = import.Check(session, errors, true);
     const qint64 check = timer.restart();
     const qint64 store = StoreRun(session, import);
     const int students = import.StoredCount();
@@ -209,7 +227,7 @@ int main(int argc, char *argv[])
     TBenchSchool school(1);
     const QTemporaryDir &dir = school.Dir;
 
-    const TDataSet klass = dm.Open(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
+    const TDataSet klass = school.Dm.Open(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
     const QVector<QStringList> data = MakeRows(rows, klass.Value(0, 0).toString(), klass.Value(0, 1).toString());
     QElapsedTimer timer;
     timer.start();
@@ -218,7 +236,10 @@ int main(int argc, char *argv[])
     out << "writing the .xls: " << timer.restart() << " ms" << Qt::endl;
     const QString xlsx = dir.filePath(QStringLiteral("bench.xlsx"));
     WriteXlsx(xlsx, data);
+    const QString byHeadings = dir.filePath(QStringLiteral("headings.xls"));
+    WriteXlsByHeadings(byHeadings, data);
     Run(school.Dm, out, QStringLiteral(".xls "), xls);
     Run(school.Dm, out, QStringLiteral(".xlsx"), xlsx);
+    Run(school.Dm, out, QStringLiteral(".xls by headings"), byHeadings, itByHeadings);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "core/utClock.h"
 #include "core/utDBConnection.h"
+#include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
@@ -261,13 +262,15 @@ void TStuImportTest::keysOfTheSetup_data()
     QTest::addColumn<int>("templateKind");
     QTest::addColumn<int>("range");
     QTest::addColumn<QStringList>("items");
-    QTest::addColumn<QString>("checkKeys");
-    QTest::addColumn<QString>("storeKeys");
-    QTest::newRow("all") << 1 << 1 << QStringList() << ",1,4,6,7," << "";
-    QTest::newRow("basic primary") << 1 << 2 << QStringList() << ",1,4,6,7,,1,2,3,4,5,6,7,8,9," << "";
-    QTest::newRow("basic university") << 3 << 2 << QStringList() << ",1,4,6,7,,1,2,3,4,5,6,7,8,9,10,11," << "";
-    QTest::newRow("items") << 2 << 3 << QStringList{"Obj_1", "Obj_11", "Obj_10"} << ",1,4,6,7,,Obj_1,Obj_11,Obj_10,"
-                           << ",1,4,6,7,,Obj_1,Obj_11,Obj_10,";
+    QTest::addColumn<QList<int>>("checkSlots");
+    QTest::addColumn<QList<int>>("storeSlots");
+    const QList<int> base{slGrade, slStuNo, slName, slSex};
+    const QList<int> basic = base + QList<int>{slClassNo, slClassName, slNation, slBirthday, slAddress};
+    QTest::newRow("all") << 1 << 1 << QStringList() << base << QList<int>();
+    QTest::newRow("basic primary") << 1 << 2 << QStringList() << basic << QList<int>();
+    QTest::newRow("basic university") << 3 << 2 << QStringList() << basic + QList<int>{slAreaCode, slIDCard} << QList<int>();
+    QTest::newRow("items") << 2 << 3 << QStringList{"Obj_1", "Obj_11", "Obj_10"}
+                           << base + QList<int>{slHeight, slRun1000, slRun800} << QList<int>{slHeight, slRun1000, slRun800};
 }
 
 void TStuImportTest::keysOfTheSetup()
@@ -275,12 +278,19 @@ void TStuImportTest::keysOfTheSetup()
     QFETCH(int, templateKind);
     QFETCH(int, range);
     QFETCH(QStringList, items);
-    QFETCH(QString, checkKeys);
-    QFETCH(QString, storeKeys);
+    QFETCH(QList<int>, checkSlots);
+    QFETCH(QList<int>, storeSlots);
     const TImportParams p = TImportParams::Make(templateKind, range, items, QStringLiteral("a.xls"));
-    QCOMPARE(p.CheckKeys, checkKeys);
-    QCOMPARE(p.StoreKeys, storeKeys);
+    auto slotSet = [](const QList<int> &list) {
+        TSlotSet set;
+        for (const int slot : list)
+            set.insert(TImportSlot(slot));
+        return set;
+    };
+    QCOMPARE(p.CheckSlots, slotSet(checkSlots));
+    QCOMPARE(p.StoreSlots, slotSet(storeSlots));
     QCOMPARE(p.FileName, QStringLiteral("a.xls"));
+    QVERIFY_THROWS_EXCEPTION(ELogicError, TImportParams::Make(templateKind, irItems, {QStringLiteral("Obj_3")}, QString()));
 }
 
 void TStuImportTest::rowChecks_data()
