@@ -50,6 +50,8 @@ TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
     btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
     for (QPushButton *button : {btnExportFile, btnUpLoad})
         button->setAutoDefault(false);
+    // Only a package built here and now is uploaded: not one left from before the last changes.
+    btnUpLoad->setEnabled(false);
     RzProgressBar1 = new QProgressBar(Panel2);
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
     RzProgressBar1->setValue(0);
@@ -88,10 +90,11 @@ void TfmDataUpLoad::ExportFileClick()
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());
         btnExportFile->setEnabled(true);
-        btnUpLoad->setEnabled(true);
+        btnUpLoad->setEnabled(FBuilt);
         return;
     }
     // A built package is uploaded next; building again needs the window opened anew.
+    FBuilt = true;
     btnUpLoad->setEnabled(true);
     MsgHint(QStringLiteral("生成上报文件成功。请上传文件！"));
 }
@@ -99,6 +102,8 @@ void TfmDataUpLoad::ExportFileClick()
 void TfmDataUpLoad::UpLoadClick()
 {
     const QList<QPushButton *> buttons = {btnExportFile, btnUpLoad, btnCancel};
+    if (!FBuilt)
+        return;
     for (QPushButton *button : buttons)
         button->setEnabled(false);
     // The buttons come back whatever happens.
@@ -145,6 +150,12 @@ void SetOpenUrlHook(TOpenUrlHook hook)
 
 void OpenPlatformWebsite()
 {
+    const QString missing =
+        MissingPlatformSettingsText(MissingPlatformSettings(DM->PlatformServer, DM->PlatformSecret, DM->TokenKey));
+    if (!missing.isEmpty()) {
+        MsgHint(missing);
+        return;
+    }
     QUrl url;
     try {
         url = WebsiteLoginUrl();
@@ -156,8 +167,7 @@ void OpenPlatformWebsite()
         MsgHint(QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。"));
         return;
     }
-    if (OpenUrlHook())
-        OpenUrlHook()(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = OpenUrlHook() ? OpenUrlHook()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        MsgHint(QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。"));
 }
