@@ -11,14 +11,13 @@
 namespace {
 void PreviewCards(QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
     const QVector<TCardPage> cards = TCardRun::CardsOf(*DM, stuIDs);
     if (cards.isEmpty())
         return;
     ShowPrintPreview(parent, TCardRun::JobLandscape(cards), [&cards](QPrinter *printer) {
         try {
-            TCardRun::Render(*DM, *printer, cards);
+            // The preview (or the printing) is the progress while it draws: one step a card.
+            TCardRun::Render(*DM, *printer, cards, Progress());
         } catch (const EQuellaryError &e) {
             MsgFailure(e);
         }

@@ -195,8 +195,6 @@ void TfmStatis::SearchClick()
 
 void TfmStatis::PrintClick()
 {
-    if (!CheckPrinter())
-        return;
     try {
         const QVector<TStatisPage> pages = StatisPages(*DM, Mode());
         if (pages.isEmpty())

@@ -12,8 +12,6 @@
 namespace {
 void PreviewPages(QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
     const QVector<TStuCFInfo> pages = TStuCFInfo::Load(*DM, stuIDs);
     if (pages.isEmpty())
         return;
