@@ -4,6 +4,8 @@
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 
+#include <QAbstractButton>
+
 #include <exception>
 #include <new>
 
@@ -25,23 +27,43 @@ QString UnexpectedFailureText(const QString &detail)
     return text;
 }
 
-bool GuardedRun(TDM &session, const std::function<void()> &work)
+namespace {
+
+// Runs work; on a failure calls rollBack first, then shows the reason.
+bool RunReporting(const std::function<void()> &work, const std::function<void()> &rollBack)
 {
     try {
         work();
         return true;
     } catch (const EQuellaryError &error) {
-        RollBackOpenTransaction(session);
+        rollBack();
         MsgFailure(error);
     } catch (const std::bad_alloc &) {
-        RollBackOpenTransaction(session);
+        rollBack();
         MsgWarning(UnexpectedFailureText(QStringLiteral("内存不足。")));
     } catch (const std::exception &error) {
-        RollBackOpenTransaction(session);
+        rollBack();
         MsgWarning(UnexpectedFailureText(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        RollBackOpenTransaction(session);
+        rollBack();
         MsgWarning(UnexpectedFailureText(QString()));
     }
     return false;
+}
+
+} // namespace
+
+bool GuardedRun(TDM &session, const std::function<void()> &work)
+{
+    return RunReporting(work, [&session] { RollBackOpenTransaction(session); });
+}
+
+bool GuardedRun(const std::function<void()> &work)
+{
+    return RunReporting(work, [] {});
+}
+
+void ConnectGuarded(QAbstractButton *button, QObject *context, std::function<void()> work)
+{
+    QObject::connect(button, &QAbstractButton::clicked, context, [work = std::move(work)] { GuardedRun(work); });
 }

@@ -8,11 +8,19 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QObject;
 class TDM;
 
 // Runs work; on any exception rolls back the session's open transaction, shows the reason in
 // the warning box and returns false. True when work ended normally.
 bool GuardedRun(TDM &session, const std::function<void()> &work);
+
+// The same for a window that holds no session: its runs roll back their own transactions
+// (TTransaction), the failure is shown.
+bool GuardedRun(const std::function<void()> &work);
+// A window's run button: a click runs work through GuardedRun.
+void ConnectGuarded(QAbstractButton *button, QObject *context, std::function<void()> work);
 
 // The text shown for a failure that is not one of the program's own errors.
 QString UnexpectedFailureText(const QString &detail);

@@ -1,5 +1,6 @@
 #include "utDataUpLoad.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "core/ui/utBarProgress.h"
 
 #include "core/ui/utHintInfo.h"
@@ -73,8 +74,8 @@ TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
 
     btnOK->setText(QStringLiteral("另存为"));
     btnCancel->setText(QStringLiteral("关闭"));
-    connect(btnExportFile, &QPushButton::clicked, this, &TfmDataUpLoad::ExportFileClick);
-    connect(btnUpLoad, &QPushButton::clicked, this, &TfmDataUpLoad::UpLoadClick);
+    ConnectGuarded(btnExportFile, this, [this] { ExportFileClick(); });
+    ConnectGuarded(btnUpLoad, this, [this] { UpLoadClick(); });
 }
 
 void TfmDataUpLoad::ExportFileClick()

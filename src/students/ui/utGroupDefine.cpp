@@ -1,5 +1,6 @@
 #include "utGroupDefine.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "utGroupEdit.h"
 
 #include "core/utDM.h"
@@ -66,9 +67,9 @@ TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
     SetDialogSize(560, 560);
 
     connect(tlGroup, &QTreeWidget::currentItemChanged, this, &TfmGroupDefine::UpdateButtons);
-    connect(btnAdd, &QPushButton::clicked, this, &TfmGroupDefine::AddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmGroupDefine::EditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmGroupDefine::DeleteClick);
+    ConnectGuarded(btnAdd, this, [this] { AddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { EditClick(); });
+    ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
     connect(RzBitBtn1, &QPushButton::clicked, tlGroup, &QTreeWidget::expandAll);
     connect(RzBitBtn2, &QPushButton::clicked, tlGroup, &QTreeWidget::collapseAll);
 }
