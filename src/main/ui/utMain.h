@@ -11,12 +11,12 @@
 #include "output/utExport.h"
 #include "core/utUserDialogs.h"
 
-class TDM;
-
 #include <QHash>
 #include <QMainWindow>
 
 #include <functional>
+
+class TDM;
 
 class QAction;
 class QComboBox;
