@@ -43,7 +43,10 @@ TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
     tlGroup->setHeaderLabels({QStringLiteral("年级编码"), QStringLiteral("年级名称"), QStringLiteral("班级号"), QStringLiteral("班级名")});
     tlGroup->setColumnHidden(ColClassID, true);
     tlGroup->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"));
+    // Grid lines both ways; the chosen row stands out over the grey of the grade column and rows.
+    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"
+                                          "QTreeWidget::item:selected { background-color: %1; color: black; }")
+                               .arg(StyleSelection.name()));
     ApplyListStyle(tlGroup);
 
     const auto button = [this](const char *name, const QString &caption) {
