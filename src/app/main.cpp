@@ -1,12 +1,15 @@
 // The desktop program: edition and program folder, the data module, the login, the main window.
 
 #include "core/ui/utChangePWD.h"
+#include "core/ui/utGuardedRun.h"
 #include "core/ui/utGuiDialogs.h"
 #include "core/ui/utLogin.h"
 #include "core/ui/utNewSchool.h"
 #include "core/utDM.h"
+#include "core/utErrors.h"
 #include "core/utLoginCore.h"
 #include "core/utSettings.h"
+#include "core/utUserDialogs.h"
 #include "main/ui/utMain.h"
 #include "utVersion.h"
 
@@ -14,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
@@ -23,9 +27,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUELLARY_VERSION));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellary")));
 
-    // Qt's own texts (standard buttons, file dialogs, print preview) in Chinese.
+    // Qt's own texts (standard buttons, file dialogs, print preview) and dates in Chinese,
+    // whatever the system's language.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
     QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTranslator.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
     QCommandLineParser parser;
@@ -72,12 +79,22 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    {
+    try {
         TfmMain mainWindow(dm);
         mainWindow.show();
         // Once the window is up: a user still without a password is asked to set one.
-        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { AskForPasswordChange(dm, &mainWindow); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { GuardedRun(dm, [&mainWindow] { AskForPasswordChange(dm, &mainWindow); }); });
         exitCode = QApplication::exec();
+    } catch (const EQuellaryError &error) {
+        // Every entry has its own guard; what still escapes ends the program with its reason
+        // rather than an abort.
+        dm.ADOConn.RollbackTrans();
+        MsgFailure(error);
+        exitCode = 1;
+    } catch (const std::exception &error) {
+        dm.ADOConn.RollbackTrans();
+        MsgWarning(UnexpectedFailureText(QString::fromLocal8Bit(error.what())));
+        exitCode = 1;
     }
     dm.ADOConn.Close();
     SetUserDialogs(nullptr);

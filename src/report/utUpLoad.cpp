@@ -45,6 +45,25 @@ QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString
     return url;
 }
 
+QStringList MissingPlatformSettings(const QString &server, const QString &secret, const QString &key)
+{
+    QStringList missing;
+    if (secret.isEmpty())
+        missing.append(QStringLiteral("平台密钥（PlatformSecret）"));
+    if (key.isEmpty())
+        missing.append(QStringLiteral("令牌密钥（TokenKey）"));
+    if (server.trimmed().isEmpty())
+        missing.append(QStringLiteral("服务器地址（Server）"));
+    return missing;
+}
+
+QString MissingPlatformSettingsText(const QStringList &missing)
+{
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("quellary.ini 的 [Platform] 中未设置：") + missing.join(QStringLiteral("、")) + QStringLiteral("。");
+}
+
 QUrl WebsiteLoginUrl(TDM &session)
 {
     if (session.PlatformSecret.isEmpty() || session.TokenKey.isEmpty())
@@ -113,8 +132,11 @@ TUpLoadOutcome RunUpLoad(TDM &session)
 {
     TUpLoadOutcome outcome;
     try {
-        if (session.PlatformSecret.isEmpty() || session.TokenKey.isEmpty())
-            throw EConvertError(QStringLiteral("数据上传结果：失败，未设置平台密钥或令牌密钥（quellary.ini 中 [Platform] 的 PlatformSecret、TokenKey）。"));
+        // Every missing setting named at once, before anything is loaded or sent.
+        const QString missing =
+            MissingPlatformSettingsText(MissingPlatformSettings(session.PlatformServer, session.PlatformSecret, session.TokenKey));
+        if (!missing.isEmpty())
+            throw EConvertError(QStringLiteral("数据上传结果：失败，") + missing);
         const TPackageFiles files = TPackageFiles::OfSchool(session);
         const QString token = UpLoadToken(session.PlatformSecret, files.Code, session.TokenKey);
         const TUpLoadAnswer answer = CallUpLoadLibrary(files.PackagePath(), files.Code, token, session.PlatformServer);

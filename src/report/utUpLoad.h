@@ -26,6 +26,12 @@ QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString
 // not set or the secret cannot be enciphered.
 QUrl WebsiteLoginUrl(TDM &session);
 
+// The platform settings of quellary.ini that are not set, named for the user ("平台密钥
+// （PlatformSecret）", "令牌密钥（TokenKey）", "服务器地址（Server）"), in that order.
+QStringList MissingPlatformSettings(const QString &server, const QString &secret, const QString &key);
+// The message that names all of them at once; empty when none is missing.
+QString MissingPlatformSettingsText(const QStringList &missing);
+
 // The library loaded at each upload: "FileUpLoad" from the program's own folder, else from the
 // system's library search path. Tests name another file; an empty text restores the default.
 void SetUpLoadLibraryFile(const QString &file);

@@ -74,3 +74,14 @@ void TStuClassChange::Run(TDM &session, const QVector<int> &stuIDs, int targetGr
     }
     transaction.Commit();
 }
+
+int TStuClassChange::MovingDown(TDM &session, const QVector<int> &stuIDs, int targetGrade)
+{
+    int count = 0;
+    for (int id : stuIDs) {
+        const TDataSet grade = session.Open(QStringLiteral("Select Class_ID From Stu_Main Where STU_ID = :Param0"), QVariantList{id});
+        if (!grade.IsEmpty() && grade.Value(0, 0).toInt() > targetGrade)
+            ++count;
+    }
+    return count;
+}

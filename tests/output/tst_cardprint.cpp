@@ -11,7 +11,12 @@
 #include "output/utCardPrint.h"
 #include "output/utStuPrintClass.h"
 
+#include "support/TModal.h"
+#include "core/utErrors.h"
+
 #include <QCheckBox>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
@@ -85,7 +90,11 @@ class TCardPrintTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FHome = std::make_unique<TTestHome>(); }
+    void initTestCase()
+    {
+        FHome = std::make_unique<TTestHome>();
+        FDefaultPreview = ShowPrintPreview;
+    }
     void cleanupTestCase() { FHome.reset(); }
     void init()
     {
@@ -113,8 +122,12 @@ private slots:
     void classStudentsChecksAndOrder();
     void printEntries();
     void printSetupWindow();
+    void previewPrintsToPdfWithoutAPrinter();
+    void previewOfManyCardsCanBeCancelled();
+    void renderStopsWhenCancelled();
 
 private:
+    std::function<void(QWidget *, bool, const TDrawJob &)> FDefaultPreview;
     std::unique_ptr<TTestHome> FHome;
     QTemporaryDir FDir;
     QString Pdf(const QVector<int> &ids)
@@ -331,9 +344,11 @@ void TCardPrintTest::printEntries()
         printer.setOutputFileName(path);
         draw(&printer);
     };
+    // No printer is no reason for no preview: it prints into PDF files.
     RunPrintCards(FHome->Dm, nullptr, {16});
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{NoPrinterMessage});
-    QCOMPARE(previews, 0);
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    QCOMPARE(previews, 1);
+    previews = 0;
 
     PrinterInstalled = [] { return true; };
     FHome->Dialogs.Reset();
@@ -375,6 +390,109 @@ void TCardPrintTest::printSetupWindow()
     QVERIFY(again.rbData->isChecked() && again.chbGrade->isChecked() && !again.chbBaseInfo->isChecked());
     again.rbAll->click();
     QVERIFY(!again.chbGrade->isChecked() && !again.chbGrade->isEnabled());
+}
+
+void TCardPrintTest::previewPrintsToPdfWithoutAPrinter()
+{
+    AddScored(21, QStringLiteral("韩二一"), QStringLiteral("男"), 12, 80);
+    AddScored(22, QStringLiteral("杨二二"), QStringLiteral("女"), 12, 75);
+    ShowPrintPreview = FDefaultPreview;
+    PrinterInstalled = [] { return false; };
+    const QString path = FDir.filePath(QStringLiteral("无打印机.pdf"));
+    AskPdfFileName = [&path](QWidget *) { return path; };
+    int pages = 0;
+    QStringList hintsInPreview;
+    OnNextModal([&](QWidget *window) {
+        auto *preview = qobject_cast<TfmPrintPreview *>(window);
+        QVERIFY(preview);
+        pages = preview->PageCount();
+        // A physical printer is what needs installing; the PDF file does not.
+        preview->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
+        hintsInPreview = FHome->Dialogs.Hints;
+        preview->findChild<QPushButton *>(QStringLiteral("btnPdf"))->click();
+    });
+    RunPrintCards(FHome->Dm, nullptr, {21, 22});
+    PrinterInstalled = [] { return true; };
+    QCOMPARE(pages, 2);
+    QCOMPARE(hintsInPreview.size(), 1);
+    QVERIFY(hintsInPreview.first().startsWith(NoPrinterMessage));
+    QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(path));
+    QVERIFY(PageText(path, 1).contains(QStringLiteral("韩二一")));
+    QVERIFY(PageText(path, 2).contains(QStringLiteral("杨二二")));
+}
+
+void TCardPrintTest::previewOfManyCardsCanBeCancelled()
+{
+    QVector<int> ids;
+    for (int id = 100; id < 130; ++id) {
+        AddScored(id, QStringLiteral("学生%1").arg(id), QStringLiteral("男"), 12, 70);
+        ids.append(id);
+    }
+    ShowPrintPreview = FDefaultPreview;
+    // While the pages are drawn the window takes clicks: its bar moves and 取消 stops it.
+    bool barShown = false;
+    int valueAtCancel = -1;
+    auto *canceller = new QTimer;
+    QObject::connect(canceller, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *preview = qobject_cast<TfmPrintPreview *>(window);
+            auto *cancel = preview ? preview->findChild<QPushButton *>(QStringLiteral("btnCancelDrawing")) : nullptr;
+            if (cancel && cancel->isVisible()) {
+                barShown = preview->findChild<QProgressBar *>(QStringLiteral("pbDrawing"))->isVisible();
+                valueAtCancel = preview->findChild<QProgressBar *>(QStringLiteral("pbDrawing"))->value();
+                canceller->stop();
+                cancel->click();
+            }
+        }
+    });
+    canceller->start(0);
+    RunPrintCards(FHome->Dm, nullptr, ids);
+    delete canceller;
+    QVERIFY(barShown);
+    QVERIFY(valueAtCancel >= 0 && valueAtCancel < 100);
+    // The window closed; nothing is open afterwards.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TfmPrintPreview *>(window) || !window->isVisible());
+}
+
+namespace {
+// Cancels after a number of steps.
+class TCancelAfter final : public TProgress {
+public:
+    explicit TCancelAfter(int steps) : FLeft(steps) {}
+    void Start(int parts) override { Parts = parts; }
+    void Step() override { --FLeft; ++Steps; }
+    void SetPercent(int) override {}
+    void Finish() override {}
+    bool Cancelled() const override { return FLeft <= 0; }
+    int Parts = 0;
+    int Steps = 0;
+
+private:
+    int FLeft;
+};
+} // namespace
+
+void TCardPrintTest::renderStopsWhenCancelled()
+{
+    QVector<int> ids;
+    for (int id = 200; id < 210; ++id) {
+        AddScored(id, QStringLiteral("学生%1").arg(id), QStringLiteral("女"), 12, 70);
+        ids.append(id);
+    }
+    const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, ids);
+    TCancelAfter whole(100);
+    const QString complete = FDir.filePath(QStringLiteral("全部.pdf"));
+    TCardRun::WritePdf(FHome->Dm, complete, cards, whole);
+    QCOMPARE(whole.Parts, 10);
+    QCOMPARE(whole.Steps, 10);
+    QCOMPARE(PageSizes(complete).size(), 10);
+    // Stopped after three cards: no file is left.
+    TCancelAfter three(3);
+    const QString stopped = FDir.filePath(QStringLiteral("取消.pdf"));
+    QVERIFY_THROWS_EXCEPTION(EFileError, TCardRun::WritePdf(FHome->Dm, stopped, cards, three));
+    QCOMPARE(three.Steps, 3);
+    QVERIFY(!QFileInfo::exists(stopped));
 }
 
 QTEST_MAIN(TCardPrintTest)

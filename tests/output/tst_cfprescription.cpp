@@ -375,9 +375,11 @@ void TCFPrescriptionTest::printChecksAndEntries()
         printer.setOutputFileName(path);
         draw(&printer);
     };
+    // No printer is no reason for no preview: it prints into PDF files.
     RunCFPrintStudents(FHome->Dm, nullptr, {1});
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{NoPrinterMessage});
-    QCOMPARE(previews, 0);
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    QCOMPARE(previews, 1);
+    previews = 0;
     PrinterInstalled = [] { return true; };
     FHome->Dialogs.Reset();
     RunCFPrintStudents(FHome->Dm, nullptr, {1, 3});

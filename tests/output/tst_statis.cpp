@@ -186,11 +186,14 @@ void TStatisTest::windowChecksAndFigures()
     int previews = 0;
     PrinterInstalled = [] { return false; };
     ShowPrintPreview = [&previews](QWidget *, bool, const TDrawJob &) { ++previews; };
-    w.btnPrint->click();
-    QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("未找到打印机，请先安装打印机。"));
-    PrinterInstalled = [] { return true; };
+    const int hints = FHome->Dialogs.Hints.size();
+    // No printer is no reason for no preview: it prints into PDF files.
     w.btnPrint->click();
     QCOMPARE(previews, 1);
+    QCOMPARE(FHome->Dialogs.Hints.size(), hints);
+    PrinterInstalled = [] { return true; };
+    w.btnPrint->click();
+    QCOMPARE(previews, 2);
 }
 
 void TStatisTest::commandLine()

@@ -47,12 +47,20 @@ private slots:
     void reportingEditionOpensTheWindow();
     void rightCheckedAfterTheEdition();
     void websiteLink();
+    void websiteNamesEveryMissingSetting_data();
+    void websiteNamesEveryMissingSetting();
+    void websiteWithoutBrowser();
+    void uploadNeedsABuildInThisWindow();
+    void uploadNamesEveryMissingSetting();
     // Last: it replaces the package the upload tests send.
     void buildMakesThePackage();
 
 private:
     QStringList MemoLines(const TfmDataUpLoad &window) const;
-    void ExpectButtonsEnabled(const TfmDataUpLoad &window);
+    void ExpectButtonsEnabled(const TfmDataUpLoad &window, bool uploadEnabled = true);
+    // Builds the package in the window (everyone scored, every environment record), so that
+    // its upload button is on; the database and the dialogs as they were.
+    void BuildIn(TfmDataUpLoad &window);
 
     std::unique_ptr<TTestHome> FHome;
     std::unique_ptr<TFakePlatform> FPlatform;
@@ -100,10 +108,22 @@ QStringList TDataUpLoadWindowTest::MemoLines(const TfmDataUpLoad &window) const
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-void TDataUpLoadWindowTest::ExpectButtonsEnabled(const TfmDataUpLoad &window)
+void TDataUpLoadWindowTest::BuildIn(TfmDataUpLoad &window)
+{
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("生成上报文件成功。请上传文件！")});
+    QVERIFY(window.btnUpLoad->isEnabled());
+    FHome->Dialogs.Reset();
+}
+
+void TDataUpLoadWindowTest::ExpectButtonsEnabled(const TfmDataUpLoad &window, bool uploadEnabled)
 {
     QVERIFY(window.btnExportFile->isEnabled());
-    QVERIFY(window.btnUpLoad->isEnabled());
+    QCOMPARE(window.btnUpLoad->isEnabled(), uploadEnabled);
     QVERIFY(window.btnCancel->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
@@ -126,7 +146,7 @@ void TDataUpLoadWindowTest::controls()
         labels.append(label->text());
     for (const QString &caption : {QStringLiteral("第一步："), QStringLiteral("第二步："), QStringLiteral("结果：")})
         QVERIFY(labels.contains(caption));
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
 }
 
 void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
@@ -136,7 +156,7 @@ void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("有学生未评分，不能生成上报数据！")});
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
 }
 
 void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
@@ -156,7 +176,7 @@ void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
              qPrintable(FHome->Dialogs.Hints.at(0)));
     QVERIFY2(FHome->Dialogs.Hints.at(1).startsWith(QStringLiteral("生成上报文件时发生错误。\r提示: ")),
              qPrintable(FHome->Dialogs.Hints.at(1)));
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
     // The last good package is still there.
     QFile package(TPackageFiles::OfSchool(FHome->Dm).PackagePath());
     QVERIFY(package.open(QIODevice::ReadOnly));
@@ -194,6 +214,7 @@ void TDataUpLoadWindowTest::uploadAccepted()
     FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功\", \"共 4 名学生\"]}").toUtf8();
     TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     window.Memo->setPlainText(QStringLiteral("上次的结果"));
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("上报成功！")});
@@ -207,6 +228,7 @@ void TDataUpLoadWindowTest::uploadRefused()
     FPlatform->Body = QStringLiteral("{\"status\": 0, \"messages\": [\"第一条原因\", \"第二条原因\"]}").toUtf8();
     TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
     QCOMPARE(MemoLines(window), (QStringList{QStringLiteral("第一条原因"), QStringLiteral("第二条原因")}));
@@ -218,6 +240,7 @@ void TDataUpLoadWindowTest::uploadNullAnswer()
     FPlatform->Body = QByteArray();
     TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(MemoLines(window), QStringList{QStringLiteral("数据上传结果：失败，返回结果为空!")});
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
@@ -229,6 +252,7 @@ void TDataUpLoadWindowTest::uploadWithoutLibrary()
     SetUpLoadLibraryFile(QDir(FHome->Path()).filePath(QStringLiteral("FileUpLoad")));
     TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(MemoLines(window).size(), 1);
     QVERIFY(MemoLines(window).first().startsWith(QStringLiteral("数据上传结果：失败，无法加载上传组件 FileUpLoad")));
@@ -300,7 +324,85 @@ void TDataUpLoadWindowTest::websiteLink()
     FHome->Dm.PlatformServer.clear();
     OpenPlatformWebsite(FHome->Dm);
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。")});
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("quellary.ini 的 [Platform] 中未设置：服务器地址（Server）。")});
+}
+
+void TDataUpLoadWindowTest::websiteNamesEveryMissingSetting_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("secret") << true << false << true << QStringLiteral("平台密钥（PlatformSecret）");
+    QTest::newRow("key") << true << true << false << QStringLiteral("令牌密钥（TokenKey）");
+    QTest::newRow("secret and server")
+        << false << false << true << QStringLiteral("平台密钥（PlatformSecret）、服务器地址（Server）");
+    QTest::newRow("all three") << false << false << false
+                               << QStringLiteral("平台密钥（PlatformSecret）、令牌密钥（TokenKey）、服务器地址（Server）");
+}
+
+void TDataUpLoadWindowTest::websiteNamesEveryMissingSetting()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, secret);
+    QFETCH(bool, key);
+    QFETCH(QString, named);
+    int opened = 0;
+    SetOpenUrlHook([&opened](const QUrl &) { return ++opened > 0; });
+    if (!server)
+        FHome->Dm.PlatformServer.clear();
+    if (!secret)
+        FHome->Dm.PlatformSecret.clear();
+    if (!key)
+        FHome->Dm.TokenKey.clear();
+    OpenPlatformWebsite();
+    QCOMPARE(opened, 0);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("quellary.ini 的 [Platform] 中未设置：") + named + QStringLiteral("。")});
+}
+
+void TDataUpLoadWindowTest::websiteWithoutBrowser()
+{
+    SetOpenUrlHook([](const QUrl &) { return false; });
+    FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
+    OpenPlatformWebsite();
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。")});
+}
+
+void TDataUpLoadWindowTest::uploadNeedsABuildInThisWindow()
+{
+    // A package from before (the one the folder holds) is not offered for upload.
+    TfmDataUpLoad window;
+    window.show();
+    QVERIFY(!window.btnUpLoad->isEnabled());
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(FPlatform->Requests, 0);
+    // A build that fails leaves it off.
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    SetArchiverProgram(QDir(FHome->Path()).filePath(QStringLiteral("no-such-7zz")));
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    SetArchiverProgram(QString());
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    QVERIFY(!window.btnUpLoad->isEnabled());
+    FHome->Dialogs.Reset();
+    // A build that succeeds turns it on.
+    BuildIn(window);
+    FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功\"]}").toUtf8();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(FPlatform->Requests, 1);
+}
+
+void TDataUpLoadWindowTest::uploadNamesEveryMissingSetting()
+{
+    TfmDataUpLoad window;
+    window.show();
+    BuildIn(window);
+    FHome->Dm.PlatformSecret.clear();
+    FHome->Dm.TokenKey.clear();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(MemoLines(window), QStringList{QStringLiteral("数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：平台密钥（PlatformSecret）、令牌密钥（TokenKey）。")});
+    QCOMPARE(FPlatform->Requests, 0);
 }
 
 QTEST_MAIN(TDataUpLoadWindowTest)

@@ -146,9 +146,9 @@ void TUpLoadTest::failures_data()
     QTest::newRow("unreadable answer") << "html" << "数据上传结果：失败，平台返回的结果无法识别。";
     QTest::newRow("no status") << "nostatus" << "数据上传结果：失败，平台返回的结果无法识别。";
     QTest::newRow("nobody listening") << "closed" << "数据上传结果：失败，无法连接国家平台（";
-    QTest::newRow("no server set") << "noserver" << "数据上传结果：失败，未设置国家平台的服务器地址。";
-    QTest::newRow("no secret") << "nosecret" << "数据上传结果：失败，未设置平台密钥或令牌密钥";
-    QTest::newRow("no key") << "nokey" << "数据上传结果：失败，未设置平台密钥或令牌密钥";
+    QTest::newRow("no server set") << "noserver" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：服务器地址（Server）。";
+    QTest::newRow("no secret") << "nosecret" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：平台密钥（PlatformSecret）。";
+    QTest::newRow("no key") << "nokey" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：令牌密钥（TokenKey）。";
     QTest::newRow("no package") << "nopackage" << "数据上传结果：失败，无法读取上报文件 ";
 }
 

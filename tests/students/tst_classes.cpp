@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <memory>
@@ -136,6 +137,9 @@ private slots:
     void moveUpKeepsHistory();
     void moveWithinGradeKeepsValues();
     void changeWindowChecksAndMoves();
+    void windowHighlightsTheChosenClass();
+    void demotionAsksASecondTime_data();
+    void demotionAsksASecondTime();
 
 private:
     void AddClass(int grade, const QString &no, const QString &name)
@@ -437,6 +441,54 @@ void TestClasses::changeWindowChecksAndMoves()
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Class_ID From Stu_Main")), 13);
+}
+
+void TestClasses::windowHighlightsTheChosenClass()
+{
+    AddClass(11, QStringLiteral("0901"), QStringLiteral("一班"));
+    TfmGroupDefine w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTreeWidgetItem *klass = FindGradeRow(w.tlGroup, 11)->child(0);
+    w.tlGroup->setCurrentItem(klass);
+    const QImage shot = w.tlGroup->viewport()->grab().toImage();
+    const QColor highlight = w.StyleSelection;
+    // The chosen class's row is drawn in the selection colour, its grey grade cell included.
+    for (int column : {1, 3}) {
+        const QPoint middle = w.tlGroup->visualItemRect(klass).center();
+        const int x = w.tlGroup->header()->sectionViewportPosition(column) + w.tlGroup->header()->sectionSize(column) / 2;
+        const QColor pixel = shot.pixelColor(QPoint(x, middle.y()) * shot.devicePixelRatio());
+        QVERIFY2(qAbs(pixel.red() - highlight.red()) < 24 && qAbs(pixel.blue() - highlight.blue()) < 24,
+                 qPrintable(QStringLiteral("column %1: %2 against %3").arg(column).arg(pixel.name(), highlight.name())));
+    }
+}
+
+void TestClasses::demotionAsksASecondTime_data()
+{
+    QTest::addColumn<bool>("secondAnswer");
+    QTest::newRow("yes: moves") << true;
+    QTest::newRow("no: nothing changes") << false;
+}
+
+void TestClasses::demotionAsksASecondTime()
+{
+    QFETCH(bool, secondAnswer);
+    AddClass(12, QStringLiteral("1201"), QStringLiteral("一班"));
+    AddClass(13, QStringLiteral("1301"), QStringLiteral("一班"));
+    AddStudent(1, 13, QStringLiteral("1301"), QStringLiteral("一班"));
+    TfmStuClassChange w({1});
+    w.show();
+    w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(12));
+    w.cbxGroupName->Choose(QStringLiteral("一班"));
+    FHome->Dialogs.Answers.enqueue(true);
+    FHome->Dialogs.Answers.enqueue(secondAnswer);
+    w.btnOK->click();
+    QCOMPARE(FHome->Dialogs.Questions.size(), 2);
+    QVERIFY(FHome->Dialogs.Questions.at(1).startsWith(QStringLiteral("选中学生中有 1 名学生将降级到 二年级")));
+    QCOMPARE(Count(QStringLiteral("Select Class_ID From Stu_Main")), secondAnswer ? 12 : 13);
+    QCOMPARE(w.result(), int(secondAnswer ? QDialog::Accepted : QDialog::Rejected));
+    if (secondAnswer)
+        QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("已将 1 名学生调至 二年级 一班。"));
 }
 
 QTEST_MAIN(TestClasses)

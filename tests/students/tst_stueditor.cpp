@@ -12,6 +12,8 @@
 #include "support/TTestHome.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +97,11 @@ private slots:
     void fromHistoryNeedsNumber();
     void universityGradeOpensFields();
     void readOnlyInHistoryYear();
+    void birthDateTakesTypedDigits_data();
+    void birthDateTakesTypedDigits();
+    void resultGridShowsTheBonusColumn();
+    void cancelWithChangesAsks_data();
+    void cancelWithChangesAsks();
 
 private:
     // Saves a pupil with values through the editor; returns its id.
@@ -410,6 +417,78 @@ void TestStuEditor::readOnlyInHistoryYear()
     QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(0), QStringLiteral("总分"));
     QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(1), QStringLiteral("80"));
     QCOMPARE(w.cxTLObject->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestStuEditor::birthDateTakesTypedDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("with dashes") << QStringLiteral("2017-04-09");
+    QTest::newRow("digits only") << QStringLiteral("20170409");
+    QTest::newRow("short month and day") << QStringLiteral("2017/4/9");
+}
+
+void TestStuEditor::birthDateTakesTypedDigits()
+{
+    QFETCH(QString, typed);
+    TfmStuInfo w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Into the field with Tab (its first section selected), then the digits as written.
+    w.dtpDate->setFocus(Qt::TabFocusReason);
+    w.dtpDate->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(w.dtpDate, typed);
+    QCOMPARE(w.dtpDate->date(), QDate(2017, 4, 9));
+    // The arrows still step the section under the cursor.
+    w.dtpDate->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(w.dtpDate, Qt::Key_Up);
+    QCOMPARE(w.dtpDate->date(), QDate(2017, 4, 10));
+}
+
+void TestStuEditor::resultGridShowsTheBonusColumn()
+{
+    const int id = SavePupilWithValues();
+    TfmStuInfo w;
+    w.Stu_ID = id;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.cxTLGrade->topLevelItemCount() > 0);
+    QHeaderView *header = w.cxTLGrade->header();
+    const int bonus = 4;   // 附加分
+    QCOMPARE(w.cxTLGrade->headerItem()->text(bonus), QStringLiteral("附加分"));
+    // The column ends inside the visible area and nothing needs scrolling sideways.
+    QVERIFY(header->sectionViewportPosition(bonus) >= 0);
+    QVERIFY(header->sectionViewportPosition(bonus) + header->sectionSize(bonus) <= w.cxTLGrade->viewport()->width());
+    QVERIFY(!w.cxTLGrade->horizontalScrollBar()->isVisible());
+}
+
+void TestStuEditor::cancelWithChangesAsks_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing changed: closes") << false << true << true;
+    QTest::newRow("changed, keep editing") << true << false << false;
+    QTest::newRow("changed, drop them") << true << true << true;
+}
+
+void TestStuEditor::cancelWithChangesAsks()
+{
+    QFETCH(bool, change);
+    QFETCH(bool, answer);
+    QFETCH(bool, closed);
+    const int id = SavePupilWithValues();
+    FHome->Dialogs.Reset();
+    TfmStuInfo w;
+    w.Stu_ID = id;
+    w.show();
+    if (change)
+        ItemRow(w.cxTLObject, 2)->setText(1, QStringLiteral("31"));
+    FHome->Dialogs.Answers.enqueue(answer);
+    w.btnCancel->click();
+    QCOMPARE(FHome->Dialogs.Questions.size(), change ? 1 : 0);
+    QCOMPARE(w.isVisible(), !closed);
+    // Nothing was stored either way.
+    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 31")), 0);
 }
 
 QTEST_MAIN(TestStuEditor)

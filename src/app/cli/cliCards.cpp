@@ -45,7 +45,8 @@ int RunCards(const QStringList &arguments)
 
         const QVector<TCardPage> cards = TCardRun::CardsOf(dm, ids);
         const QString path = QFileInfo(parser.value(QStringLiteral("pdf"))).absoluteFilePath();
-        TCardRun::WritePdf(dm, path, cards);
+        TStderrProgress progress(QStringLiteral("登记卡"));
+        TCardRun::WritePdf(dm, path, cards, progress);
 
         QJsonArray pages;
         for (const TCardPage &card : cards)

@@ -1,5 +1,7 @@
 #include "cliCommon.h"
 
+#include <cstdio>
+
 #include "core/utDM.h"
 #include "core/utDatabaseUpgrade.h"
 #include "core/utErrors.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <cstdio>
 
 void PrintJson(const QJsonDocument &document)
 {
@@ -206,4 +210,19 @@ void ApplyYearOption(const QCommandLineParser &parser, TDM &dm)
     if (year != dm.CurYear && dm.UserID != 0)
         throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
     dm.ViewYear = year;
+}
+
+void TStderrProgress::Start(int parts)
+{
+    FParts = parts;
+    FDone = 0;
+}
+
+void TStderrProgress::Step()
+{
+    ++FDone;
+    // About ten lines for a long run, one for a short one.
+    const int every = qMax(1, FParts / 10);
+    if (FDone % every == 0 || FDone == FParts)
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("%1：已完成 %2/%3").arg(FWhat).arg(FDone).arg(FParts)));
 }

@@ -11,6 +11,8 @@
 
 #include "core/utDBConnection.h"
 
+#include "core/utUserDialogs.h"
+
 class TDM;
 
 // Exit codes: a script tells a wrong call, a refusal and a database failure apart.
@@ -34,6 +36,20 @@ class EQuellaryError;
 // The exit code of a failed run: ExitDatabase when the database was locked, full, read-only or
 // unreadable, else ExitFailed.
 int FailureExit(const EQuellaryError &error);
+// Progress of a long command on standard error: "已完成 N/M" at every tenth and at the end.
+class TStderrProgress final : public TProgress {
+public:
+    explicit TStderrProgress(const QString &what) : FWhat(what) {}
+    void Start(int parts) override;
+    void Step() override;
+    void SetPercent(int) override {}
+    void Finish() override {}
+
+private:
+    QString FWhat;
+    int FParts = 0;
+    int FDone = 0;
+};
 
 // Adds --home, and for commands that log in --user, --password-stdin and --password.
 void AddCommonOptions(QCommandLineParser &parser, bool logsIn);

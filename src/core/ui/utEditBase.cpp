@@ -1,5 +1,7 @@
 #include "utEditBase.h"
 
+#include "utGuardedRun.h"
+
 #include "ui_utEditBase.h"
 
 #include <QAbstractItemView>
@@ -23,7 +25,8 @@ TfmEditBase::TfmEditBase(QWidget *parent) : QDialog(parent), ui(std::make_unique
     btnCancel = ui->btnCancel;
     SetDialogSize(500, 369);
 
-    connect(btnOK, &QPushButton::clicked, this, &TfmEditBase::btnOKClick);
+    // The window's run: a failure is shown, never ends the program.
+    ConnectGuarded(btnOK, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TfmEditBase::btnCancelClick);
 }
 

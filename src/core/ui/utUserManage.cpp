@@ -1,5 +1,6 @@
 #include "utUserManage.h"
 
+#include "utGuardedRun.h"
 #include "utChangePWD.h"
 #include "utEditUser.h"
 
@@ -170,12 +171,12 @@ TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
 
     connect(cxTreeList, &QTreeWidget::currentItemChanged, this, &TfmUserManage::UserFocusChanged);
     connect(PageControl, &QTabWidget::currentChanged, this, &TfmUserManage::PageChanged);
-    connect(btnAdd, &QPushButton::clicked, this, &TfmUserManage::btnAddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmUserManage::btnEditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmUserManage::btnDeleteClick);
-    connect(btnPWD, &QPushButton::clicked, this, &TfmUserManage::btnPWDClick);
-    connect(btnFuncSave, &QPushButton::clicked, this, &TfmUserManage::btnFuncSaveClick);
-    connect(btnGroupSave, &QPushButton::clicked, this, &TfmUserManage::btnGroupSaveClick);
+    ConnectGuarded(btnAdd, this, [this] { btnAddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { btnEditClick(); });
+    ConnectGuarded(btnDelete, this, [this] { btnDeleteClick(); });
+    ConnectGuarded(btnPWD, this, [this] { btnPWDClick(); });
+    ConnectGuarded(btnFuncSave, this, [this] { btnFuncSaveClick(); });
+    ConnectGuarded(btnGroupSave, this, [this] { btnGroupSaveClick(); });
 }
 
 void TfmUserManage::Execute(TDM &session, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "utEnvirList.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "utEnvirEdit.h"
 
 #include "core/ui/utWaitCursor.h"
@@ -98,14 +99,14 @@ TfmEnvirList::TfmEnvirList(TDM &session, QWidget *parent)
     layout->addWidget(tlMain);
     layout->addLayout(buttons);
 
-    connect(btnAdd, &QPushButton::clicked, this, &TfmEnvirList::AddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmEnvirList::EditClick);
+    ConnectGuarded(btnAdd, this, [this] { AddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { EditClick(); });
     connect(tlMain, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
         tlMain->setCurrentItem(row);
         EditClick();
     });
-    connect(btnDelete, &QPushButton::clicked, this, &TfmEnvirList::DeleteClick);
-    connect(btnImport, &QPushButton::clicked, this, &TfmEnvirList::ImportClick);
+    ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
+    ConnectGuarded(btnImport, this, [this] { ImportClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

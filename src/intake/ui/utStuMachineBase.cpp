@@ -32,7 +32,9 @@ TfmStuMachineBase::TfmStuMachineBase(TDM &session, const QString &caption, const
     cxTreeList->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int column = TMachineCollection::VisibleColumns; column < TMachineCollection::ColumnCount; ++column)
         cxTreeList->setColumnHidden(column, true);
-    cxTreeList->header()->resizeSection(TMachineCollection::cNo, 140);
+    // A student number of 19 or 20 characters (a national student number) fits whole.
+    cxTreeList->header()->resizeSection(TMachineCollection::cNo,
+                                        cxTreeList->fontMetrics().horizontalAdvance(QStringLiteral("G11010520180101123X")) + 24);
     cxTreeList->header()->resizeSection(TMachineCollection::cObjectName, 110);
     cxTreeList->header()->resizeSection(TMachineCollection::cValue, 70);
     ApplyListStyle(cxTreeList);

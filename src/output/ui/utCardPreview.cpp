@@ -11,14 +11,13 @@
 namespace {
 void PreviewCards(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
     const QVector<TCardPage> cards = TCardRun::CardsOf(session, stuIDs);
     if (cards.isEmpty())
         return;
     ShowPrintPreview(parent, TCardRun::JobLandscape(cards), [&session, &cards](QPrinter *printer) {
         try {
-            TCardRun::Render(session, *printer, cards);
+            // The preview (or the printing) is the progress while it draws: one step a card.
+            TCardRun::Render(session, *printer, cards, Progress());
         } catch (const EQuellaryError &e) {
             MsgFailure(e);
         }

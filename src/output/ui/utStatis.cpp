@@ -1,5 +1,6 @@
 #include "utStatis.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
@@ -60,7 +61,7 @@ TfmStatis::TfmStatis(TDM &session, QWidget *parent)
         connect(b, &QRadioButton::clicked, this, &TfmStatis::ModeClick);
     btnSearch = new QPushButton(QStringLiteral("查询"), this);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    connect(btnSearch, &QPushButton::clicked, this, &TfmStatis::SearchClick);
+    ConnectGuarded(btnSearch, this, [this] { SearchClick(); });
 
     auto *scope = new QGridLayout;
     scope->addWidget(rbSchool, 0, 0);
@@ -109,7 +110,7 @@ TfmStatis::TfmStatis(TDM &session, QWidget *parent)
 
     btnPrint = new QPushButton(QStringLiteral("打印"), Panel3);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    connect(btnPrint, &QPushButton::clicked, this, &TfmStatis::PrintClick);
+    ConnectGuarded(btnPrint, this, [this] { PrintClick(); });
     if (auto *band = qobject_cast<QBoxLayout *>(Panel3->layout()))
         band->insertWidget(band->indexOf(btnOK), btnPrint);
     btnOK->setVisible(false);
@@ -196,8 +197,6 @@ void TfmStatis::SearchClick()
 
 void TfmStatis::PrintClick()
 {
-    if (!CheckPrinter())
-        return;
     try {
         const QVector<TStatisPage> pages = StatisPages(FSession, Mode());
         if (pages.isEmpty())

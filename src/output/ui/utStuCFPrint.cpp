@@ -12,8 +12,6 @@
 namespace {
 void PreviewPages(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
     const QVector<TStuCFInfo> pages = TStuCFInfo::Load(session, stuIDs);
     if (pages.isEmpty())
         return;

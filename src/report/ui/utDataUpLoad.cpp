@@ -1,5 +1,6 @@
 #include "utDataUpLoad.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "core/ui/utBarProgress.h"
 
 #include "core/ui/utHintInfo.h"
@@ -51,6 +52,8 @@ TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
     btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
     for (QPushButton *button : {btnExportFile, btnUpLoad})
         button->setAutoDefault(false);
+    // Only a package built here and now is uploaded: not one left from before the last changes.
+    btnUpLoad->setEnabled(false);
     RzProgressBar1 = new QProgressBar(Panel2);
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
     RzProgressBar1->setValue(0);
@@ -72,8 +75,8 @@ TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
 
     btnOK->setText(QStringLiteral("另存为"));
     btnCancel->setText(QStringLiteral("关闭"));
-    connect(btnExportFile, &QPushButton::clicked, this, &TfmDataUpLoad::ExportFileClick);
-    connect(btnUpLoad, &QPushButton::clicked, this, &TfmDataUpLoad::UpLoadClick);
+    ConnectGuarded(btnExportFile, this, [this] { ExportFileClick(); });
+    ConnectGuarded(btnUpLoad, this, [this] { UpLoadClick(); });
 }
 
 void TfmDataUpLoad::ExportFileClick()
@@ -89,10 +92,11 @@ void TfmDataUpLoad::ExportFileClick()
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());
         btnExportFile->setEnabled(true);
-        btnUpLoad->setEnabled(true);
+        btnUpLoad->setEnabled(FBuilt);
         return;
     }
     // A built package is uploaded next; building again needs the window opened anew.
+    FBuilt = true;
     btnUpLoad->setEnabled(true);
     MsgHint(QStringLiteral("生成上报文件成功。请上传文件！"));
 }
@@ -100,6 +104,8 @@ void TfmDataUpLoad::ExportFileClick()
 void TfmDataUpLoad::UpLoadClick()
 {
     const QList<QPushButton *> buttons = {btnExportFile, btnUpLoad, btnCancel};
+    if (!FBuilt)
+        return;
     for (QPushButton *button : buttons)
         button->setEnabled(false);
     // The buttons come back whatever happens.
@@ -146,6 +152,12 @@ void SetOpenUrlHook(TOpenUrlHook hook)
 
 void OpenPlatformWebsite(TDM &session)
 {
+    const QString missing =
+        MissingPlatformSettingsText(MissingPlatformSettings(session.PlatformServer, session.PlatformSecret, session.TokenKey));
+    if (!missing.isEmpty()) {
+        MsgHint(missing);
+        return;
+    }
     QUrl url;
     try {
         url = WebsiteLoginUrl(session);
@@ -157,8 +169,7 @@ void OpenPlatformWebsite(TDM &session)
         MsgHint(QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。"));
         return;
     }
-    if (OpenUrlHook())
-        OpenUrlHook()(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = OpenUrlHook() ? OpenUrlHook()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        MsgHint(QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。"));
 }

@@ -35,6 +35,8 @@ protected Q_SLOTS:
 private:
     void ExportFileClick();
     void UpLoadClick();
+
+    bool FBuilt = false;   // a package was built in this window
 };
 
 // The main window's "数据上报": the management edition shows its refusal (before any right is
@@ -42,7 +44,8 @@ private:
 void ShowDataUpLoad(TDM &session, QWidget *parent);
 
 // "登录网站": opens the platform's sign-in address with the website token in the desktop's
-// browser. A missing secret, key or server address is shown in an information box.
+// browser. Missing settings (secret, key, server address) are named at once in an information
+// box; so is a browser that cannot be started.
 void OpenPlatformWebsite(TDM &session);
 // Opens an address in the browser; tests replace it. An empty function restores the desktop's.
 using TOpenUrlHook = std::function<bool(const QUrl &)>;

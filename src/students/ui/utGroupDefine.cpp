@@ -1,5 +1,6 @@
 #include "utGroupDefine.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "utGroupEdit.h"
 
 #include "core/utDM.h"
@@ -43,7 +44,10 @@ TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
     tlGroup->setHeaderLabels({QStringLiteral("年级编码"), QStringLiteral("年级名称"), QStringLiteral("班级号"), QStringLiteral("班级名")});
     tlGroup->setColumnHidden(ColClassID, true);
     tlGroup->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"));
+    // Grid lines both ways; the chosen row stands out over the grey of the grade column and rows.
+    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"
+                                          "QTreeWidget::item:selected { background-color: %1; color: black; }")
+                               .arg(StyleSelection.name()));
     ApplyListStyle(tlGroup);
 
     const auto button = [this](const char *name, const QString &caption) {
@@ -67,9 +71,9 @@ TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
     SetDialogSize(560, 560);
 
     connect(tlGroup, &QTreeWidget::currentItemChanged, this, &TfmGroupDefine::UpdateButtons);
-    connect(btnAdd, &QPushButton::clicked, this, &TfmGroupDefine::AddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmGroupDefine::EditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmGroupDefine::DeleteClick);
+    ConnectGuarded(btnAdd, this, [this] { AddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { EditClick(); });
+    ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
     connect(RzBitBtn1, &QPushButton::clicked, tlGroup, &QTreeWidget::expandAll);
     connect(RzBitBtn2, &QPushButton::clicked, tlGroup, &QTreeWidget::collapseAll);
 }

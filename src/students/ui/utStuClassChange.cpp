@@ -69,15 +69,32 @@ void TfmStuClassChange::btnOKClick()
                      QStringLiteral(" 班？")))
         return;
     try {
+        // A move down deletes history that cannot be restored: asked a second time, explicitly.
+        const int movingDown = TStuClassChange::MovingDown(FSession, FStuIDs, ChosenGrade());
+        if (movingDown > 0
+            && !MsgQuestion(QStringLiteral("选中学生中有 %1 名学生将降级到 ").arg(movingDown) + cbxClassName->currentText()
+                            + QStringLiteral("，他们以前该年的成绩将被删除，且无法恢复。\n是否确定降级？")))
+            return;
         TStuClassChange::Run(FSession, FStuIDs, ChosenGrade(), groupName);
+        FTargetGrade = ChosenGrade();
+        FTargetClass = groupName;
+        MsgHint(QStringLiteral("已将 %1 名学生调至 ").arg(FStuIDs.size()) + cbxClassName->currentText() + QStringLiteral(" ")
+                + groupName + QStringLiteral("。"));
         accept();
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("学生信息保存失败。") + QLatin1Char('\n') + ErrorReason(e));
     }
 }
 
-bool RunClassChange(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
+TClassChangeResult RunClassChange(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
     TfmStuClassChange window(session, stuIDs, parent);
-    return window.exec() == QDialog::Accepted;
+    TClassChangeResult result;
+    result.Moved = window.exec() == QDialog::Accepted;
+    if (result.Moved) {
+        result.Count = int(stuIDs.size());
+        result.GradeCode = window.TargetGrade();
+        result.ClassName = window.TargetClass();
+    }
+    return result;
 }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +34,37 @@ enum { ColGradeName = 0, ColNum = 1, ColText = 2, ColAddValue = 3, ColAddNum = 4
 constexpr int ValueRole = Qt::UserRole + 1;
 
 // Number entry in the value column only; the label column takes no typing.
+// A date typed as written, "2017-04-09": a section filled by its digits moves on by itself, so
+// the separator typed right after it is taken as already passed rather than skipping the next
+// section too.
+class TTypedDateEdit final : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString text = event->text();
+        const bool separator = text == QStringLiteral("-") || text == QStringLiteral("/") || text == QStringLiteral(".");
+        if (separator && FMovedOn) {
+            FMovedOn = false;
+            event->accept();
+            return;
+        }
+        const Section before = currentSection();
+        QDateEdit::keyPressEvent(event);
+        FMovedOn = !text.isEmpty() && text.at(0).isDigit() && currentSection() != before;
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        FMovedOn = false;
+        QDateEdit::focusInEvent(event);
+    }
+
+private:
+    bool FMovedOn = false;
+};
+
 class TValueDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -114,8 +146,9 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     edtGroupNo = lineEdit("edtGroupNo", 10);
     SetEditable(edtGroupNo, false);
     cbxNation = named(new QComboBox(TabSheet1), "cbxNation");
-    dtpDate = named(new QDateEdit(TabSheet1), "dtpDate");
-    dtpDate->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    dtpDate = named(new TTypedDateEdit(TabSheet1), "dtpDate");
+    // Digits can be typed straight in (the "-" moves on), the arrows still step the section.
+    dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDate->setCalendarPopup(true);
     edtIDCardNo = lineEdit("edtIDCardNo", 20);
     edtArea = lineEdit("edtArea", 6);
@@ -166,7 +199,14 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     cxTLGrade->setColumnHidden(ColAddValue, true);
     cxTLGrade->setRootIsDecorated(false);
     cxTLGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxTLGrade->header()->resizeSection(ColGradeName, 160);
+    // Every column in sight, 附加分 included: the name takes what the numbers leave.
+    cxTLGrade->header()->setStretchLastSection(false);
+    cxTLGrade->header()->setSectionResizeMode(ColGradeName, QHeaderView::Stretch);
+    for (int column : {int(ColNum), int(ColText), int(ColAddNum)}) {
+        cxTLGrade->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        cxTLGrade->header()->resizeSection(column, 52);
+    }
+    cxTLGrade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ApplyListStyle(cxTLGrade);
 
     auto *grids = new QHBoxLayout;
@@ -189,6 +229,7 @@ void TfmStuInfo::showEvent(QShowEvent *event)
     if (!FPrepared) {
         FPrepared = true;
         Prepare();
+        FShownState = EditedState();
     }
     TfmEditBase::showEvent(event);
 }
@@ -541,6 +582,29 @@ void TfmStuInfo::btnOKClick()
         EditMode = SavedMode;
         MsgHint(QStringLiteral("学生信息保存失败。") + QLatin1Char('\n') + ErrorReason(e));
     }
+}
+
+QString TfmStuInfo::EditedState() const
+{
+    QStringList state{cbxClassName->currentText(), edtname->text(), edtNo->text(), cbxsex->currentText(),
+                      cbxGroupName->currentText(), cbxNation->currentText(), dtpDate->date().toString(Qt::ISODate),
+                      edtIDCardNo->text(), edtArea->text(), edtAddress->text()};
+    for (int row = 0; row < cxTLObject->topLevelItemCount(); ++row)
+        state.append(cxTLObject->topLevelItem(row)->text(ColValue));
+    return state.join(QChar(0x1f));
+}
+
+bool TfmStuInfo::Changed() const
+{
+    return FPrepared && !ReadOnlyView && EditedState() != FShownState;
+}
+
+void TfmStuInfo::reject()
+{
+    // Typed values are not dropped without asking.
+    if (!Saved && Changed() && !MsgQuestion(QStringLiteral("学生信息已修改，尚未保存。是否放弃修改并关闭？")))
+        return;
+    TfmEditBase::reject();
 }
 
 bool EditStudent(TDM &session, QWidget *parent, int stuID, bool *gradeChanged)

@@ -62,6 +62,12 @@ public:
 
     // The fields as the save checks and writes them.
     TStudentFields Fields() const;
+    // True when a field or value differs from what the window showed when it opened.
+    bool Changed() const;
+
+public Q_SLOTS:
+    // 取消, Esc and the close box: asks before dropping changed values.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -86,7 +92,11 @@ private:
     QWidget *FieldWidget(TStuField field) const;
     QVector<TValueEntry> EnteredValues() const;
 
+    // Every field and value as one text, to tell whether anything was changed.
+    QString EditedState() const;
+
     bool FPrepared = false;
+    QString FShownState;
     bool FChanging = false;
     QVector<QPair<int, QString>> FGrades;
 };
