@@ -1119,7 +1119,7 @@ void TStuImport::WriteStudent(TSQLDB &db, const TPlan &step, int id, const QHash
     for (const TImportItem &item : Items) {
         if (!Applies(item.Rule, grade, row[slSex]))
             continue;
-        if (Stored(QLatin1String(item.Key)))
+        if (Stored(item.Slot))
             db.RunSQL(InsertValueSql, {id, item.ObjectID, StoredValue(dataLens, item, row[item.Slot]), item.ObjectType});
         else if (FParams.Range == irBasic)
             db.RunSQL(InsertValueSql, {id, item.ObjectID, QVariant(), item.ObjectType});
@@ -1138,7 +1138,7 @@ void TStuImport::WriteItems(TSQLDB &db, const TPlan &step, const QHash<int, int>
         existing.insert(had.Value(r, 0).toInt());
     db.RunSQL(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "), {step.StuID});
     for (const TImportItem &item : Items) {
-        if (!Applies(item.Rule, grade, row[slSex]) || !Stored(QLatin1String(item.Key)))
+        if (!Applies(item.Rule, grade, row[slSex]) || !Stored(item.Slot))
             continue;
         const QVariant value = StoredValue(dataLens, item, row[item.Slot]);
         if (existing.contains(item.ObjectID))

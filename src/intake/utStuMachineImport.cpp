@@ -306,7 +306,7 @@ void SaveRow(TDM &session, TSQLDB &sql, const TMachineRow &row)
 }
 } // namespace
 
-bool TStuMachineImport::Save(const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure,
+bool TStuMachineImport::Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure,
                              bool *databaseFault)
 {
     try {

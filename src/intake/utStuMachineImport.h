@@ -98,6 +98,6 @@ public:
     // returns whether it was saved; a failure leaves the database as it was. showRow is called
     // with each row's index before it is written; failure, when given, receives the reason, and
     // databaseFault whether the database was locked, full, read-only or unreadable.
-    static bool Save(const TMachineCollection &list, const std::function<void(int)> &showRow = {},
+    static bool Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow = {},
                      QString *failure = nullptr, bool *databaseFault = nullptr);
 };

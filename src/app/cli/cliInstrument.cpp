@@ -94,7 +94,7 @@ int RunInstrument(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("save"))) {
         QString reason;
         bool databaseFault = false;
-        const bool saved = TStuMachineImport::Save(list, {}, &reason, &databaseFault);
+        const bool saved = TStuMachineImport::Save(dm, list, {}, &reason, &databaseFault);
         out.insert(QStringLiteral("saved"), saved);
         if (!saved) {
             out.insert(QStringLiteral("reason"), reason);
