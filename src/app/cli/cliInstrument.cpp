@@ -73,7 +73,7 @@ int RunInstrument(const QStringList &arguments)
     TMachineCollection list;
     QJsonArray rows;
     for (int index = 0; index < records.size(); ++index) {
-        if (TStuMachineImport::Collect(maker, records.at(index), list))
+        if (TStuMachineImport::Collect(dm, maker, records.at(index), list))
             rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
         else
             rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
