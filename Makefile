@@ -1,12 +1,13 @@
 # make run:  installs what is needed, builds, creates a demonstration database when none exists,
 #            and starts the program in the reporting edition on the database beside it.
 # make test: installs, builds and runs every test.
+# make fuzz: runs the readers' fuzz targets for a short time each (scripts/fuzz).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test fuzz bench clean
 
 all: build
 
@@ -25,6 +26,10 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Each reader's fuzz target for FUZZ_SECONDS (15) seconds, built with clang in build-fuzz/.
+fuzz: deps
+	scripts/fuzz
 
 bench: build
 	cmake --build $(BUILD) --target bench_grading -j $(JOBS)
