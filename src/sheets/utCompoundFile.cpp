@@ -4,12 +4,16 @@
 
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 MaxSectorNumber = 0xFFFFFFFA;
 constexpr int HeaderSize = 512;
 constexpr int MiniSectorSize = 64;
 constexpr int EntrySize = 128;
+// As many sectors as the chain has.
+constexpr qsizetype WholeChain = std::numeric_limits<qsizetype>::max();
 
 const QByteArray Signature = QByteArray::fromHex("D0CF11E0A1B11AE1");
 } // namespace
@@ -107,7 +111,7 @@ void TCompoundFile::ReadFat()
 
 void TCompoundFile::ReadDirectory()
 {
-    const QByteArray dir = ChainData(U32(0x30), FSectorCount);
+    const QByteArray dir = ChainData(U32(0x30), WholeChain);
     const bool version4 = FSectorSize == 4096;
     for (qsizetype pos = 0; pos + EntrySize <= dir.size(); pos += EntrySize) {
         const char *e = dir.constData() + pos;

@@ -27,7 +27,8 @@ private:
 
     quint32 U32(qsizetype pos) const;
     QByteArray Sector(quint32 sector) const;
-    // The sectors of a chain, at most `wanted` of them; raises when it loops or leaves the table.
+    // The sectors of a chain, at most `wanted` of them; raises when it leaves the table or runs
+    // longer than the sectors there are (a loop).
     QVector<quint32> Chain(quint32 start, const QVector<quint32> &table, quint32 limit, qsizetype wanted) const;
     QByteArray ChainData(quint32 start, qsizetype wanted) const;
     void ReadFat();
