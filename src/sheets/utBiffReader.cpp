@@ -26,6 +26,13 @@ struct TRecord {
 
     quint16 U16(qsizetype pos) const { return qFromLittleEndian<quint16>(Data.data() + pos); }
     quint32 U32(qsizetype pos) const { return qFromLittleEndian<quint32>(Data.data() + pos); }
+    double F64(qsizetype pos) const
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(Data.data() + pos);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     // Raises unless the record holds at least `size` bytes.
     void Need(qsizetype size) const
     {
@@ -324,7 +331,7 @@ private:
         }
     }
 
-    QString NumberText(double value, quint16 xf) const
+    QString NumberCell(double value, quint16 xf) const
     {
         const TNumberKind kind = xf < FXfKinds.size() ? FXfKinds.at(xf) : TNumberKind::Plain;
         return NumberCellText(value, kind, FDate1904);
@@ -372,24 +379,20 @@ private:
                 r.Need(8);
                 builder.Set(r.U16(0) + 1, r.U16(2) + 1, RecordString(r, 6, true));
                 break;
-            case rtNumber: {
+            case rtNumber:
                 r.Need(14);
-                double value;
-                std::memcpy(&value, r.Data.data() + 6, sizeof value);
-                value = qFromLittleEndian(value);
-                builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberText(value, r.U16(4)));
+                builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberCell(r.F64(6), r.U16(4)));
                 break;
-            }
             case rtRK:
                 r.Need(10);
-                builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberText(RkValue(r.U32(6)), r.U16(4)));
+                builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberCell(RkValue(r.U32(6)), r.U16(4)));
                 break;
             case rtMulRk: {
                 r.Need(12);
                 const int row = r.U16(0) + 1, firstCol = r.U16(2) + 1;
                 const qsizetype count = (r.Data.size() - 6) / 6;
                 for (qsizetype i = 0; i < count; ++i)
-                    builder.Set(row, firstCol + int(i), NumberText(RkValue(r.U32(6 + 6 * i)), r.U16(4 + 6 * i)));
+                    builder.Set(row, firstCol + int(i), NumberCell(RkValue(r.U32(6 + 6 * i)), r.U16(4 + 6 * i)));
                 break;
             }
             case rtBoolErr:
@@ -402,10 +405,7 @@ private:
                 r.Need(20);
                 formulaRow = -1;
                 if (r.U16(12) != 0xFFFF) {
-                    double value;
-                    std::memcpy(&value, r.Data.data() + 6, sizeof value);
-                    value = qFromLittleEndian(value);
-                    builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberText(value, r.U16(4)));
+                    builder.Set(r.U16(0) + 1, r.U16(2) + 1, NumberCell(r.F64(6), r.U16(4)));
                 } else if (r.Data.at(6) == 0) {
                     formulaRow = r.U16(0) + 1;
                     formulaCol = r.U16(2) + 1;

@@ -326,7 +326,7 @@ private:
         return true;
     }
 
-    QString NumberText(const QString &raw, int style) const
+    QString NumberCell(const QString &raw, int style) const
     {
         bool ok = false;
         const double x = raw.trimmed().toDouble(&ok);
@@ -394,7 +394,7 @@ private:
             return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         if (type == QLatin1String("d"))
             return value.left(10);
-        return value.isEmpty() ? QString() : NumberText(value, style);
+        return value.isEmpty() ? QString() : NumberCell(value, style);
     }
 
     QByteArray FFile;
