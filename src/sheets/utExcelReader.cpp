@@ -71,6 +71,10 @@ TNumberKind KindOfFormatCode(const QString &code)
 
 QString NumberCellText(double x, TNumberKind kind, bool date1904)
 {
+    // Whole numbers of up to 15 digits (student numbers, counts) are written directly: the same
+    // text as NumberText's, without its costly general formatting.
+    if (kind == TNumberKind::Plain && std::abs(x) < 1e15 && x == std::trunc(x))
+        return QString::number(qint64(x));
     if (kind == TNumberKind::Plain || !std::isfinite(x) || x < 0 || x > 2958465)
         return NumberText(x);
     const double fraction = x - std::floor(x);
