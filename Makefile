@@ -2,12 +2,13 @@
 #            and starts the program in the reporting edition on the database beside it.
 # make test: installs, builds and runs every test.
 # make fuzz: runs the readers' fuzz targets for a short time each (scripts/fuzz).
+# make package: the Debian package $(BUILD)/quellary_<version>_amd64.deb (make package-check checks it).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test fuzz bench clean
+.PHONY: all deps build run test fuzz bench package package-check clean
 
 all: build
 
@@ -30,6 +31,13 @@ test: build
 # Each reader's fuzz target for FUZZ_SECONDS (15) seconds, built with clang in build-fuzz/.
 fuzz: deps
 	scripts/fuzz
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/quellary_*_amd64.deb
+
+package-check: package
+	packaging/check-package $$(ls -t $(BUILD)/quellary_*_amd64.deb | head -1)
 
 bench: build
 	cmake --build $(BUILD) --target bench_grading -j $(JOBS)

@@ -161,7 +161,7 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
     sqlite3_extended_result_codes(FDb, 1);
     try {
         if (!create)
-            CheckSchema();
+            CheckSchemaRecovering(mode);
         ExecScript(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000;"));
         // Files of earlier versions may be in WAL mode, which fails on a network share.
         if (!FReadOnly && JournalMode() == QStringLiteral("wal"))
@@ -181,6 +181,39 @@ QString TDBConnection::JournalMode()
         mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
     sqlite3_reset(stmt);
     return mode;
+}
+
+void TDBConnection::CheckSchemaRecovering(TOpenMode mode)
+{
+    try {
+        CheckSchema();
+    } catch (const EDatabaseError &e) {
+        // A run that was killed in the middle of a write leaves a hot journal, which only a
+        // connection that may write can roll back. A reader rolls it back once read-write and
+        // goes on reading.
+        if (mode != TOpenMode::ReadOnly || e.Code() != SQLITE_READONLY_ROLLBACK)
+            throw;
+        RollBackHotJournal(FFileName);
+        CheckSchema();
+    }
+}
+
+void TDBConnection::RollBackHotJournal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 8000);
+        sqlite3_extended_result_codes(db, 1);
+        // The first read of a connection that may write rolls the journal back.
+        rc = sqlite3_exec(db, "Select Count(*) From sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("上次写入数据库时程序意外中止，留下了未完成的写入。需要以读写方式打开一次数据库才能撤销它，"
+                                            "但无法以读写方式打开：%1").arg(path),
+                             code == SQLITE_BUSY ? code : SQLITE_READONLY_ROLLBACK);
 }
 
 void TDBConnection::CheckSchema()

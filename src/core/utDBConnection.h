@@ -38,7 +38,8 @@ public:
     // Opens a database file. An existing file is checked before anything is written to it: it
     // must be a SQLite database holding this program's tables. Throws EDatabaseError with the
     // reason (file missing, not a database, not ours, locked, no permission). Opened files use a
-    // rollback journal, which works on a network share and in a read-only folder.
+    // rollback journal, which works on a network share and in a read-only folder. A hot journal
+    // (a writer was killed) is rolled back even when the file is opened for reading only.
     void Open(const QString &path, TOpenMode mode = TOpenMode::ReadWrite);
     bool ReadOnly() const { return FReadOnly; }
     void Close();
@@ -73,6 +74,10 @@ public:
     // Called after a statement that may write ran: counts the writes of the tables it names.
     void NoteWrite(const TPreparedStatement &statement);
 
+    // SQLite's data version: it changes when another connection committed a write since this
+    // connection last read. A run that checks before it locks compares it under the lock.
+    qint64 DataVersion();
+
     // Unique among the openings of connections in the process. Stamps of two openings can
     // coincide, so a cache that outlives one keeps this with its stamp.
     quint64 Serial() const { return FSerial; }
@@ -94,6 +99,8 @@ private:
     // Runs statements that write no table (transaction control).
     void Execute(const QString &sql);
     void CheckSchema();
+    void CheckSchemaRecovering(TOpenMode mode);
+    static void RollBackHotJournal(const QString &path);
     QString JournalMode();
     void ClearCache();
 
@@ -101,7 +108,6 @@ private:
     QString FFileName;
     bool FReadOnly = false;
     quint64 FSerial = 0;
-    qint64 DataVersion();
 
     void EvictLeastRecentlyUsed();
 

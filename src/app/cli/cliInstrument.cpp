@@ -59,9 +59,8 @@ int RunInstrument(const QStringList &arguments)
         throw TCliError{e.Message(), ExitFailed};
     }
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utMachine"));
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utMachine"));
 
     TMachineCollection list;
     QJsonArray rows;
@@ -100,13 +99,35 @@ int RunInstrument(const QStringList &arguments)
     int exitCode = 0;
     if (parser.isSet(QStringLiteral("save"))) {
         QString reason;
-        const bool saved = TStuMachineImport::Save(list, {}, &reason);
+        bool databaseFault = false;
+        const bool saved = TStuMachineImport::Save(list, {}, &reason, &databaseFault);
         out.insert(QStringLiteral("saved"), saved);
         if (!saved) {
             out.insert(QStringLiteral("reason"), reason);
-            exitCode = 1;
+            QTextStream(stderr) << reason << Qt::endl;
+            exitCode = databaseFault ? ExitDatabase : ExitFailed;
         }
-    }
-    PrintJson(QJsonDocument(out));
-    return exitCode;
+        int succeeded = 0;
+        for (int row = 0; row < list.Count(); ++row)
+            succeeded += list.Row(row).Succeeded() ? 1 : 0;
+
+        QJsonObject out{{QStringLiteral("maker"), maker},
+                        {QStringLiteral("records"), records.size()},
+                        {QStringLiteral("collected"), list.Count()},
+                        {QStringLiteral("succeeded"), succeeded},
+                        {QStringLiteral("failed"), list.Count() - succeeded},
+                        {QStringLiteral("rows"), rows}};
+        int exitCode = 0;
+        if (parser.isSet(QStringLiteral("save"))) {
+            QString reason;
+            const bool saved = TStuMachineImport::Save(dm, list, {}, &reason);
+            out.insert(QStringLiteral("saved"), saved);
+            if (!saved) {
+                out.insert(QStringLiteral("reason"), reason);
+                exitCode = 1;
+            }
+        }
+        PrintJson(QJsonDocument(out));
+        return exitCode;
+    });
 }

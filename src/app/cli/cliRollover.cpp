@@ -21,13 +21,12 @@ int RunRollover(const QStringList &arguments)
     if (!parser.isSet(QStringLiteral("yes")))
         throw TCliError{RolloverQuestion + QStringLiteral("（学年度升级不可逆，请加 --yes 确认）")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utStuToHis"));
-    const int year = dm.CurYear;
-    QTextStream err(stderr);
-    TNullProgress progress;
-    const TRolloverOutcome outcome = TStuToHIS::Run(dm, progress, [&err](const QString &line) { err << line << Qt::endl; });
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utStuToHis"));
+        const int year = dm.CurYear;
+        QTextStream err(stderr);
+        TNullProgress progress;
+        const TRolloverOutcome outcome = TStuToHIS::Run(dm, progress, [&err](const QString &line) { err << line << Qt::endl; });
 
     QJsonArray log;
     for (const QString &line : outcome.Log)
@@ -49,5 +48,6 @@ int RunRollover(const QStringList &arguments)
     case TRolloverOutcome::Refused: return ExitRefused;
     case TRolloverOutcome::Failed: break;
     }
-    return ExitFailed;
+    return outcome.Environmental ? ExitDatabase : ExitFailed;
+    });
 }
