@@ -1,13 +1,14 @@
 # make run:  installs what is needed, builds, creates a demonstration database when none exists,
 #            and starts the program in the reporting edition on the database beside it.
 # make test: installs, builds and runs every test.
+# make fuzz: runs the readers' fuzz targets for a short time each (scripts/fuzz).
 # make package: the Debian package $(BUILD)/quellary_<version>_amd64.deb (make package-check checks it).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench package package-check clean
+.PHONY: all deps build run test fuzz bench package package-check clean
 
 all: build
 
@@ -26,6 +27,10 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Each reader's fuzz target for FUZZ_SECONDS (15) seconds, built with clang in build-fuzz/.
+fuzz: deps
+	scripts/fuzz
 
 package: build
 	cd $(BUILD) && cpack -G DEB

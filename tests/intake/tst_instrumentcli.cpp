@@ -102,6 +102,27 @@ private slots:
         QCOMPARE(ValueCount(FHome->Dm), 1);
     }
 
+    void overLongLineReported()
+    {
+        const QString path = FHome->FDir.filePath(QStringLiteral("long.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ToGBBytes(Height) + "\n" + QByteArray(5000, '7') + "\n" + ToGBBytes(Example) + "\n");
+        file.close();
+        const TCliRun run = Run({path, QStringLiteral("--maker"), QStringLiteral("13")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Json.value(QStringLiteral("records")).toInt(), 3);
+        QCOMPARE(run.Json.value(QStringLiteral("tooLong")).toInt(), 1);
+        const QJsonObject row = run.Json.value(QStringLiteral("rows")).toArray().at(1).toObject();
+        QCOMPARE(row.value(QStringLiteral("record")).toInt(), 2);
+        QCOMPARE(row.value(QStringLiteral("tooLong")).toBool(), true);
+        QCOMPARE(row.value(QStringLiteral("collected")).toBool(), false);
+        const QString text = QStringLiteral("第 2 条超过 4096 字节，不是有效的记录，未采集。");
+        QCOMPARE(row.value(QStringLiteral("text")).toString(), text);
+        QVERIFY2(run.Err.contains(text), qPrintable(run.Err));
+        QCOMPARE(run.Json.value(QStringLiteral("rows")).toArray().at(2).toObject().value(QStringLiteral("success")).toBool(), true);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -111,6 +132,8 @@ private slots:
         QTest::newRow("maker out of range") << QStringList{QStringLiteral("FILE"), "--maker", "21"} << 2 << "--maker";
         QTest::newRow("no file") << QStringList{"--maker", "13"} << 2 << "记录文件";
         QTest::newRow("missing file") << QStringList{"/nonexistent/records.txt", "--maker", "13"} << 1 << "无法读取记录文件";
+        // A file without end is refused at the size limit, not read until memory ends.
+        QTest::newRow("endless file") << QStringList{"/dev/zero", "--maker", "13"} << 1 << "超过 16 MB";
         QTest::newRow("no right") << QStringList{QStringLiteral("FILE"), "--maker", "13", "--user", "教师"} << 3
                                   << "当前用户没有操作此功能的权限！";
     }

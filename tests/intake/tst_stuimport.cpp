@@ -620,7 +620,7 @@ void TStuImportTest::corruptWorkbook()
     const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, bad));
     QCOMPARE(outcome.Kind, TImportOutcome::Failed);
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
-    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("导入时发生异常。\r\n错误信息：Excel文件“bad.xls”已损坏或不完整")),
+    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("导入时发生异常。\r\n错误信息：Excel文件“bad.xls”无法读取：文件已损坏或不是有效的 Excel 文件。")),
              qPrintable(FHome->Dialogs.Hints.first()));
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
 }
