@@ -26,9 +26,13 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Every benchmark of bench/ (one folder each), built and run one after the other, offscreen.
+BENCHES := $(sort $(notdir $(patsubst %/main.cpp,%,$(wildcard bench/*/main.cpp))))
+
 bench: build
-	cmake --build $(BUILD) --target bench_grading -j $(JOBS)
-	$(BUILD)/bin/bench_grading
+	cmake --build $(BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
+	set -e; for name in $(BENCHES); do \
+	  echo "== bench_$$name"; QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_$$name; done
 
 clean:
 	rm -rf $(BUILD)
