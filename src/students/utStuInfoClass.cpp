@@ -285,47 +285,15 @@ TParams TotalParams(int stuID, const TResultRec &total)
                    {QStringLiteral("Param4"), total.AddNum}};
 }
 
-// The insert of `rows` result rows in one statement, its values bound "Param0", "Param1", ...
-// nine a row. The texts are made once: the connection finds a text it has seen by its address.
-const QString &ResultInsertText(int rows)
-{
-    static QStringList texts;
-    while (texts.size() < rows) {
-        const int count = texts.size() + 1;
-        QString sql = QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values");
-        for (int row = 0; row < count; ++row) {
-            sql += row == 0 ? QStringLiteral("(") : QStringLiteral(", (");
-            for (int column = 0; column < 9; ++column)
-                sql += (column == 0 ? QStringLiteral(":Param") : QStringLiteral(", :Param")) + QString::number(row * 9 + column);
-            sql += QLatin1Char(')');
-        }
-        texts.append(sql);
-    }
-    return texts.at(rows - 1);
-}
-
-// Inserts the result rows of a student, a few rows a statement (one statement per row would
-// cost a run of the statement each), and writes the total when asked.
 void InsertCurrentResults(TSQLDB &db, int stuID, const TResultSet &result, bool updateTotals)
 {
-    constexpr int RowsPerStatement = 16;
-    for (int first = 0; first < result.size(); first += RowsPerStatement) {
-        const int rows = qMin(RowsPerStatement, int(result.size()) - first);
-        QVariantList values;
-        values.reserve(rows * 9);
-        for (int row = first; row < first + rows; ++row) {
-            const TResultRec &rec = result.at(row);
-            values << stuID << rec.Result_ID << rec.ResultValue << rec.ResultCode << rec.ResultText << rec.ObjectValue
-                   << rec.ObjectType << rec.AddValue << rec.AddNum;
-        }
-        db.Exec(ResultInsertText(rows), TSQLDB::PositionalParams(values));
-    }
-    if (!updateTotals)
-        return;
-    for (const TResultRec &row : result)
-        if (row.Result_ID == rcTotal)
+    for (const TResultRec &row : result) {
+        db.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :Param5, :param6, :param7, :param8)"),
+                ResultRowParams(stuID, row));
+        if (updateTotals && row.Result_ID == rcTotal)
             db.Exec(QStringLiteral("Update STU_Main Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0"),
                     TotalParams(stuID, row));
+    }
 }
 
 } // namespace
