@@ -1,12 +1,13 @@
 # make run:  installs what is needed, builds, creates a demonstration database when none exists,
 #            and starts the program in the reporting edition on the database beside it.
 # make test: installs, builds and runs every test.
+# make package: the Debian package $(BUILD)/quellary_<version>_amd64.deb (make package-check checks it).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench package package-check clean
 
 all: build
 
@@ -25,6 +26,13 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/quellary_*_amd64.deb
+
+package-check: package
+	packaging/check-package $$(ls -t $(BUILD)/quellary_*_amd64.deb | head -1)
 
 # Every benchmark of bench/ (one folder each), built and run one after the other, offscreen.
 BENCHES := $(sort $(notdir $(patsubst %/main.cpp,%,$(wildcard bench/*/main.cpp))))

@@ -12,7 +12,7 @@
 #include "core/utUserDialogs.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -100,8 +100,8 @@ void WriteXlsx(const QString &path, const QVector<QStringList> &rows)
 
 void Run(QTextStream &out, const QString &label, const QString &file)
 {
-    ExecSQL(QStringLiteral("Delete From Stu_Main"));
-    ExecSQL(QStringLiteral("Delete From STU_ObjectData"));
+    dm.Exec(QStringLiteral("Delete From Stu_Main"));
+    dm.Exec(QStringLiteral("Delete From STU_ObjectData"));
     QElapsedTimer timer;
     timer.start();
     TStuImport import(TImportParams::Make(itMiddle, irAll, {}, file));
@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
     TBenchSchool school(1);
     const QTemporaryDir &dir = school.Dir;
 
-    const TDataSet klass = OpenQuery(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
+    const TDataSet klass = dm.Open(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
     const QVector<QStringList> data = MakeRows(rows, klass.Value(0, 0).toString(), klass.Value(0, 1).toString());
     QElapsedTimer timer;
     timer.start();

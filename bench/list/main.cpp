@@ -15,7 +15,7 @@
 #include "main/ui/utMain.h"
 #include "main/ui/utStudentListModel.h"
 #include "main/utBatchGrade.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         window.tvClass->setCurrentItem(root->child(0));
         QApplication::processEvents();
         timer.start();
-        const QVector<TStudentRow> rows = TStuPub::StudentRows(TTreeNode::School(), -1, dm.ViewYear);
+        const QVector<TStudentRow> rows = TStuPub::StudentRows(dm, TTreeNode::School(), -1, dm.ViewYear);
         const qint64 read = timer.elapsed();
         timer.restart();
         window.tvClass->setCurrentItem(root);   // the tree click: list, count line, first row, details

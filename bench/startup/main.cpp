@@ -69,12 +69,12 @@ int RunChild(int argc, char *argv[], const QString &home)
     settings.IsServer = true;
     TDM dm;
     dm.ApplySettings(settings);
-    QCoreApplication::setApplicationName(ApplicationTitle());
+    QCoreApplication::setApplicationName(ApplicationTitle(dm));
     TConsoleDialogs dialogs(true);
     SetUserDialogs(&dialogs);
 
     QTextStream out(stdout);
-    TfmLogin login(settings);
+    TfmLogin login(dm, settings);
     ShowAndWaitForPaint(login);
     out << "login window" << Qt::endl;
 
@@ -84,14 +84,14 @@ int RunChild(int argc, char *argv[], const QString &home)
     input.AddressMode = false;
     input.DBPath = DefaultDatabaseFile();
     input.UserName = QStringLiteral("管理员");
-    if (login.Core().Login(input) != TLoginResult::Success || PrepareMainWindow() != TLoginResult::Success) {
+    if (login.Core().Login(input) != TLoginResult::Success || PrepareMainWindow(dm) != TLoginResult::Success) {
         out << "login failed" << Qt::endl;
         return 1;
     }
     login.hide();
     int exitCode = 0;
     {
-        TfmMain mainWindow;
+        TfmMain mainWindow(dm);
         ShowAndWaitForPaint(mainWindow);
         out << "main window " << timer.elapsed() << Qt::endl;
         mainWindow.close();

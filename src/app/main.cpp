@@ -3,13 +3,16 @@
 #include "core/ui/utChangePWD.h"
 #include "core/ui/utGuiDialogs.h"
 #include "core/ui/utLogin.h"
+#include "core/ui/utNewSchool.h"
 #include "core/utDM.h"
 #include "core/utLoginCore.h"
 #include "core/utSettings.h"
 #include "main/ui/utMain.h"
+#include "utVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
@@ -17,6 +20,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(QUELLARY_VERSION));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellary")));
 
     // Qt's own texts (standard buttons, file dialogs, print preview) in Chinese.
     QTranslator qtTranslator;
@@ -25,6 +30,7 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("本次以服务端（上报版）启动。"));
     const QCommandLineOption clientOption(QStringLiteral("client"), QStringLiteral("本次以客户端（管理版）启动。"));
     const QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("程序目录（DataBase 与 quellary.ini 所在）。"),
@@ -37,6 +43,11 @@ int main(int argc, char *argv[])
     if (parser.isSet(homeOption))
         SetProgramFolder(parser.value(homeOption));
 
+    TGuiDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    // A new installation's empty home: create the school, or choose the shared school folder.
+    TfmNewSchool::AskWhenEmpty();
+
     // The edition and build are fixed for the run: the installation's settings, or the option.
     TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
     if (parser.isSet(serverOption))
@@ -46,29 +57,26 @@ int main(int argc, char *argv[])
 
     TDM dm;
     dm.ApplySettings(settings);
-    QCoreApplication::setApplicationName(ApplicationTitle());
-
-    TGuiDialogs dialogs;
-    SetUserDialogs(&dialogs);
+    QCoreApplication::setApplicationName(ApplicationTitle(dm));
 
     int exitCode = 0;
     {
-        TfmLogin login(settings);
+        TfmLogin login(dm, settings);
         if (login.exec() != QDialog::Accepted) {
             SetUserDialogs(nullptr);
             return 0;
         }
     }
-    if (PrepareMainWindow() != TLoginResult::Success) {
+    if (PrepareMainWindow(dm) != TLoginResult::Success) {
         SetUserDialogs(nullptr);
         return 0;
     }
 
     {
-        TfmMain mainWindow;
+        TfmMain mainWindow(dm);
         mainWindow.show();
         // Once the window is up: a user still without a password is asked to set one.
-        QTimer::singleShot(0, &mainWindow, [&mainWindow] { AskForPasswordChange(&mainWindow); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { AskForPasswordChange(dm, &mainWindow); });
         exitCode = QApplication::exec();
     }
     dm.ADOConn.Close();

@@ -195,11 +195,11 @@ void CheckDatabaseFile(const QString &fileName)
         throw EDatabaseError(QStringLiteral("数据库文件已损坏：%1").arg(fileName), SQLITE_CORRUPT);
 }
 
-void RestoreDatabase(const QString &fileName)
+void RestoreDatabase(TDM &session, const QString &fileName)
 {
     CheckDatabaseFile(fileName);
-    const QString connected = DM->ADOConn.FileName();
-    DM->ADOConn.Close();
+    const QString connected = session.ADOConn.FileName();
+    session.ADOConn.Close();
     const QString database = DefaultDatabaseFile();
     try {
         CopyDatabaseFile(fileName, database);
@@ -207,10 +207,10 @@ void RestoreDatabase(const QString &fileName)
         // The database file is as it was: the session goes on with it until the program ends.
         try {
             if (!connected.isEmpty())
-                DM->ADOConn.Open(connected);
+                session.ADOConn.Open(connected);
         } catch (const EQuellaryError &) {
         }
         throw;
     }
-    DM->ADOConn.Open(database);
+    session.ADOConn.Open(database);
 }

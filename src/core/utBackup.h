@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+class TDM;
+
 inline const QString BackupFolderName = QStringLiteral("备份数据");
 inline const QString BackupFilter = QStringLiteral("备份文件 (*.bak)");
 inline const QString BackupSuffix = QStringLiteral("bak");
@@ -57,4 +59,4 @@ void CheckDatabaseFile(const QString &fileName);
 // before anything changes), closes the data module's connection, puts a copy of the file in
 // place of the program folder's database file, and connects the data module to it again.
 // Throws EDatabaseError or EFileError; when the file was refused the database file is untouched.
-void RestoreDatabase(const QString &fileName);
+void RestoreDatabase(TDM &session, const QString &fileName);

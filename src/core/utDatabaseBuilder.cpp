@@ -3,7 +3,6 @@
 #include "utClock.h"
 #include "utDBConnection.h"
 #include "utTransaction.h"
-#include "utDemoData.h"
 #include "utErrors.h"
 #include "utPubFunction.h"
 #include "utStandard.h"
@@ -203,20 +202,7 @@ void TDatabaseBuilder::SeedPrescriptions(TSQLDB &db)
     }
 }
 
-QVector<int> TDatabaseBuilder::GradesOfSchoolType(const QString &schoolType)
-{
-    if (schoolType == QStringLiteral("01"))
-        return {11, 12, 13, 14, 15, 16};
-    if (schoolType == QStringLiteral("02"))
-        return {21, 22, 23, 31, 32, 33};
-    if (schoolType == QStringLiteral("03"))
-        return {41, 42, 43, 44};
-    if (schoolType == QStringLiteral("04"))
-        return {11, 12, 13, 14, 15, 16, 21, 22, 23, 31, 32, 33, 41, 42, 43, 44};
-    return {};
-}
-
-QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
+QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed)
 {
     if (GradesOfSchoolType(setup.SchoolType).isEmpty())
         throw EQuellaryError(QStringLiteral("学校类型必须是 01、02、03 或 04。"));
@@ -250,8 +236,8 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
             SeedObjInfo(db, setup.CurYear);
             SeedPrescriptions(db);
             SeedSchool(db, setup);
-            if (setup.DemoStudents > 0)
-                TDemoData(&connection, setup).Generate();
+            if (extraSeed)
+                extraSeed(connection);
             transaction.Commit();
         }
         connection.Close();

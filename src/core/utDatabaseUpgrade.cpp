@@ -1,10 +1,13 @@
 #include "utDatabaseUpgrade.h"
 
+#include "utBackup.h"
 #include "utDBConnection.h"
 #include "utDatabaseBuilder.h"
 #include "utSQLDB.h"
 #include "utStandard.h"
 #include "utTransaction.h"
+
+#include <QDir>
 
 namespace {
 const QString VitalCapacityName = QStringLiteral("肺活量");
@@ -23,14 +26,25 @@ bool NeedsPrescriptions(TDBConnection &connection)
 }
 } // namespace
 
-void UpgradeDatabase(TDBConnection &connection)
+QString TUpgradeOutcome::Message() const
 {
+    if (!Upgraded)
+        return QString();
+    return QStringLiteral("数据库已升级到本程序的版本，升级前的数据已备份到：%1").arg(QDir::toNativeSeparators(BackupFile));
+}
+
+TUpgradeOutcome UpgradeDatabase(TDBConnection &connection)
+{
+    TUpgradeOutcome outcome;
     if (connection.ReadOnly())
-        return;
+        return outcome;
     const bool rename = NeedsRename(connection);
     const bool prescriptions = NeedsPrescriptions(connection);
     if (!rename && !prescriptions)
-        return;
+        return outcome;
+    // The copy of the file as it was, before anything changes.
+    outcome.BackupFile = QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeUpgrade));
+    CopyDatabaseFile(connection.FileName(), outcome.BackupFile);
     TTransaction transaction(connection);
     TSQLDB db(&connection);
     if (rename)
@@ -40,4 +54,6 @@ void UpgradeDatabase(TDBConnection &connection)
     if (prescriptions)
         TDatabaseBuilder::SeedPrescriptions(db);
     transaction.Commit();
+    outcome.Upgraded = true;
+    return outcome;
 }

@@ -1,7 +1,6 @@
 #include "utSQLDB.h"
 
 #include "utDBConnection.h"
-#include "utDM.h"
 #include "utErrors.h"
 
 #include <QDateTime>
@@ -344,10 +343,9 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
     return TDataSet(statement.ColumnNames, std::move(rows));
 }
 
-bool TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
+void TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
 {
     Run(sql, PositionalParams(params), nullptr);
-    return true;
 }
 
 std::optional<TResultMatrix> TSQLDB::OpenSQL(const QString &sql, const QVariantList &params)
@@ -373,38 +371,6 @@ TDataSet TSQLDB::Open(const QString &sql, const TParams &params)
 TDataSet TSQLDB::Open(const QString &sql, const QVariantList &params)
 {
     return Run(sql, PositionalParams(params), nullptr);
-}
-
-// ---- TCommitDB and shorthands ----------------------------------------------------------------
-
-bool TCommitDB::CommitSQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).RunSQL(sql, params);
-}
-
-std::optional<TResultMatrix> TCommitDB::QuerySQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).OpenSQL(sql, params);
-}
-
-TDataSet OpenQuery(const QString &sql, const TParams &params)
-{
-    return TSQLDB(&DM->ADOConn).Open(sql, params);
-}
-
-TDataSet OpenQuery(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).Open(sql, params);
-}
-
-int ExecSQL(const QString &sql, const TParams &params)
-{
-    return TSQLDB(&DM->ADOConn).Exec(sql, params);
-}
-
-int ExecSQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).Exec(sql, TSQLDB::PositionalParams(params));
 }
 
 QString DateTimeToDBText(const QDateTime &value)

@@ -4,11 +4,35 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 QString gProgramFolder;
+
+const QString UserDataFolderKeyword = QStringLiteral("AppData");
+const QString ChosenHomeKey = QStringLiteral("HOME");
+
+QString ExecutableFolder()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
+
+// [Home] Folder of the quellary.ini beside the executable: a folder, or "AppData".
+QString HomeOfProgramSettings()
+{
+    const QString file = SettingsFile(ExecutableFolder());
+    if (!QFileInfo::exists(file))
+        return QString();
+    const QString folder = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Home/Folder")).toString().trimmed();
+    if (folder.isEmpty())
+        return QString();
+    if (folder.compare(UserDataFolderKeyword, Qt::CaseInsensitive) == 0)
+        return UserDataFolder();
+    return QDir(ExecutableFolder()).absoluteFilePath(folder);
+}
+} // namespace
 
 QString ProgramFolder()
 {
@@ -17,14 +41,58 @@ QString ProgramFolder()
     const QString fromEnv = qEnvironmentVariable("QUELLARY_HOME");
     if (!fromEnv.isEmpty())
         return QDir(fromEnv).absolutePath();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    const QString fromSettings = HomeOfProgramSettings();
+    if (!fromSettings.isEmpty())
+        return QDir::cleanPath(fromSettings);
+    if (IsInstalledProgram()) {
+        const QString chosen = ChosenHomeFolder();
+        return chosen.isEmpty() ? UserDataFolder() : chosen;
+    }
+    return ExecutableFolder();
+}
+
+QString InstalledShareFolder()
+{
+    const QDir share(QDir(ExecutableFolder()).filePath(QStringLiteral("../share/quellary")));
+    return QFileInfo(ExecutableFolder()).fileName() == QStringLiteral("bin") && share.exists()
+               ? QDir::cleanPath(share.absolutePath())
+               : QString();
+}
+
+bool IsInstalledProgram()
+{
+    return !InstalledShareFolder().isEmpty();
+}
+
+QString UserDataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Quellary"));
+}
+
+QString ChosenHomeFolder()
+{
+    const QString folder = QSettings(UserSettingsOrganization, UserSettingsApplication).value(ChosenHomeKey).toString();
+    return folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+void SetChosenHomeFolder(const QString &folder)
+{
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
+    if (folder.isEmpty())
+        settings.remove(ChosenHomeKey);
+    else
+        settings.setValue(ChosenHomeKey, QDir(folder).absolutePath());
+    settings.sync();
 }
 
 void SetProgramFolder(const QString &folder)
 {
     gProgramFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+bool IsEmptyHome(const QString &folder)
+{
+    return !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("DataBase/Mydb.mdb"))) && !QFileInfo::exists(SettingsFile(folder));
 }
 
 QString DefaultDatabaseFile()

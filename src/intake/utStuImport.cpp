@@ -8,7 +8,7 @@
 #include "core/utUserDialogs.h"
 #include "sheets/N16ExcelObj.h"
 #include "sheets/utExcelReader.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "students/utStuIdentity.h"
 #include "students/utStuInfoClass.h"
 
@@ -164,10 +164,10 @@ struct TRange {
     int DataLen = 0;
 };
 
-QHash<int, TRange> LoadItemDict(const QString &sql)
+QHash<int, TRange> LoadItemDict(TDM &session, const QString &sql)
 {
     QHash<int, TRange> dict;
-    const TDataSet rows = OpenQuery(sql);
+    const TDataSet rows = session.Open(sql);
     const bool ranges = rows.HasField(QStringLiteral("MinValue"));
     for (int r = 0; r < rows.RecordCount(); ++r) {
         TRange range;
@@ -182,10 +182,10 @@ QHash<int, TRange> LoadItemDict(const QString &sql)
     return dict;
 }
 
-bool ItemSettingsEmpty()
+bool ItemSettingsEmpty(TDM &session)
 {
-    DM->RefreshObjInfoList();
-    return DM->ObjInfoList->ObjInfos().isEmpty();
+    session.RefreshObjInfoList();
+    return session.ObjInfoList->ObjInfos().isEmpty();
 }
 
 } // namespace
@@ -270,7 +270,7 @@ struct TStuImport::TRowCheck {
     QHash<int, QString> Nations;
 };
 
-void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
+void TStuImport::CheckRow(TDM &session, TStuImportInfo &row, TRowCheck &c)
 {
     const QString prefix = QStringLiteral("学籍号为 ") + row[slStuNo];
     auto line = [&](const QString &text) { *c.Errors += text + LineEnd; };
@@ -342,9 +342,9 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
     }
     // 5. The user's class right.
     if (Tested(QStringLiteral("2"))) {
-        const TDataSet right = OpenQuery(
+        const TDataSet right = session.Open(
             QStringLiteral("Select A.* From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear   and A.User_ID = :User_ID and A.StuYear = :StuYear and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName "),
-            TParams{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
+            TParams{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear},
                     {QStringLiteral("Class_ID"), grade}, {QStringLiteral("GroupNo"), row[slClassNo]},
                     {QStringLiteral("GroupName"), row[slClassName]}});
         if (right.IsEmpty()) {
@@ -356,7 +356,7 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
     // 6. The student in the current year.
     if (Tested(QStringLiteral("4"))) {
         if (FParams.Range != irItems) {
-            const TDataSet current = OpenQuery(QStringLiteral("Select Stu_ID, Class_ID, GroupNo From Stu_Main Where StuNO = :Param0 "),
+            const TDataSet current = session.Open(QStringLiteral("Select Stu_ID, Class_ID, GroupNo From Stu_Main Where StuNO = :Param0 "),
                                                QVariantList{stuNo});
             if (!current.IsEmpty()
                 && (current.AsInteger(QStringLiteral("Class_ID")) != grade
@@ -365,7 +365,7 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
                 return;
             }
         } else {
-            const TDataSet current = OpenQuery(QStringLiteral("Select Stu_ID, Class_ID From Stu_Main Where StuNO = :StuNO "),
+            const TDataSet current = session.Open(QStringLiteral("Select Stu_ID, Class_ID From Stu_Main Where StuNO = :StuNO "),
                                                TParams{{QStringLiteral("StuNO"), stuNo}});
             if (current.IsEmpty()) {
                 FNotImported += prefix + QStringLiteral(" 的学生未找到，测试结果未导入。") + LineEnd;
@@ -378,14 +378,14 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
 
     // 7. History.
     if (FParams.Range != irItems && c.Full) {
-        const TDataSet years = OpenQuery(QStringLiteral("Select A.Stu_ID, B.Class_ID From His_Main A, His_Year B Where A.Stu_ID = B.Stu_ID and A.StuNo = :StuNO"),
+        const TDataSet years = session.Open(QStringLiteral("Select A.Stu_ID, B.Class_ID From His_Main A, His_Year B Where A.Stu_ID = B.Stu_ID and A.StuNo = :StuNO"),
                                          TParams{{QStringLiteral("StuNO"), stuNo}});
         for (int r = 0; r < years.RecordCount(); ++r)
             if (years.Value(r, QStringLiteral("Class_ID")).toInt() >= grade) {
                 fail(QStringLiteral(" 的学生的年级编号与其历史数据中的年级存在冲突。"));
                 return;
             }
-        const TDataSet names = OpenQuery(QStringLiteral("Select A.Stu_ID, A.StuName From His_Main A Where A.StuNo = :StuNO"),
+        const TDataSet names = session.Open(QStringLiteral("Select A.Stu_ID, A.StuName From His_Main A Where A.StuNo = :StuNO"),
                                          TParams{{QStringLiteral("StuNO"), stuNo}});
         for (int r = 0; r < names.RecordCount(); ++r)
             if (names.Value(r, QStringLiteral("StuName")).toString() != row[slName]) {
@@ -460,7 +460,7 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
         if (card.isEmpty()) {
             fail(QStringLiteral(" 的学生数据中身份证号列有空值，数据不合法。"));
         } else {
-            if (FParams.Range != irItems && !TStuIdentity::IDCardIsFree(stuNo, card))
+            if (FParams.Range != irItems && !TStuIdentity::IDCardIsFree(session, stuNo, card))
                 fail(QStringLiteral(" 的学生数据中身份证号有重复，数据不合法。"));
             for (const TIdentityFault fault : TStuIdentity::IDCardFaults(card, TRuleSet::Import)) {
                 switch (fault) {
@@ -555,23 +555,23 @@ bool TStuImport::CheckDuplicates(QString &errorList) const
     return true;
 }
 
-bool TStuImport::Check(QString &errorList, bool full)
+bool TStuImport::Check(TDM &session, QString &errorList, bool full)
 {
     FNotImported.clear();
-    if (ItemSettingsEmpty())
+    if (ItemSettingsEmpty(session))
         return true;
     TRowCheck c;
     c.Errors = &errorList;
     c.Full = full;
-    c.Ranges = LoadItemDict(QStringLiteral("Select * from Code03Dict "));
-    const TDataSet nations = OpenQuery(QStringLiteral("Select * from Sys_Nation "));
+    c.Ranges = LoadItemDict(session, QStringLiteral("Select * from Code03Dict "));
+    const TDataSet nations = session.Open(QStringLiteral("Select * from Sys_Nation "));
     for (int r = 0; r < nations.RecordCount(); ++r)
         c.Nations.insert(nations.Value(r, QStringLiteral("Nation_ID")).toInt(),
                          nations.Value(r, QStringLiteral("Nation")).toString());
     const int linesBefore = int(errorList.size());
     Progress().Start(int(FRows.size()));
     for (TStuImportInfo &row : FRows)
-        CheckRow(row, c);
+        CheckRow(session, row, c);
     if (!CheckDuplicates(errorList))
         return false;
     return errorList.size() == linesBefore;
@@ -579,20 +579,20 @@ bool TStuImport::Check(QString &errorList, bool full)
 
 // ---- Storing ----
 
-void TStuImport::Store()
+void TStuImport::Store(TDM &session)
 {
     FStored = 0;
-    if (!DM->IsCurrentYear())
+    if (!session.IsCurrentYear())
         throw ELogicError(QStringLiteral("只能向当前学年导入数据。"));
-    const QHash<int, TRange> dataLens = LoadItemDict(QStringLiteral("Select Code, DataLen From Code03Dict "));
+    const QHash<int, TRange> dataLens = LoadItemDict(session, QStringLiteral("Select Code, DataLen From Code03Dict "));
     QHash<QString, int> students;
-    const TDataSet current = OpenQuery(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
+    const TDataSet current = session.Open(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
     for (int r = 0; r < current.RecordCount(); ++r)
         students.insert(current.Value(r, 1).toString().trimmed().toUpper(), current.Value(r, 0).toInt());
-    if (ItemSettingsEmpty())
+    if (ItemSettingsEmpty(session))
         return;
     QHash<int, QString> nationNames;
-    const TDataSet nations = OpenQuery(QStringLiteral("Select * from Sys_Nation "));
+    const TDataSet nations = session.Open(QStringLiteral("Select * from Sys_Nation "));
     for (int r = 0; r < nations.RecordCount(); ++r)
         nationNames.insert(nations.Value(r, QStringLiteral("Nation_ID")).toInt(),
                            nations.Value(r, QStringLiteral("Nation")).toString());
@@ -628,7 +628,7 @@ void TStuImport::Store()
             plan.append({i, acOverwrite, found.value()});
     }
 
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     Progress().Start(int(plan.size()));
     int stored = 0;
     for (const TPlan &step : plan) {
@@ -636,13 +636,13 @@ void TStuImport::Store()
         const int grade = row[slGrade].toInt();
         ++stored;
         if (step.Action == acItems) {
-            ExecSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), QVariantList{step.StuID});
+            session.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), QVariantList{step.StuID});
             QSet<int> existing;
-            const TDataSet had = OpenQuery(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "),
+            const TDataSet had = session.Open(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "),
                                            QVariantList{step.StuID});
             for (int r = 0; r < had.RecordCount(); ++r)
                 existing.insert(had.Value(r, 0).toInt());
-            ExecSQL(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "),
+            session.Exec(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "),
                     QVariantList{step.StuID});
             for (const TImportItem &item : Items) {
                 if (!Applies(item.Rule, grade, row[slSex]) || !Stored(QLatin1String(item.Key)))
@@ -654,10 +654,10 @@ void TStuImport::Store()
                     value = dict == dataLens.constEnd() ? x : RoundByDataLen(dict->DataLen, x);
                 }
                 if (existing.contains(item.ObjectID))
-                    ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
+                    session.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
                             QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
                 else
-                    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
+                    session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
                             QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
             }
         } else {
@@ -683,14 +683,14 @@ void TStuImport::Store()
             }
             if (step.Action == acOverwrite) {
                 student.Stu_ID = step.StuID;
-                SaveExistingStudent(student);
+                SaveExistingStudent(session, student);
             } else {
                 // A student of earlier years keeps the ID of his history.
-                const TDataSet history = OpenQuery(QStringLiteral("Select Stu_ID From HIS_Main Where StuNO = :Param0 "),
+                const TDataSet history = session.Open(QStringLiteral("Select Stu_ID From HIS_Main Where StuNO = :Param0 "),
                                                    QVariantList{row[slStuNo]});
-                student.Stu_ID = history.IsEmpty() ? AllocStudentID(1) : history.Value(0, 0).toInt();
+                student.Stu_ID = history.IsEmpty() ? AllocStudentID(session, 1) : history.Value(0, 0).toInt();
                 student.FromHistory = true;
-                SaveNewStudent(student);
+                SaveNewStudent(session, student);
             }
         }
         Progress().Step();
@@ -735,7 +735,7 @@ void TStuImport::WriteTemplate(int templateKind, const QString &path)
 
 // ---- The run ----
 
-TImportOutcome RunStuImport(const TImportParams &params)
+TImportOutcome RunStuImport(TDM &session, const TImportParams &params)
 {
     TImportOutcome outcome;
     try {
@@ -748,12 +748,12 @@ TImportOutcome RunStuImport(const TImportParams &params)
             ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
             return outcome;
         }
-        if (!import.Check(outcome.ErrorText, true)) {
+        if (!import.Check(session, outcome.ErrorText, true)) {
             outcome.Kind = TImportOutcome::CheckFailed;
             ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
             return outcome;
         }
-        import.Store();
+        import.Store(session);
         outcome.Kind = TImportOutcome::Imported;
         outcome.Stored = import.StoredCount();
         outcome.NotImported = import.NotImported();

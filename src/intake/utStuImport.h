@@ -10,6 +10,8 @@
 
 #include <array>
 
+class TDM;
+
 struct TSheetData;
 
 // Templates and ranges of an import.
@@ -58,12 +60,12 @@ public:
 
     // Tests every row and the whole file; appends one line per complaint to errorList. True when
     // nothing was found. full switches on the history checks and the minutes-and-seconds values.
-    bool Check(QString &errorList, bool full = true);
+    bool Check(TDM &session, QString &errorList, bool full = true);
 
     // Writes the checked rows in one transaction: new students, existing ones overwritten or
     // kept as the user answers (asked before anything is written), or, for range 3, the chosen
     // items of existing students. A failure leaves the database as it was.
-    void Store();
+    void Store(TDM &session);
 
     const QVector<TStuImportInfo> &Rows() const { return FRows; }
     int RowCount() const { return int(FRows.size()); }
@@ -81,7 +83,7 @@ public:
 
 private:
     struct TRowCheck;
-    void CheckRow(TStuImportInfo &row, TRowCheck &c);
+    void CheckRow(TDM &session, TStuImportInfo &row, TRowCheck &c);
     bool CheckDuplicates(QString &errorList) const;
 
     TImportParams FParams;
@@ -105,4 +107,4 @@ struct TImportOutcome {
 // error list or the outcome through the installed dialogs and returns what happened. Every
 // failure is caught and shown as "导入时发生异常。"; nothing is stored unless the whole file
 // passed.
-TImportOutcome RunStuImport(const TImportParams &params);
+TImportOutcome RunStuImport(TDM &session, const TImportParams &params);

@@ -45,11 +45,11 @@ QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString
     return url;
 }
 
-QUrl WebsiteLoginUrl()
+QUrl WebsiteLoginUrl(TDM &session)
 {
-    if (DM->PlatformSecret.isEmpty() || DM->TokenKey.isEmpty())
+    if (session.PlatformSecret.isEmpty() || session.TokenKey.isEmpty())
         throw EConvertError(QStringLiteral("未设置平台密钥或令牌密钥（quellary.ini 中 [Platform] 的 PlatformSecret、TokenKey）。"));
-    return WebsiteLoginUrl(DM->PlatformServer, DM->PlatformSecret, DM->TokenKey);
+    return WebsiteLoginUrl(session.PlatformServer, session.PlatformSecret, session.TokenKey);
 }
 
 void SetUpLoadLibraryFile(const QString &file)
@@ -62,8 +62,12 @@ QStringList UpLoadLibraryCandidates()
     if (!LibraryOverride().isEmpty())
         return {LibraryOverride()};
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates.append(QDir(QCoreApplication::applicationDirPath()).filePath(LibraryName));
+    if (QCoreApplication::instance()) {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        candidates.append(programFolder.filePath(LibraryName));
+        // An installed program's library: <prefix>/lib/quellary beside <prefix>/bin.
+        candidates.append(programFolder.filePath(QStringLiteral("../lib/quellary/") + LibraryName));
+    }
     candidates.append(LibraryName);
     return candidates;
 }
@@ -105,15 +109,15 @@ TUpLoadAnswer CallUpLoadLibrary(const QString &packagePath, const QString &schoo
     return result;
 }
 
-TUpLoadOutcome RunUpLoad()
+TUpLoadOutcome RunUpLoad(TDM &session)
 {
     TUpLoadOutcome outcome;
     try {
-        if (DM->PlatformSecret.isEmpty() || DM->TokenKey.isEmpty())
+        if (session.PlatformSecret.isEmpty() || session.TokenKey.isEmpty())
             throw EConvertError(QStringLiteral("数据上传结果：失败，未设置平台密钥或令牌密钥（quellary.ini 中 [Platform] 的 PlatformSecret、TokenKey）。"));
-        const TPackageFiles files = TPackageFiles::OfSchool();
-        const QString token = UpLoadToken(DM->PlatformSecret, files.Code, DM->TokenKey);
-        const TUpLoadAnswer answer = CallUpLoadLibrary(files.PackagePath(), files.Code, token, DM->PlatformServer);
+        const TPackageFiles files = TPackageFiles::OfSchool(session);
+        const QString token = UpLoadToken(session.PlatformSecret, files.Code, session.TokenKey);
+        const TUpLoadAnswer answer = CallUpLoadLibrary(files.PackagePath(), files.Code, token, session.PlatformServer);
         if (answer.IsNull) {
             outcome.Lines.append(QStringLiteral("数据上传结果：失败，返回结果为空!"));
             return outcome;

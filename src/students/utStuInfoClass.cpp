@@ -35,7 +35,6 @@ TStuInfo::TStuInfo(TDM &session, int stuID) : Stu_ID(stuID), FSession(session)
     Load();
 }
 
-TStuInfo::TStuInfo(int stuID) : TStuInfo(*DM, stuID) {}
 
 namespace {
 
@@ -336,9 +335,9 @@ void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &
 // ---------------------------------------------------------------------------------------------
 // Saving a student from the editor
 
-QVariant StoredObjectValue(int objectID, const QVariant &value)
+QVariant StoredObjectValue(TDM &session, int objectID, const QVariant &value)
 {
-    return StoredObjectValue(DM->ItemDict.All(), objectID, value);
+    return StoredObjectValue(session.ItemDict.All(), objectID, value);
 }
 
 QVariant StoredObjectValue(const TItemDefs &items, int objectID, const QVariant &value)
@@ -362,79 +361,79 @@ struct TStudentRow {
     QDate Birthday;
     int Nation_ID = 0;
 
-    explicit TStudentRow(const TStudentFields &f)
+    TStudentRow(TDM &session, const TStudentFields &f)
         : Name(f.StuName.trimmed()), GroupNo(f.GroupNo.trimmed()), GroupName(f.GroupName.trimmed()), Sex(f.Sex),
           StuNo(f.StuNo.trimmed()), Address(f.Address.trimmed()), Areacode(f.Areacode.trimmed()),
           IDCardNo(f.IDCardNo.trimmed()), Class_ID(f.Class_ID), Birthday(f.Birthday),
-          Nation_ID(GetNationID(f.Nation))
+          Nation_ID(GetNationID(session, f.Nation))
     {
     }
 
     QVariant BirthdayValue() const { return Birthday.isValid() ? QVariant(Birthday) : QVariant(); }
 };
 
-void InsertValueRows(int stuID, const QVector<TValueEntry> &values)
+void InsertValueRows(TDM &session, int stuID, const QVector<TValueEntry> &values)
 {
-    const bool current = DM->IsCurrentYear();
-    const TItemDefs items = DM->ItemDict.All();
+    const bool current = session.IsCurrentYear();
+    const TItemDefs items = session.ItemDict.All();
     for (const TValueEntry &entry : values) {
         const QVariant stored = StoredObjectValue(items, entry.Object_ID, entry.Value);
         if (current)
-            ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
+            session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
                     QVariantList{stuID, entry.Object_ID, stored, entry.ObjectType});
         else
-            ExecSQL(QStringLiteral("Insert Into HIS_ObjectData(STU_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3,:Param4)"),
-                    QVariantList{stuID, DM->ViewYear, entry.Object_ID, stored, entry.ObjectType});
+            session.Exec(QStringLiteral("Insert Into HIS_ObjectData(STU_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3,:Param4)"),
+                    QVariantList{stuID, session.ViewYear, entry.Object_ID, stored, entry.ObjectType});
     }
 }
 
 } // namespace
 
-int SaveNewStudent(const TStudentEdit &student)
+int SaveNewStudent(TDM &session, const TStudentEdit &student)
 {
-    RequireTransaction(DM->ADOConn);
-    const int id = student.FromHistory ? student.Stu_ID : AllocStudentID(1);
-    const TStudentRow r(student.Fields);
+    RequireTransaction(session.ADOConn);
+    const int id = student.FromHistory ? student.Stu_ID : AllocStudentID(session, 1);
+    const TStudentRow r(session, student.Fields);
     const QDateTime now = TClock::Now();
-    if (DM->IsCurrentYear()) {
-        ExecSQL(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
+    if (session.IsCurrentYear()) {
+        session.Exec(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
                 QVariantList{id, r.Name, r.Class_ID, r.GroupNo, r.GroupName, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo,
                              r.Address, r.Areacode, r.IDCardNo, now});
     } else {
-        const bool known = !OpenQuery(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
+        const bool known = !session.Open(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
                                       TParams{{QStringLiteral("StuID"), id}})
                                 .IsEmpty();
         if (!known)
-            ExecSQL(QStringLiteral("Insert Into HIS_Main (Stu_ID,STUName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9)"),
+            session.Exec(QStringLiteral("Insert Into HIS_Main (Stu_ID,STUName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9)"),
                     QVariantList{id, r.Name, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo, r.Address, r.Areacode,
                                  r.IDCardNo, now});
-        ExecSQL(QStringLiteral("Insert Into HIS_Year (Stu_ID,StuYear,Class_ID,GroupNo,GroupName,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,-1, '', '')"),
-                QVariantList{id, DM->ViewYear, r.Class_ID, r.GroupNo, r.GroupName});
+        session.Exec(QStringLiteral("Insert Into HIS_Year (Stu_ID,StuYear,Class_ID,GroupNo,GroupName,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,-1, '', '')"),
+                QVariantList{id, session.ViewYear, r.Class_ID, r.GroupNo, r.GroupName});
     }
-    InsertValueRows(id, student.Values);
+    InsertValueRows(session, id, student.Values);
     return id;
 }
 
-int SaveExistingStudent(const TStudentEdit &student)
+int SaveExistingStudent(TDM &session, const TStudentEdit &student)
 {
-    RequireTransaction(DM->ADOConn);
+    RequireTransaction(session.ADOConn);
     const int id = student.Stu_ID;
-    const TStudentRow r(student.Fields);
-    if (DM->IsCurrentYear()) {
-        ExecSQL(QStringLiteral("Update STU_Main Set STUName=:Param1,Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,Sex=:Param5,Birthday=:Param6,Nation_ID=:param7,StuNO=:Param8,Address=:param9, AreaCode=:param10, IDCardNo=:Param11, TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0"),
+    const TStudentRow r(session, student.Fields);
+    if (session.IsCurrentYear()) {
+        session.Exec(QStringLiteral("Update STU_Main Set STUName=:Param1,Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,Sex=:Param5,Birthday=:Param6,Nation_ID=:param7,StuNO=:Param8,Address=:param9, AreaCode=:param10, IDCardNo=:Param11, TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0"),
                 QVariantList{id, r.Name, r.Class_ID, r.GroupNo, r.GroupName, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo,
                              r.Address, r.Areacode, r.IDCardNo});
-        ExecSQL(QStringLiteral("Delete From STU_ObjectData where STU_ID = :Param0"), QVariantList{id});
-        ExecSQL(QStringLiteral("Delete From STU_ResultData where STU_ID = :Param0"), QVariantList{id});
+        session.Exec(QStringLiteral("Delete From STU_ObjectData where STU_ID = :Param0"), QVariantList{id});
+        session.Exec(QStringLiteral("Delete From STU_ResultData where STU_ID = :Param0"), QVariantList{id});
     } else {
-        const int year = DM->ViewYear;
-        ExecSQL(QStringLiteral("Update HIS_Main Set STUName=:Param1,Sex=:Param2,Birthday=:Param3,Nation_ID=:param4,StuNO=:Param5,Address=:param6, AreaCode=:param7, IDCardNo=:param8 Where STU_ID = :Param0"),
+        const int year = session.ViewYear;
+        session.Exec(QStringLiteral("Update HIS_Main Set STUName=:Param1,Sex=:Param2,Birthday=:Param3,Nation_ID=:param4,StuNO=:Param5,Address=:param6, AreaCode=:param7, IDCardNo=:param8 Where STU_ID = :Param0"),
                 QVariantList{id, r.Name, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo, r.Address, r.Areacode, r.IDCardNo});
-        ExecSQL(QStringLiteral("Update HIS_Year Set Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0 and StuYear = :Param1 "),
+        session.Exec(QStringLiteral("Update HIS_Year Set Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0 and StuYear = :Param1 "),
                 QVariantList{id, year, r.Class_ID, r.GroupNo, r.GroupName});
-        ExecSQL(QStringLiteral("Delete From HIS_ObjectData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
-        ExecSQL(QStringLiteral("Delete From HIS_ResultData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
+        session.Exec(QStringLiteral("Delete From HIS_ObjectData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
+        session.Exec(QStringLiteral("Delete From HIS_ResultData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
     }
-    InsertValueRows(id, student.Values);
+    InsertValueRows(session, id, student.Values);
     return id;
 }

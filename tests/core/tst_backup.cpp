@@ -51,9 +51,9 @@ int StudentsIn(const QString &fileName)
     return db.Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
 }
 
-int Students()
+int Students(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
+    return session.Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
 }
 
 // Files of a folder other than the database itself (temporary copies, journals).
@@ -209,13 +209,13 @@ private slots:
         }
         // The program is in the middle of a run that is not committed.
         TTransaction run(home.Dm.ADOConn);
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID > 10"));
-        QCOMPARE(Students(), 5);
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID > 10"));
+        QCOMPARE(Students(home.Dm), 5);
         const QString copy = QDir(home.Path()).filePath(QStringLiteral("copy.bak"));
         CopyDatabaseTo(copy);
         QCOMPARE(StudentsIn(copy), 15);
         run.Rollback();
-        QCOMPARE(Students(), 15);
+        QCOMPARE(Students(home.Dm), 15);
         // Nothing is left beside the copy.
         QCOMPARE(Leftovers(home.Path(), QStringLiteral("copy.bak")), QStringList());
     }
@@ -309,7 +309,7 @@ private slots:
         WriteFile(text, "这不是数据库");
         TFileDialogScript files;
         files.Answer = text;
-        QVERIFY(RunRestore());
+        QVERIFY(RunRestore(home.Dm));
         QCOMPARE(home.Dialogs.Questions, QStringList{QStringLiteral("恢复数据会删除现有数据，是否确认进行数据恢复？")});
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复发生错误,点确定退出重新进入程序!")});
         QVERIFY(!files.Save);
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(Digest(home.DatabaseFile()), before);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
     }
 
     void restoreOfABackup()
@@ -326,15 +326,15 @@ private slots:
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
         QVERIFY(!backup.isEmpty());
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
-        QCOMPARE(Students(), 12);
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        QCOMPARE(Students(home.Dm), 12);
         TFileDialogScript files;
         files.Answer = backup;
-        QVERIFY(RunRestore());
+        QVERIFY(RunRestore(home.Dm));
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复完成,点确定退出重新进入程序!")});
         QVERIFY(home.Dm.ADOConn.Connected());
         QCOMPARE(home.Dm.ADOConn.FileName(), DefaultDatabaseFile());
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
         QCOMPARE(StudentsIn(home.DatabaseFile()), 20);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
         // The backup itself is untouched.
@@ -345,12 +345,12 @@ private slots:
     {
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         // A journal left by a program that stopped in the middle of a write.
         WriteFile(home.DatabaseFile() + QStringLiteral("-journal"), QByteArray(4096, '\x01'));
-        RestoreDatabase(backup);
+        RestoreDatabase(home.Dm, backup);
         QVERIFY(!QFileInfo::exists(home.DatabaseFile() + QStringLiteral("-journal")));
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
     }
 
     void failedRestoreKeepsTheDatabase()
@@ -358,21 +358,21 @@ private slots:
 #ifdef Q_OS_UNIX
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
         const QByteArray before = Digest(home.DatabaseFile());
         TFileDialogScript files;
         files.Answer = backup;
         {
             // The disk fills up while the copy is written.
             TFileSizeLimit limit(16 * 1024);
-            QVERIFY(RunRestore());
+            QVERIFY(RunRestore(home.Dm));
         }
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复发生错误,点确定退出重新进入程序!")});
         QCOMPARE(Digest(home.DatabaseFile()), before);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
-        // The session goes on with the database it had until the program ends.
+        // The home.Dm goes on with the database it had until the program ends.
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(Students(), 12);
+        QCOMPARE(Students(home.Dm), 12);
 #else
         QSKIP("needs a file size limit");
 #endif
@@ -391,14 +391,14 @@ private slots:
         QFETCH(bool, chooseFile);
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         TFileDialogScript files;
         files.Answer = chooseFile ? backup : QString();
         home.Dialogs.Answers.enqueue(yes);
-        QVERIFY(!RunRestore());
+        QVERIFY(!RunRestore(home.Dm));
         QCOMPARE(files.Asked, yes);
         QVERIFY(home.Dialogs.Hints.isEmpty());
-        QCOMPARE(Students(), 0);
+        QCOMPARE(Students(home.Dm), 0);
     }
 
     void backupEntry_data()

@@ -4,7 +4,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utSQLDB.h"
-#include "intake/ui/utDialog.h"
+#include "core/ui/utDialog.h"
 #include "intake/ui/utObjectImportSetup.h"
 #include "scoring/ui/utAddNumImport.h"
 
@@ -21,9 +21,9 @@
 namespace {
 const QString Fixtures = QStringLiteral(QUELLARY_FIXTURES);
 
-int Count(const QString &sql)
+int Count(TDM &session, const QString &sql)
 {
-    return OpenQuery(sql).Value(0, 0).toInt();
+    return session.Open(sql).Value(0, 0).toInt();
 }
 } // namespace
 
@@ -50,7 +50,7 @@ private:
 
 void TImportWindowsTest::setupEnablingRule()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("项目导入"));
     QVERIFY(w.rbTemplate1->isChecked() && w.rbRange1->isChecked());
@@ -72,7 +72,7 @@ void TImportWindowsTest::setupEnablingRule()
 
 void TImportWindowsTest::setupRefusesMissingChoices()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     w.rbRange3->click();
     for (QCheckBox *b : w.findChildren<QCheckBox *>())
@@ -118,7 +118,7 @@ void TImportWindowsTest::setupBuildsKeys()
     QFETCH(QStringList, ticked);
     QFETCH(QString, checkKeys);
     QFETCH(QString, storeKeys);
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     w.findChild<QRadioButton *>(templateButton)->click();
     w.findChild<QRadioButton *>(rangeButton)->click();
@@ -166,7 +166,7 @@ void TImportWindowsTest::existingStudentDialog()
 
 void TImportWindowsTest::bonusTableReplaced()
 {
-    TfmAddNumImport w;
+    TfmAddNumImport w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("加分表数据导入"));
     w.ChooseFile = [](QWidget *) { return Fixtures + QStringLiteral("/bonus.xls"); };
@@ -174,8 +174,8 @@ void TImportWindowsTest::bonusTableReplaced()
     w.Button2->click();
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("OK")});
     // 2 × 20 × 6 rope-skipping cells and 4 × 10 × 10 for the other items.
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Sys_AddNum")), 240 + 400);
-    const TDataSet row = OpenQuery(QStringLiteral("Select * From Sys_AddNum Where Object_ID = 11 and Class_ID = 12 and AddNum = 9"));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum")), 240 + 400);
+    const TDataSet row = FHome->Dm.Open(QStringLiteral("Select * From Sys_AddNum Where Object_ID = 11 and Class_ID = 12 and AddNum = 9"));
     QCOMPARE(row.RecordCount(), 1);
     QCOMPARE(row.AsInteger(QStringLiteral("Sex")), 1);
     QCOMPARE(row.AsInteger(QStringLiteral("AddValue")), 8);   // 5 + 2 × 1 + 1, written 8"
@@ -183,14 +183,14 @@ void TImportWindowsTest::bonusTableReplaced()
 
 void TImportWindowsTest::bonusTableKeptOnBadFile()
 {
-    const int before = Count(QStringLiteral("Select Count(*) From Sys_AddNum"));
-    TfmAddNumImport w;
+    const int before = Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum"));
+    TfmAddNumImport w(FHome->Dm);
     w.ChooseFile = [](QWidget *) { return Fixtures + QStringLiteral("/roster.xls"); };
     w.btnBrowse->click();
     w.Button2->click();
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
     QVERIFY(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("读Excel出现异常!\r\n")));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Sys_AddNum")), before);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum")), before);
 }
 
 QTEST_MAIN(TImportWindowsTest)

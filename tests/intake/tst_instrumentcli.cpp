@@ -45,11 +45,11 @@ private slots:
         file.write(ToGBBytes(Example) + "\r\n\r\n" + ToGBBytes(Unknown) + "\r\n" + ToGBBytes(Zero) + "\n" + ToGBBytes(Height));
         file.close();
         // A teacher without the instrument function.
-        ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(5, '教师', '')"));
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(5, '教师', '')"));
     }
     void init()
     {
-        ResetStudents();
+        ResetStudents(FHome->Dm);
     }
     void cleanupTestCase() { FHome.reset(); }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(rows.at(1).toObject().value(QStringLiteral("objectID")).isNull());
         QVERIFY(!rows.at(2).toObject().value(QStringLiteral("collected")).toBool());
         QCOMPARE(rows.at(3).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("172.5"));
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
     }
 
     void savesTheGoodRows()
@@ -85,21 +85,21 @@ private slots:
         QCOMPARE(run.ExitCode, 0);
         QVERIFY(run.Json.value(QStringLiteral("saved")).toBool());
         QVERIFY(run.Err.contains(MachineText::Saved));
-        QCOMPARE(ValueCount(), 2);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = 1 and Object_ID = 1"))
+        QCOMPARE(ValueCount(FHome->Dm), 2);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = 1 and Object_ID = 1"))
                      .AsFloat(QStringLiteral("ObjectValue")), 172.5);
     }
 
     void failedSaveExitsNonZero()
     {
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
-        LockTotals();
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
+        LockTotals(FHome->Dm);
         const TCliRun run = Run({FFile, QStringLiteral("--maker"), QStringLiteral("13"), QStringLiteral("--save")});
         QCOMPARE(run.ExitCode, 1);
         QVERIFY(!run.Json.value(QStringLiteral("saved")).toBool());
         QVERIFY(run.Json.value(QStringLiteral("reason")).toString().contains(QStringLiteral("total is locked")));
         QVERIFY(run.Err.contains(MachineText::SaveFailed));
-        QCOMPARE(ValueCount(), 1);
+        QCOMPARE(ValueCount(FHome->Dm), 1);
     }
 
     void refusals_data()
@@ -122,7 +122,7 @@ private slots:
         QTEST(run.ExitCode, "exitCode");
         QFETCH(QString, message);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
     }
 
 private:

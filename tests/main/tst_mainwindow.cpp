@@ -29,24 +29,24 @@ namespace {
 
 constexpr int Year = 2025;
 
-int Count(const QString &sql, const QVariantList &params = {})
+int Count(TDM &session, const QString &sql, const QVariantList &params = {})
 {
-    return OpenQuery(sql, params).Value(0, 0).toInt();
+    return session.Open(sql, params).Value(0, 0).toInt();
 }
 
-int Students()
+int Students(TDM &session)
 {
-    return Count(QStringLiteral("Select Count(*) From Stu_Main"));
+    return Count(session, QStringLiteral("Select Count(*) From Stu_Main"));
 }
 
-int StudentsOfClass(const QString &groupNo)
+int StudentsOfClass(TDM &session, const QString &groupNo)
 {
-    return Count(QStringLiteral("Select Count(*) From Stu_Main Where GroupNo = :Param0"), {groupNo});
+    return Count(session, QStringLiteral("Select Count(*) From Stu_Main Where GroupNo = :Param0"), {groupNo});
 }
 
-int ScoredStudents()
+int ScoredStudents(TDM &session)
 {
-    return Count(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum > -1"));
+    return Count(session, QStringLiteral("Select Count(*) From Stu_Main Where TotalNum > -1"));
 }
 
 // A primary school (twelve classes, two per grade) with its students; the window is made and
@@ -57,20 +57,20 @@ struct TMainFixture {
 
     int AddTeacher(const QStringList &groupNos)
     {
-        const int userID = TUserManage::AddUser(QStringLiteral("Teacher"));
+        const int userID = TUserManage::AddUser(Home.Dm, QStringLiteral("Teacher"));
         for (const QString &groupNo : groupNos)
-            ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
+            Home.Dm.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                     QVariantList{userID, groupNo.left(2).toInt(), groupNo, Year});
         return userID;
     }
     void LogInAs(int userID)
     {
         Home.Dm.UserID = userID;
-        Home.Dm.UserName = TUserManage::UserNameOf(userID);
+        Home.Dm.UserName = TUserManage::UserNameOf(Home.Dm, userID);
     }
     TfmMain &Show()
     {
-        Window = std::make_unique<TfmMain>();
+        Window = std::make_unique<TfmMain>(Home.Dm);
         Window->show();
         Home.Dialogs.Reset();
         return *Window;
@@ -78,11 +78,11 @@ struct TMainFixture {
     // A closed year 2024 with one student of class 1101, visible to the administrator.
     void AddHistoryYear()
     {
-        ExecSQL(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(9001, '往年学生', '男', 'H0001')"));
-        ExecSQL(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
+        Home.Dm.Exec(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(9001, '往年学生', '男', 'H0001')"));
+        Home.Dm.Exec(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
                                "Values(9001, 2024, 11, '一年级(1)班', '1101', 0, 85, '良好', '02')"));
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1101', '一年级(1)班', 2024)"));
-        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(0, 11, '1101', 2024)"));
+        Home.Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1101', '一年级(1)班', 2024)"));
+        Home.Dm.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(0, 11, '1101', 2024)"));
     }
     QStringList ListNames() const
     {
@@ -118,12 +118,12 @@ private Q_SLOTS:
         QCOMPARE(w.cxTreeList->selectionMode(), QAbstractItemView::ExtendedSelection);
         // The first class is selected, its students listed and the first one's values shown.
         QCOMPARE(w.tvClass->currentItem()->text(0), QStringLiteral("一年级(1)班"));
-        QCOMPARE(w.cxTreeList->model()->rowCount(), StudentsOfClass(QStringLiteral("1101")));
+        QCOMPARE(w.cxTreeList->model()->rowCount(), StudentsOfClass(f.Home.Dm, QStringLiteral("1101")));
         QVERIFY(w.cxTLObject->topLevelItemCount() > 0);
         QCOMPARE(w.cxTLObject->topLevelItem(0)->text(TfmMain::Col_ObjectName), QStringLiteral("01 身高 (厘米)"));
         QCOMPARE(w.cxTLGrade->topLevelItemCount(), 0);   // not scored yet: no results, no "总分"
         QCOMPARE(w.lbCount->text(), QStringLiteral("[2025] 一年级 一年级(1)班 已评分学生数 / 学生总数: 0 / %1")
-                                        .arg(StudentsOfClass(QStringLiteral("1101"))));
+                                        .arg(StudentsOfClass(f.Home.Dm, QStringLiteral("1101"))));
     }
 
     void treeFollowsClassRights_data()
@@ -166,7 +166,7 @@ private Q_SLOTS:
         w.tvClass->setCurrentItem(root);
         int expected = 0;
         for (const QString &groupNo : groupNos)
-            expected += StudentsOfClass(groupNo);
+            expected += StudentsOfClass(f.Home.Dm, groupNo);
         QCOMPARE(w.cxTreeList->model()->rowCount(), expected);
     }
 
@@ -232,12 +232,12 @@ private Q_SLOTS:
     {
         TMainFixture f;
         TfmMain &w = f.Show();
-        const int inClass = StudentsOfClass(QStringLiteral("1101"));
+        const int inClass = StudentsOfClass(f.Home.Dm, QStringLiteral("1101"));
         w.Action(QStringLiteral("ActGradeAll"))->trigger();
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("将对当前年级或班级下的所有学生进行自动评分。是否确定?")});
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("自动计算学生得分完成。")});
-        QCOMPARE(ScoredStudents(), inClass);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum > -1 and GroupNo = '1101'")), inClass);
+        QCOMPARE(ScoredStudents(f.Home.Dm), inClass);
+        QCOMPARE(Count(f.Home.Dm, QStringLiteral("Select Count(*) From Stu_Main Where TotalNum > -1 and GroupNo = '1101'")), inClass);
         // The list shows the totals and the count line the scored students; the long run is over.
         for (int row = 0; row < w.cxTreeList->model()->rowCount(); ++row)
             QVERIFY(!f.ListCell(row, TStudentListModel::Col_TotalNum).isEmpty());
@@ -256,7 +256,7 @@ private Q_SLOTS:
         w.Action(QStringLiteral("ActGradeSchool"))->trigger();
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("将对权限内的所有学生进行自动评分。是否确定?")});
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
-        QCOMPARE(ScoredStudents(), 0);
+        QCOMPARE(ScoredStudents(f.Home.Dm), 0);
     }
 
     void gradingSelectedStudentsRefreshesTheirRows()
@@ -276,7 +276,7 @@ private Q_SLOTS:
         w.Action(QStringLiteral("ActGrade"))->trigger();
         QVERIFY(f.Home.Dialogs.Questions.isEmpty());
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("自动计算学生得分完成。")});
-        QCOMPARE(ScoredStudents(), 2);
+        QCOMPARE(ScoredStudents(f.Home.Dm), 2);
         QVERIFY(f.ListCell(0, TStudentListModel::Col_TotalNum).isEmpty());
         QVERIFY(!f.ListCell(1, TStudentListModel::Col_TotalNum).isEmpty());
         QVERIFY(!f.ListCell(2, TStudentListModel::Col_TotalNum).isEmpty());
@@ -289,7 +289,7 @@ private Q_SLOTS:
         TfmMain &w = f.Show();
         const int stuID = w.ListStudentIDs().at(1);
         const QString stuNo = f.ListCell(1, TStudentListModel::Col_StuNo);
-        ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = 999 Where STU_ID = :Param0 and Object_ID = 1"), QVariantList{stuID});
+        f.Home.Dm.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = 999 Where STU_ID = :Param0 and Object_ID = 1"), QVariantList{stuID});
         w.Action(QStringLiteral("ActGradeAll"))->trigger();
         QCOMPARE(f.Home.Dialogs.ErrorLists.size(), 1);
         QCOMPARE(f.Home.Dialogs.ErrorLists.at(0).at(0), QStringLiteral("自动计算学生得分过程未完成！"));
@@ -298,8 +298,8 @@ private Q_SLOTS:
         QVERIFY(lines.at(0).contains(stuNo));
         QVERIFY(lines.at(0).contains(QStringLiteral("身高数据超出标准值范围")));
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
-        QCOMPARE(ScoredStudents(), 0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData")), 0);
+        QCOMPARE(ScoredStudents(f.Home.Dm), 0);
+        QCOMPARE(Count(f.Home.Dm, QStringLiteral("Select Count(*) From STU_ResultData")), 0);
         QVERIFY(w.Action(QStringLiteral("ActGradeAll"))->isEnabled());
     }
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         TMainFixture f;
         TfmMain &w = f.Show();
         w.Action(QStringLiteral("ActGradeSchool"))->trigger();
-        QCOMPARE(ScoredStudents(), Students());
+        QCOMPARE(ScoredStudents(f.Home.Dm), Students(f.Home.Dm));
         f.Home.Dialogs.Reset();
         w.Action(QStringLiteral("ActNotGradeSchool"))->trigger();
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("将对权限内的未评分学生进行自动评分。是否确定?")});
@@ -322,16 +322,16 @@ private Q_SLOTS:
         const QStringList granted{QStringLiteral("1101"), QStringLiteral("1302")};
         f.LogInAs(f.AddTeacher(granted));
         TfmMain &w = f.Show();
-        const int before = Students();
-        const int visible = StudentsOfClass(granted.at(0)) + StudentsOfClass(granted.at(1));
+        const int before = Students(f.Home.Dm);
+        const int visible = StudentsOfClass(f.Home.Dm, granted.at(0)) + StudentsOfClass(f.Home.Dm, granted.at(1));
         QVERIFY(visible > 0);
         w.tvClass->setCurrentItem(w.tvClass->topLevelItem(0));
         w.Action(QStringLiteral("ActDeleteAll"))->trigger();
         QCOMPARE(f.Home.Dialogs.Questions,
                  QStringList{QStringLiteral("如果删除学校，则其下权限内的所有年级、班级、学生信息也将被删除。\n软件将自动备份数据。\n是否确定删除该条目?")});
-        QCOMPARE(Students(), before - visible);
-        QCOMPARE(StudentsOfClass(granted.at(0)), 0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID not in (Select STU_ID From Stu_Main)")), 0);
+        QCOMPARE(Students(f.Home.Dm), before - visible);
+        QCOMPARE(StudentsOfClass(f.Home.Dm, granted.at(0)), 0);
+        QCOMPARE(Count(f.Home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID not in (Select STU_ID From Stu_Main)")), 0);
         const QStringList backups = QDir(BackupFolder()).entryList({QStringLiteral("*删除学校前备份.bak")}, QDir::Files);
         QCOMPARE(backups.size(), 1);
         // The list and both detail lists are empty; the emptied nodes stay until a refresh.
@@ -346,13 +346,13 @@ private Q_SLOTS:
     {
         TMainFixture f;
         TfmMain &w = f.Show();
-        const int before = Students();
+        const int before = Students(f.Home.Dm);
         const QString name = f.ListCell(0, TStudentListModel::Col_StuName);
         const int first = w.ListStudentIDs().at(0);
         w.Action(QStringLiteral("ActDelete"))->trigger();   // the first row is selected
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("是否确定删除学生 ") + name + QStringLiteral(" ?")});
-        QCOMPARE(Students(), before - 1);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0"), {first}), 0);
+        QCOMPARE(Students(f.Home.Dm), before - 1);
+        QCOMPARE(Count(f.Home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0"), {first}), 0);
         QVERIFY(!w.ListStudentIDs().contains(first));
 
         f.Home.Dialogs.Reset();
@@ -360,7 +360,7 @@ private Q_SLOTS:
         const int rows = w.cxTreeList->model()->rowCount();
         w.Action(QStringLiteral("ActDelete"))->trigger();
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("是否确定删除选中学生?")});
-        QCOMPARE(Students(), before - 1 - rows);
+        QCOMPARE(Students(f.Home.Dm), before - 1 - rows);
         QCOMPARE(w.cxTreeList->model()->rowCount(), 0);
         QCOMPARE(w.cxTLObject->topLevelItemCount(), 0);
     }
@@ -380,17 +380,17 @@ private Q_SLOTS:
         QFETCH(QString, action);
         TMainFixture f;
         const int teacher = f.AddTeacher({QStringLiteral("1101")});
-        ExecSQL(QStringLiteral("Delete From Sys_UserFuncDefine Where User_ID = :Param0"), QVariantList{teacher});
+        f.Home.Dm.Exec(QStringLiteral("Delete From Sys_UserFuncDefine Where User_ID = :Param0"), QVariantList{teacher});
         f.LogInAs(teacher);
         TfmMain &w = f.Show();
         w.cxTreeList->selectAll();
-        const int before = Students();
+        const int before = Students(f.Home.Dm);
         w.Action(action)->trigger();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{NoRightMessage});
         QVERIFY(f.Home.Dialogs.Questions.isEmpty());
         QVERIFY(f.Home.Dialogs.ErrorLists.isEmpty());
-        QCOMPARE(Students(), before);
-        QCOMPARE(ScoredStudents(), 0);
+        QCOMPARE(Students(f.Home.Dm), before);
+        QCOMPARE(ScoredStudents(f.Home.Dm), 0);
         QVERIFY(!QDir(BackupFolder()).exists() || QDir(BackupFolder()).isEmpty());
     }
 
@@ -466,7 +466,7 @@ private Q_SLOTS:
         // Both boxes empty: every student the user may see.
         w.edtNo->clear();
         w.btnSearch->click();
-        QCOMPARE(w.cxTreeList->model()->rowCount(), Students());
+        QCOMPARE(w.cxTreeList->model()->rowCount(), Students(f.Home.Dm));
         // A click on the tree ends the search result.
         w.tvClass->setCurrentItem(w.tvClass->topLevelItem(0)->child(0));
         QVERIFY(!w.InSearchResult());
@@ -479,10 +479,10 @@ private Q_SLOTS:
         TfmMain &w = f.Show();
         int opened = -1;
         bool readOnly = true;
-        TfmMain::SetStudentEditor([&](QWidget *, int stuID, bool asReadOnly) {
+        TfmMain::SetStudentEditor([&](TDM &, QWidget *, int stuID, bool asReadOnly) {
             opened = stuID;
             readOnly = asReadOnly;
-            ExecSQL(QStringLiteral("Update Stu_Main Set StuName = '改名学生' Where STU_ID = :Param0"), QVariantList{stuID});
+            f.Home.Dm.Exec(QStringLiteral("Update Stu_Main Set StuName = '改名学生' Where STU_ID = :Param0"), QVariantList{stuID});
             return TStudentEditorResult{true, stuID, 11, 11};
         });
         const int first = w.ListStudentIDs().at(0);

@@ -4,7 +4,7 @@
 
 #include "TFakeDialogs.h"
 #include "core/utDM.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QTemporaryDir>
 

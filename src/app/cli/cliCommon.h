@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "core/utDBConnection.h"
 
 class TDM;
@@ -35,12 +37,17 @@ void ApplyHome(const QCommandLineParser &parser);
 // The password: the first line of standard input with --password-stdin, else the environment
 // variable QUELLARY_PASSWORD, else --password (visible to other users in the process list).
 QString PasswordFromOptions(const QCommandLineParser &parser);
+// The hint for a home without a database: where it is and the init command that creates the school.
+QString NoSchoolYetMessage();
 // Connects the data module to the program folder's database and logs in with --user and the
 // password, as the login window does; loads the school year and the item settings. Commands
 // that only read open the file read-only.
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode = TOpenMode::ReadWrite);
+// Logs in on a new session (LoginFromOptions with the mode) and runs the command on it; the
+// session is closed when the command returns or throws.
+int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::function<int(TDM &)> &command);
 // Refuses when the logged-in user lacks the function right.
-void RequireRight(const QString &funcCode);
+void RequireRight(TDM &session, const QString &funcCode);
 
 // Selections of students: --ids as a list (usage error when it is not one), --grade as a grade
 // code (0 when not given); a grade (and class) the school has this year, refused otherwise; the
@@ -50,9 +57,9 @@ QVector<int> ParseIds(const QString &text);
 // --grade as a grade code that exists; a usage error otherwise.
 int RequireGradeOption(const QCommandLineParser &parser);
 int GradeFromOptions(const QCommandLineParser &parser);
-void CheckSelection(int grade, const QString &className, bool withClass);
-QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);
-QVector<int> RequireVisibleStudents(const QVector<int> &ids);
+void CheckSelection(TDM &session, int grade, const QString &className, bool withClass);
+QVector<int> StudentsOfNode(TDM &session, int grade, const QString &className, bool withClass);
+QVector<int> RequireVisibleStudents(TDM &session, const QVector<int> &ids);
 // --year: the year to view; only the administrator may view a closed year.
 void ApplyYearOption(const QCommandLineParser &parser, TDM &dm);
 

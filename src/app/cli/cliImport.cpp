@@ -73,28 +73,28 @@ int RunImport(const QStringList &arguments)
     if (existing != QLatin1String("overwrite") && existing != QLatin1String("skip"))
         throw TCliError{QStringLiteral("--existing 只能是 overwrite 或 skip。")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utImport"));
-    if (!dm.IsCurrentYear())
-        throw TCliError{QStringLiteral("只能向当前学年导入数据。"), ExitRefused};
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utImport"));
+        if (!dm.IsCurrentYear())
+            throw TCliError{QStringLiteral("只能向当前学年导入数据。"), ExitRefused};
 
-    // Existing students are overwritten or kept all alike, as the option says.
-    TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
-    SetUserDialogs(&dialogs);
-    const TImportOutcome outcome =
-        RunStuImport(TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
-    SetUserDialogs(nullptr);
+        // Existing students are overwritten or kept all alike, as the option says.
+        TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
+        SetUserDialogs(&dialogs);
+        const TImportOutcome outcome =
+            RunStuImport(dm, TImportParams::Make(kind, range, items, parser.positionalArguments().first()));
+        SetUserDialogs(nullptr);
 
-    QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
-                    {QStringLiteral("rows"), outcome.Rows},
-                    {QStringLiteral("students"), outcome.Stored},
-                    {QStringLiteral("notImported"), Lines(outcome.NotImported)},
-                    {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
-    if (outcome.Kind == TImportOutcome::Failed)
-        out.insert(QStringLiteral("message"), outcome.Message);
-    PrintJson(QJsonDocument(out));
-    return outcome.Kind == TImportOutcome::Imported ? 0 : 1;
+        QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
+                        {QStringLiteral("rows"), outcome.Rows},
+                        {QStringLiteral("students"), outcome.Stored},
+                        {QStringLiteral("notImported"), Lines(outcome.NotImported)},
+                        {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
+        if (outcome.Kind == TImportOutcome::Failed)
+            out.insert(QStringLiteral("message"), outcome.Message);
+        PrintJson(QJsonDocument(out));
+        return outcome.Kind == TImportOutcome::Imported ? 0 : 1;
+    });
 }
 
 int RunTemplate(const QStringList &arguments)

@@ -1,6 +1,6 @@
 #include "cliCommon.h"
 
-#include "core/utDatabaseBuilder.h"
+#include "students/utDemoData.h"
 #include "core/utErrors.h"
 #include "core/utSettings.h"
 
@@ -29,7 +29,7 @@ int RunInit(const QStringList &arguments)
     if (!yearOk || !demoOk || setup.DemoStudents < 0)
         throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
 
-    const QString file = TDatabaseBuilder::Create(ProgramFolder(), setup);
+    const QString file = TDemoData::CreateSchool(ProgramFolder(), setup);
     // A new installation gets its settings file beside the database.
     if (!QFileInfo::exists(SettingsFile(ProgramFolder())))
         TInstallSettings().Save(ProgramFolder());

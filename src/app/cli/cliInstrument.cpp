@@ -66,40 +66,40 @@ int RunInstrument(const QStringList &arguments)
         throw TCliError{QStringLiteral("--maker 必须是 01 到 20 的两位厂商代码。")};
     const QStringList records = ReadRecords(parser.positionalArguments().first());
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utMachine"));
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utMachine"));
 
-    TMachineCollection list;
-    QJsonArray rows;
-    for (int index = 0; index < records.size(); ++index) {
-        if (TStuMachineImport::Collect(maker, records.at(index), list))
-            rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
-        else
-            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
-                                    {QStringLiteral("data"), records.at(index)},
-                                    {QStringLiteral("collected"), false}});
-    }
-    int succeeded = 0;
-    for (int row = 0; row < list.Count(); ++row)
-        succeeded += list.Row(row).Succeeded() ? 1 : 0;
-
-    QJsonObject out{{QStringLiteral("maker"), maker},
-                    {QStringLiteral("records"), records.size()},
-                    {QStringLiteral("collected"), list.Count()},
-                    {QStringLiteral("succeeded"), succeeded},
-                    {QStringLiteral("failed"), list.Count() - succeeded},
-                    {QStringLiteral("rows"), rows}};
-    int exitCode = 0;
-    if (parser.isSet(QStringLiteral("save"))) {
-        QString reason;
-        const bool saved = TStuMachineImport::Save(list, {}, &reason);
-        out.insert(QStringLiteral("saved"), saved);
-        if (!saved) {
-            out.insert(QStringLiteral("reason"), reason);
-            exitCode = 1;
+        TMachineCollection list;
+        QJsonArray rows;
+        for (int index = 0; index < records.size(); ++index) {
+            if (TStuMachineImport::Collect(dm, maker, records.at(index), list))
+                rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
+            else
+                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                        {QStringLiteral("data"), records.at(index)},
+                                        {QStringLiteral("collected"), false}});
         }
-    }
-    PrintJson(QJsonDocument(out));
-    return exitCode;
+        int succeeded = 0;
+        for (int row = 0; row < list.Count(); ++row)
+            succeeded += list.Row(row).Succeeded() ? 1 : 0;
+
+        QJsonObject out{{QStringLiteral("maker"), maker},
+                        {QStringLiteral("records"), records.size()},
+                        {QStringLiteral("collected"), list.Count()},
+                        {QStringLiteral("succeeded"), succeeded},
+                        {QStringLiteral("failed"), list.Count() - succeeded},
+                        {QStringLiteral("rows"), rows}};
+        int exitCode = 0;
+        if (parser.isSet(QStringLiteral("save"))) {
+            QString reason;
+            const bool saved = TStuMachineImport::Save(dm, list, {}, &reason);
+            out.insert(QStringLiteral("saved"), saved);
+            if (!saved) {
+                out.insert(QStringLiteral("reason"), reason);
+                exitCode = 1;
+            }
+        }
+        PrintJson(QJsonDocument(out));
+        return exitCode;
+    });
 }

@@ -55,7 +55,8 @@ void TfmEnvirList::SetOpenFileNameHook(TOpenFileNameHook hook)
     OpenFileNameHook() = std::move(hook);
 }
 
-TfmEnvirList::TfmEnvirList(QWidget *parent) : QDialog(parent)
+TfmEnvirList::TfmEnvirList(TDM &session, QWidget *parent)
+    : QDialog(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmEnvirList"));
     setWindowTitle(QStringLiteral("测试环境信息列表"));
@@ -135,8 +136,8 @@ void TfmEnvirList::LoadList()
 {
     tlMain->clear();
     TObjEnvirList list;
-    list.SetYearFilter(DM->ViewYear);
-    list.Load();
+    list.SetYearFilter(FSession.ViewYear);
+    list.Load(FSession);
     for (const TObjEnvir *envir : list.Envirs())
         FillRow(new QTreeWidgetItem(tlMain), *envir);
     if (tlMain->topLevelItemCount() > 0) {
@@ -147,7 +148,7 @@ void TfmEnvirList::LoadList()
 
 bool TfmEnvirList::EditRecord(const QString &id, bool isNew)
 {
-    TfmEnvirEdit window(id, isNew, this);
+    TfmEnvirEdit window(FSession, id, isNew, this);
     return window.exec() == QDialog::Accepted;
 }
 
@@ -172,8 +173,8 @@ void TfmEnvirList::EditClick()
             return;
         // Only the edited row is read again, in place.
         TObjEnvirList one;
-        one.SetRecordFilter(DM->ViewYear, id);
-        if (one.Load())
+        one.SetRecordFilter(FSession.ViewYear, id);
+        if (one.Load(FSession))
             FillRow(row, *one.Envirs().constFirst());
         else
             delete row;
@@ -190,7 +191,7 @@ void TfmEnvirList::DeleteClick()
     TObjEnvir envir;
     envir.EnvirID = row->text(Col_PKID);
     try {
-        envir.Delete();
+        envir.Delete(FSession);
     } catch (const EQuellaryError &e) {
         // The row stays: the record is still there.
         MsgWarning(QStringLiteral("删除出错！信息：\r") + e.Message());
@@ -208,7 +209,7 @@ void TfmEnvirList::ImportClick()
     try {
         TWaitCursor wait;
         TEnvirImport import(ReadSheet(fileName));
-        outcome = import.Run();
+        outcome = import.Run(FSession);
     } catch (const EQuellaryError &e) {
         MsgWarning(e.Message());
         return;

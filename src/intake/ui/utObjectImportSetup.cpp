@@ -1,5 +1,7 @@
 #include "utObjectImportSetup.h"
 
+#include "core/utDM.h"
+
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 
@@ -15,8 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfmObjectImportSetup::TfmObjectImportSetup(QWidget *parent)
-    : TfmEditBase(parent)
+TfmObjectImportSetup::TfmObjectImportSetup(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmObjectImportSetup"));
     setWindowTitle(QStringLiteral("项目导入"));
@@ -176,11 +178,11 @@ void TfmObjectImportSetup::btnOKClick()
     accept();
 }
 
-bool RunExcelImport(QWidget *parent)
+bool RunExcelImport(TDM &session, QWidget *parent)
 {
     TImportParams params;
     {
-        TfmObjectImportSetup setup(parent);
+        TfmObjectImportSetup setup(session, parent);
         if (setup.exec() != QDialog::Accepted)
             return false;
         params = setup.Params();
@@ -190,7 +192,7 @@ bool RunExcelImport(QWidget *parent)
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    RunStuImport(params);
+    RunStuImport(session, params);
     return true;
 }
 

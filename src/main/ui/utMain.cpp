@@ -17,7 +17,7 @@
 #include "intake/ui/utObjectImportSetup.h"
 #include "main/utBatchActions.h"
 #include "scoring/ui/utAddNumImport.h"
-#include "scoring/ui/utGradeByObject.h"
+#include "main/ui/utGradeByObject.h"
 #include "scoring/ui/utObjectInfoList.h"
 #include "intake/ui/utEnvirList.h"
 #include "output/ui/utCardPreview.h"
@@ -66,27 +66,27 @@
 
 namespace {
 
-int GradeOfStudent(int stuID)
+int GradeOfStudent(TDM &session, int stuID)
 {
-    return TStuInfo(*DM, stuID).Class_ID;
+    return TStuInfo(session, stuID).Class_ID;
 }
 
 // The student editor: an existing student (read-only away from the current year) or a new one.
-TStudentEditorResult OpenStudentEditor(QWidget *parent, int stuID, bool /*readOnly: the editor decides by the year*/)
+TStudentEditorResult OpenStudentEditor(TDM &session, QWidget *parent, int stuID, bool /*readOnly: the editor decides by the year*/)
 {
     TStudentEditorResult result;
     if (stuID == -1) {
-        result.StuID = AddStudent(parent);
+        result.StuID = AddStudent(session, parent);
         result.Saved = result.StuID != 0;
         if (!result.Saved)
             result.StuID = -1;
-        result.SavedGrade = result.Saved ? GradeOfStudent(result.StuID) : 0;
+        result.SavedGrade = result.Saved ? GradeOfStudent(session, result.StuID) : 0;
         return result;
     }
     result.StuID = stuID;
-    result.OpenedGrade = GradeOfStudent(stuID);
-    result.Saved = EditStudent(parent, stuID);
-    result.SavedGrade = result.Saved ? GradeOfStudent(stuID) : result.OpenedGrade;
+    result.OpenedGrade = GradeOfStudent(session, stuID);
+    result.Saved = EditStudent(session, parent, stuID);
+    result.SavedGrade = result.Saved ? GradeOfStudent(session, stuID) : result.OpenedGrade;
     return result;
 }
 
@@ -230,10 +230,11 @@ void TfmMain::SetStudentEditor(TStudentEditor editor)
     StudentEditor() = editor ? std::move(editor) : TStudentEditor(OpenStudentEditor);
 }
 
-TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
+TfmMain::TfmMain(TDM &session, QWidget *parent)
+    : QMainWindow(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(MainWindowCaption());
+    setWindowTitle(MainWindowCaption(FSession));
     setMinimumSize(800, 593);
     CreateActions();
     CreateMenus();
@@ -245,17 +246,16 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
 TfmMain::~TfmMain()
 {
     // The year being viewed returns to the current year when the main window goes.
-    if (DM)
-        DM->ViewYear = DM->CurYear;
+    FSession.ViewYear = FSession.CurYear;
 }
 
 QAction *TfmMain::MakeAction(const QString &name, const QString &caption, const QString &right, std::function<void()> work)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [right, work = std::move(work)] {
+    connect(action, &QAction::triggered, this, [this, right, work = std::move(work)] {
         // Every entry checks its function right first; without it nothing else happens.
-        if (!right.isEmpty() && !TUserClass::CheckRight(right))
+        if (!right.isEmpty() && !TUserClass::CheckRight(FSession, right))
             return;
         if (work)
             work();
@@ -274,7 +274,7 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("ActImportMachine"), QStringLiteral("仪器数据采集"), QString(), nullptr);
     MakeAction(QStringLiteral("actSchool"), QStringLiteral("学校信息设置"), QString(), nullptr);
     MakeAction(QStringLiteral("actGroupManage"), QStringLiteral("班级管理"), QStringLiteral("utGroupDefine"), [this] {
-        RunGroupDefine(this);
+        RunGroupDefine(FSession, this);
         RebuildTreeAndList();
     });
 
@@ -296,35 +296,35 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("ActStuAdd"), QStringLiteral("学生新增"), QStringLiteral("utStuAdd"), [this] { StuAddEntry(); });
 
     const QString print = QStringLiteral("utPrint");
-    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(this); });
+    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(FSession, this); });
     MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunPrintClassCards); });
-    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(this, SelectedStudentIDs()); });
+    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(FSession, this, SelectedStudentIDs()); });
     MakeAction(QStringLiteral("ActCFPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunCFPrintClass); });
     MakeAction(QStringLiteral("ActCFPrint"), QStringLiteral("打印选中学生"), print,
-               [this] { RunCFPrintStudents(this, SelectedStudentIDs()); });
+               [this] { RunCFPrintStudents(FSession, this, SelectedStudentIDs()); });
     MakeAction(QStringLiteral("ActCFExport"), QStringLiteral("导出学生运动处方"), QStringLiteral("utChuf"), [this] {
         // The focused student's prescription.
         const QModelIndex current = cxTreeList->currentIndex();
         if (current.isValid())
-            RunCFExport(this, {current.data(TStudentListModel::StuIDRole).toInt()});
+            RunCFExport(FSession, this, {current.data(TStudentListModel::StuIDRole).toInt()});
     });
 
-    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(this); });
+    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(FSession, this); });
     MakeAction(QStringLiteral("ActUserManage"), QStringLiteral("用户管理"), QStringLiteral("utUser"),
-               [this] { TfmUserManage::Execute(this); });
+               [this] { TfmUserManage::Execute(FSession, this); });
     MakeAction(QStringLiteral("actEnvir"), QStringLiteral("测试环境"), QStringLiteral("utEnvir"), [this] {
-        TfmEnvirList window(this);
+        TfmEnvirList window(FSession, this);
         window.exec();
     });
     // The management edition refuses before the right is asked.
     MakeAction(QStringLiteral("actDataLoad"), QStringLiteral("数据上报"), QString(), [this] { DataLoadEntry(); });
     MakeAction(QStringLiteral("ActExport"), QStringLiteral("导出选中年级、班级中学生信息"), QStringLiteral("utExport"),
-               [this] { RunExport(this, NodeExportSelection()); });
+               [this] { RunExport(FSession, this, NodeExportSelection()); });
     MakeAction(QStringLiteral("ActListExport"), QStringLiteral("导出列表中学生信息"), QStringLiteral("utExport"), [this] {
         TExportSelection selection;
         selection.Kind = TExportSelection::List;
         selection.Ids = ListStudentIDs();
-        RunExport(this, selection);
+        RunExport(FSession, this, selection);
     });
     MakeAction(QStringLiteral("ActStuToHis"), QStringLiteral("学年度升级"), QStringLiteral("utStuToHis"),
                [this] { RolloverEntry(); });
@@ -333,14 +333,14 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("actback"), QStringLiteral("备份数据"), QStringLiteral("utBack"), [this] { RunBackup(this); });
     MakeAction(QStringLiteral("actHF"), QStringLiteral("数据恢复"), QStringLiteral("utHF"), [this] { RestoreEntry(); });
     MakeAction(QStringLiteral("actChangePWD"), QStringLiteral("修改口令"), QStringLiteral("utPassword"),
-               [this] { TfmChangePWD::Execute(DM->UserID, DM->UserName, this); });
+               [this] { TfmChangePWD::Execute(FSession, FSession.UserID, FSession.UserName, this); });
     MakeAction(QStringLiteral("NStuClassChange"), QStringLiteral("对选中学生进行调班"), QString(), [this] { ClassChangeEntry(); });
     // The bonus table is the standard's data: only the administrator replaces it.
     MakeAction(QStringLiteral("ActAddNumImport"), QStringLiteral("加分标准导入"), QString(), [this] {
-        if (DM->UserID != 0)
+        if (FSession.UserID != 0)
             MsgHint(NoRightMessage);
         else
-            RunAddNumImport(this);
+            RunAddNumImport(FSession, this);
     });
 }
 
@@ -361,7 +361,7 @@ void TfmMain::CreateMenus()
     PMImport->addAction(Action(QStringLiteral("ActImportAll")));
     NMachine = PMImport->addMenu(QString());
     NMachine->setObjectName(QStringLiteral("NMachine"));
-    FillInstrumentMenu(NMachine, [this](int tag) { InstrumentEntry(tag); });
+    FillInstrumentMenu(FSession, NMachine, [this](int tag) { InstrumentEntry(tag); });
     QMenu *templates = PMImport->addMenu(QStringLiteral("导入模板"));
     templates->setObjectName(QStringLiteral("NTemplate"));
     const QStringList templateCaptions{QStringLiteral("小学模板"), QStringLiteral("中学模板"), QStringLiteral("大学模板")};
@@ -649,7 +649,7 @@ void TfmMain::CreatePanels()
     sitePicture->setPixmap(TMainIcons::Badge(QStringLiteral("网"), QColor(0x2a, 0x8f, 0xb0), 24).pixmap(24, 24));
     RzBitBtn2 = new QPushButton(QStringLiteral("登录网站"), right);
     RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    connect(RzBitBtn2, &QPushButton::clicked, this, [] { OpenPlatformWebsite(); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { OpenPlatformWebsite(FSession); });
     siteRow->addWidget(sitePicture);
     siteRow->addWidget(RzBitBtn2, 1);
     rightLayout->addLayout(siteRow);
@@ -731,15 +731,15 @@ void TfmMain::FormShow()
     move(area.topLeft());
     resize(area.size().expandedTo(minimumSize()));
 
-    RzStatusPaneCurYear->setText(QStringLiteral("当前学年：") + QString::number(DM->CurYear));
-    PanYear->setVisible(DM->UserID == 0);
-    Action(QStringLiteral("ActAddNumImport"))->setVisible(DM->UserID == 0);
+    RzStatusPaneCurYear->setText(QStringLiteral("当前学年：") + QString::number(FSession.CurYear));
+    PanYear->setVisible(FSession.UserID == 0);
+    Action(QStringLiteral("ActAddNumImport"))->setVisible(FSession.UserID == 0);
     SetActionsEnabled(true);
     FillYearList();
     RebuildTreeAndList();
-    if (!DM->IsCurrentYear())
+    if (!FSession.IsCurrentYear())
         SetReadOnlyActions();
-    UpdateInstrumentMenu(NMachine);
+    UpdateInstrumentMenu(FSession, NMachine);
 }
 
 // ---- Enabling rules ----------------------------------------------------------------------------
@@ -761,8 +761,8 @@ void TfmMain::SetActionsEnabled(bool on)
     FDoubleClick = on;
     RzToolbtnCF->setEnabled(false);
     NMachine->menuAction()->setEnabled(on);
-    if (DM->InstrumentBuild)
-        UpdateInstrumentMenu(NMachine);
+    if (FSession.InstrumentBuild)
+        UpdateInstrumentMenu(FSession, NMachine);
 }
 
 void TfmMain::SetReadOnlyActions()
@@ -772,13 +772,13 @@ void TfmMain::SetReadOnlyActions()
     RzToolbtnDelete->setEnabled(false);
     RzToolbtnGrade->setEnabled(false);
     RzToolbtnCF->setEnabled(false);
-    if (DM->InstrumentBuild)
-        UpdateInstrumentMenu(NMachine);
+    if (FSession.InstrumentBuild)
+        UpdateInstrumentMenu(FSession, NMachine);
 }
 
 void TfmMain::EnableForViewYear()
 {
-    if (DM->IsCurrentYear())
+    if (FSession.IsCurrentYear())
         SetActionsEnabled(true);
     else
         SetReadOnlyActions();
@@ -799,8 +799,8 @@ void TfmMain::FillYearList()
 {
     const QSignalBlocker block(cbxYear);
     cbxYear->clear();
-    cbxYear->addItem(QString::number(DM->CurYear) + QStringLiteral(" (当前学年)"), DM->CurYear);
-    const TDataSet years = OpenQuery(QStringLiteral("Select * from (Select Distinct StuYear From His_Year) order by StuYear Desc "));
+    cbxYear->addItem(QString::number(FSession.CurYear) + QStringLiteral(" (当前学年)"), FSession.CurYear);
+    const TDataSet years = FSession.Open(QStringLiteral("Select * from (Select Distinct StuYear From His_Year) order by StuYear Desc "));
     for (int row = 0; row < years.RecordCount(); ++row) {
         const int year = years.Value(row, 0).toInt();
         cbxYear->addItem(QString::number(year), year);
@@ -811,10 +811,10 @@ void TfmMain::FillYearList()
 void TfmMain::YearChosen(int index)
 {
     if (index <= 0) {
-        DM->ViewYear = DM->CurYear;
+        FSession.ViewYear = FSession.CurYear;
         SetActionsEnabled(true);
     } else {
-        DM->ViewYear = cbxYear->itemData(index).toInt();
+        FSession.ViewYear = cbxYear->itemData(index).toInt();
         SetReadOnlyActions();
     }
     RebuildTreeAndList();
@@ -826,7 +826,7 @@ void TfmMain::BuildClassTree()
     const QSignalBlocker block(tvClass);
     FNodeBeforePress = nullptr;
     tvClass->clear();
-    auto *root = new QTreeWidgetItem(tvClass, {DM->SchoolName()});
+    auto *root = new QTreeWidgetItem(tvClass, {FSession.SchoolName()});
     root->setData(0, NodeValueRole, -1);
     root->setIcon(0, TMainIcons::School());
     QIcon gradeIcon = TMainIcons::Grade(false);
@@ -834,7 +834,7 @@ void TfmMain::BuildClassTree()
     QIcon classIcon = TMainIcons::Class(false);
     classIcon.addPixmap(TMainIcons::Class(true).pixmap(16, 16), QIcon::Selected);
     QTreeWidgetItem *firstClass = nullptr;
-    for (const TGradeBranch &grade : TStuPub::ClassTree()) {
+    for (const TGradeBranch &grade : TStuPub::ClassTree(FSession)) {
         auto *gradeItem = new QTreeWidgetItem(root, {grade.GradeName});
         gradeItem->setData(0, NodeValueRole, grade.GradeCode);
         gradeItem->setIcon(0, gradeIcon);
@@ -868,7 +868,7 @@ void TfmMain::RebuildTreeAndList()
 {
     ClearDetails();
     BuildClassTree();
-    LoadStudentList(-1, false, DM->ViewYear);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -892,8 +892,8 @@ void TfmMain::LoadStudentList(int stuID, bool keep, int year)
         StudentModel->Clear();
         FSearchResult = false;
     }
-    FillStudentRows(TStuPub::StudentRows(SelectedNode(), stuID, year), keep ? 1 : 0, stuID);
-    lbCount->setText(TStuPub::ShowCountLine(SelectedNode()));
+    FillStudentRows(TStuPub::StudentRows(FSession, SelectedNode(), stuID, year), keep ? 1 : 0, stuID);
+    lbCount->setText(TStuPub::ShowCountLine(FSession, SelectedNode()));
 }
 
 void TfmMain::FillStudentRows(const QVector<TStudentRow> &rows, int mode, int stuID)
@@ -959,7 +959,7 @@ void TfmMain::ShowDetails()
     const int stuID = current.data(TStudentListModel::StuIDRole).toInt();
     cxTLObject->setUpdatesEnabled(false);
     cxTLObject->clear();
-    for (const TValueRow &value : TStuPub::ShowTestValues(stuID, DM->ViewYear)) {
+    for (const TValueRow &value : TStuPub::ShowTestValues(FSession, stuID, FSession.ViewYear)) {
         auto *item = new QTreeWidgetItem(cxTLObject, {value.ItemText, value.ValueText, QString::number(value.ObjectType)});
         item->setData(0, Qt::UserRole, value.ItemCode);
         item->setTextAlignment(Col_Value, Qt::AlignRight | Qt::AlignVCenter);
@@ -967,7 +967,7 @@ void TfmMain::ShowDetails()
     cxTLObject->setUpdatesEnabled(true);
     cxTLGrade->setUpdatesEnabled(false);
     cxTLGrade->clear();
-    for (const TResultRow &result : TStuPub::ShowResults(stuID, DM->ViewYear)) {
+    for (const TResultRow &result : TStuPub::ShowResults(FSession, stuID, FSession.ViewYear)) {
         auto *item = new QTreeWidgetItem(cxTLGrade, {result.Name, result.Score, result.Level, result.AddValue, result.AddNum});
         item->setData(0, Qt::UserRole, result.ResultCode);
         item->setTextAlignment(Col_Num, Qt::AlignRight | Qt::AlignVCenter);
@@ -1033,7 +1033,7 @@ void TfmMain::TreeClick()
 {
     EnableForViewYear();
     ClearDetails();
-    LoadStudentList(-1, false, DM->ViewYear);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -1053,7 +1053,7 @@ void TfmMain::ListRefresh()
         SetActionsEnabled(true);
     else
         SetReadOnlyActions();
-    LoadStudentList(-1, false, DM->ViewYear);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -1066,14 +1066,14 @@ void TfmMain::StudentDoubleClicked()
     if (!current.isValid())
         return;
     const int stuID = current.data(TStudentListModel::StuIDRole).toInt();
-    const TStudentEditorResult result = StudentEditor()(this, stuID, !DM->IsCurrentYear());
+    const TStudentEditorResult result = StudentEditor()(FSession, this, stuID, !FSession.IsCurrentYear());
     if (!result.Saved)
         return;
     if (result.SavedGrade < result.OpenedGrade) {
-        LoadStudentList(-1, false, DM->ViewYear);
+        LoadStudentList(-1, false, FSession.ViewYear);
         FocusFirstRow();
     } else {
-        LoadStudentList(stuID, false, DM->ViewYear);
+        LoadStudentList(stuID, false, FSession.ViewYear);
     }
     ShowDetails();
 }
@@ -1085,7 +1085,7 @@ void TfmMain::ImportExcel()
     bool imported = false;
     {
         TLongRun run(*this, false);
-        imported = RunExcelImport(this);
+        imported = RunExcelImport(FSession, this);
     }
     if (imported)
         RebuildTreeAndList();
@@ -1093,10 +1093,10 @@ void TfmMain::ImportExcel()
 
 void TfmMain::InstrumentEntry(int tag)
 {
-    if (!TUserClass::CheckRight(QStringLiteral("utMachine")))
+    if (!TUserClass::CheckRight(FSession, QStringLiteral("utMachine")))
         return;
-    ExecStuMachineWindow(tag, this);
-    LoadStudentList(-1, false, DM->ViewYear);
+    ExecStuMachineWindow(FSession, tag, this);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -1115,16 +1115,16 @@ void TfmMain::GradeEntry(int tag)
     const int remembered = tag == gtSelected ? ids.constFirst() : -1;
     {
         TLongRun run(*this);
-        TBatchActions::GradeRun(*DM, tag, ids);
+        TBatchActions::GradeRun(FSession, tag, ids);
     }
     if (tag == gtSelected) {
         // Every graded row shows its new total; the first selected row is focused again.
         for (int stuID : ids)
-            FillStudentRows(TStuPub::StudentRows(SelectedNode(), stuID, DM->ViewYear), 0, stuID);
-        lbCount->setText(TStuPub::ShowCountLine(SelectedNode()));
+            FillStudentRows(TStuPub::StudentRows(FSession, SelectedNode(), stuID, FSession.ViewYear), 0, stuID);
+        lbCount->setText(TStuPub::ShowCountLine(FSession, SelectedNode()));
         SelectRow(StudentModel->RowOfStudent(remembered), false);
     } else {
-        LoadStudentList(-1, false, DM->ViewYear);
+        LoadStudentList(-1, false, FSession.ViewYear);
         FocusFirstRow();
     }
     ShowDetails();
@@ -1138,9 +1138,9 @@ void TfmMain::DeleteStudentsEntry()
     const QString firstName = selected.constFirst().sibling(selected.constFirst().row(), TStudentListModel::Col_StuName).data().toString();
     if (!TBatchActions::ConfirmDeleteStudents(selected.size(), firstName))
         return;
-    if (!TBatchActions::DeleteStudents(*DM, SelectedStudentIDs()).Committed)
+    if (!TBatchActions::DeleteStudents(FSession, SelectedStudentIDs()).Committed)
         return;
-    LoadStudentList(-1, false, DM->ViewYear);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -1154,8 +1154,8 @@ void TfmMain::DeleteNodeEntry()
         return;
     {
         TLongRun run(*this);
-        TBatchActions::DeleteUnderNode(*DM, node);
-        LoadStudentList(-1, false, DM->ViewYear);
+        TBatchActions::DeleteUnderNode(FSession, node);
+        LoadStudentList(-1, false, FSession.ViewYear);
     }
     FocusFirstRow();
     ShowDetails();
@@ -1169,10 +1169,10 @@ void TfmMain::GradeByObjectEntry()
     }
     const TTreeNode node = SelectedNode();
     if (node.Level == TTreeNode::Class)
-        RunGradeByObject(this, node.GradeCode, node.GradeName, ClassNoOf(node.GradeCode, node.ClassName), node.ClassName);
+        RunGradeByObject(FSession, this, node.GradeCode, node.GradeName, ClassNoOf(FSession, node.GradeCode, node.ClassName), node.ClassName);
     else
-        RunGradeByObject(this, node.GradeCode, node.GradeName);
-    LoadStudentList(-1, false, DM->ViewYear);
+        RunGradeByObject(FSession, this, node.GradeCode, node.GradeName);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
@@ -1187,27 +1187,27 @@ void TfmMain::StuGradeByObjectEntry()
     if (ids.isEmpty())
         return;
     const TTreeNode node = SelectedNode();
-    RunGradeByObject(this, node.GradeCode, node.GradeName, QString(), QString(), ids);
-    FillStudentRows(TStuPub::StudentRows(node, ids.constFirst(), DM->ViewYear), 0, ids.constFirst());
+    RunGradeByObject(FSession, this, node.GradeCode, node.GradeName, QString(), QString(), ids);
+    FillStudentRows(TStuPub::StudentRows(FSession, node, ids.constFirst(), FSession.ViewYear), 0, ids.constFirst());
     ShowDetails();
 }
 
 void TfmMain::StuAddEntry()
 {
-    const TStudentEditorResult result = StudentEditor()(this, -1, false);
+    const TStudentEditorResult result = StudentEditor()(FSession, this, -1, false);
     if (result.Saved && result.StuID != -1) {
-        LoadStudentList(result.StuID, true, DM->ViewYear);
+        LoadStudentList(result.StuID, true, FSession.ViewYear);
         ShowDetails();
     }
 }
 
 void TfmMain::DataLoadEntry()
 {
-    if (!DM->IsServer) {
+    if (!FSession.IsServer) {
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
-    ShowDataUpLoad(this);
+    ShowDataUpLoad(FSession, this);
 }
 
 void TfmMain::PrintClassEntry(TClassPrint run)
@@ -1217,7 +1217,7 @@ void TfmMain::PrintClassEntry(TClassPrint run)
         MsgHint(QStringLiteral("只能对班级打印，请选择班级。"));
         return;
     }
-    run(this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
+    run(FSession, this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
 }
 
 TExportSelection TfmMain::NodeExportSelection() const
@@ -1237,16 +1237,16 @@ void TfmMain::ClassChangeEntry()
     const QVector<int> ids = SelectedStudentIDs();
     if (ids.isEmpty())
         return;
-    if (RunClassChange(this, ids))
+    if (RunClassChange(FSession, this, ids))
         RebuildTreeAndList();
-    LoadStudentList(-1, false, DM->ViewYear);
+    LoadStudentList(-1, false, FSession.ViewYear);
     FocusFirstRow();
     ShowDetails();
 }
 
 void TfmMain::RolloverEntry()
 {
-    if (!RunRollover(this))
+    if (!RunRollover(FSession, this))
         return;
     MsgHint(RolloverDoneMessage);
     close();
@@ -1255,16 +1255,16 @@ void TfmMain::RolloverEntry()
 
 void TfmMain::AdvancedSearchEntry()
 {
-    const QString statement = RunAdvancedSearch(this);
+    const QString statement = RunAdvancedSearch(FSession, this);
     if (statement.isEmpty())
         return;
-    ShowSearchResult(TStuPub::StudentRowsOfStatement(statement));
+    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement));
 }
 
 void TfmMain::RestoreEntry()
 {
     // A restore (successful or not) ends the program: the next start begins with a login.
-    if (RunRestore(this)) {
+    if (RunRestore(FSession, this)) {
         close();
         QCoreApplication::exit(0);
     }
@@ -1272,19 +1272,19 @@ void TfmMain::RestoreEntry()
 
 void TfmMain::ItemSettingsEntry()
 {
-    TfmOjbectInfoList window(this);
+    TfmOjbectInfoList window(FSession, this);
     window.exec();
 }
 
 void TfmMain::SearchEntry()
 {
-    ShowSearchResult(TStuPub::QuickSearch(edtNo->text(), edtname->text(), DM->ViewYear));
+    ShowSearchResult(TStuPub::QuickSearch(FSession, edtNo->text(), edtname->text(), FSession.ViewYear));
 }
 
 void TfmMain::ShowSearchResult(const QVector<TStudentRow> &rows)
 {
     SetReadOnlyActions();
-    if (DM->IsCurrentYear())
+    if (FSession.IsCurrentYear())
         SetEnabled(SearchActions, true);
     btnSearch->setEnabled(true);
 

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -40,13 +42,15 @@ struct TStudentEditorResult {
     int SavedGrade = 0;     // the grade code it saved
 };
 // Opens the student editor modally for a student (-1: a new student), read-only when asked.
-using TStudentEditor = std::function<TStudentEditorResult(QWidget *parent, int stuID, bool readOnly)>;
+using TStudentEditor = std::function<TStudentEditorResult(TDM &session, QWidget *parent, int stuID, bool readOnly)>;
 
 class TfmMain final : public QMainWindow, public TProgress {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmMain(QWidget *parent = nullptr);
+    TfmMain(TDM &session, QWidget *parent = nullptr);
     ~TfmMain() override;
 
     // The student editor that double-click and "学生新增" open (the program's own unless a test
@@ -169,7 +173,7 @@ private:
     // Lists the rows of a search and switches to the search-result mode.
     void ShowSearchResult(const QVector<TStudentRow> &rows);
     // The class print of the cards or the prescriptions: the selected node must be a class.
-    using TClassPrint = void (*)(QWidget *, int gradeCode, const QString &groupName, const QString &printOrder);
+    using TClassPrint = void (*)(TDM &, QWidget *, int gradeCode, const QString &groupName, const QString &printOrder);
     void PrintClassEntry(TClassPrint run);
     TExportSelection NodeExportSelection() const;
     void ClassChangeEntry();

@@ -4,7 +4,7 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utUserDialogs.h"
-#include "output/utUserLists.h"
+#include "core/utUserClass.h"
 #include "utDropList.h"
 #include "utPrintPreview.h"
 #include "utStatisPrint.h"
@@ -32,7 +32,8 @@ QLineEdit *Figure(QWidget *parent, const QString &name)
 }
 } // namespace
 
-TfmStatis::TfmStatis(QWidget *parent) : TfmEditBase(parent)
+TfmStatis::TfmStatis(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmStatis"));
     setWindowTitle(QStringLiteral("统计报表"));
@@ -114,7 +115,7 @@ TfmStatis::TfmStatis(QWidget *parent) : TfmEditBase(parent)
     btnOK->setVisible(false);
 
     try {
-        const QStringList grades = UserGradeNames(*DM, DM->ViewYear);
+        const QStringList grades = TUserClass::GradeNamesOfUser(FSession, FSession.ViewYear);
         cbxClassName1->addItems(grades);
         cbxClassName2->addItems(grades);
     } catch (const EQuellaryError &e) {
@@ -148,7 +149,7 @@ void TfmStatis::FillClasses()
     if (cbxClassName2->currentIndex() < 0)
         return;
     try {
-        const QStringList names = UserClassNames(*DM, GradeCodeOf(cbxClassName2->currentText()), DM->ViewYear);
+        const QStringList names = TUserClass::ClassNamesOfUser(FSession, GradeCodeOf(FSession, cbxClassName2->currentText()), FSession.ViewYear);
         cbxGroupName->addItems(names);
         cbxGroupName->setCurrentIndex(names.indexOf(chosen));
     } catch (const EQuellaryError &e) {
@@ -166,18 +167,18 @@ void TfmStatis::SearchClick()
                 MsgHint(QStringLiteral("请选择年级。"));
                 return;
             }
-            const int code = GradeCodeOf(grade->currentText());
+            const int code = GradeCodeOf(FSession, grade->currentText());
             if (Mode() == TStatisScope::Class) {
                 if (cbxGroupName->currentIndex() < 0) {
                     MsgHint(QStringLiteral("请选择班级。"));
                     return;
                 }
-                scope = TStatis::ClassScope(*DM, code, cbxGroupName->currentText());
+                scope = TStatis::ClassScope(FSession, code, cbxGroupName->currentText());
             } else {
-                scope = TStatis::GradeScope(*DM, code);
+                scope = TStatis::GradeScope(FSession, code);
             }
         }
-        const TStatisResult result = TStatis::Count(*DM, scope);
+        const TStatisResult result = TStatis::Count(FSession, scope);
         if (result.Total == 0)
             return;   // the figures keep what they showed
         edtTotal->setText(StatisCountText(result.Total));
@@ -198,7 +199,7 @@ void TfmStatis::PrintClick()
     if (!CheckPrinter())
         return;
     try {
-        const QVector<TStatisPage> pages = StatisPages(*DM, Mode());
+        const QVector<TStatisPage> pages = StatisPages(FSession, Mode());
         if (pages.isEmpty())
             return;
         ShowPrintPreview(this, false, [&pages](QPrinter *printer) { RenderStatisPages(*printer, pages); });
@@ -207,8 +208,8 @@ void TfmStatis::PrintClick()
     }
 }
 
-void RunStatistics(QWidget *parent)
+void RunStatistics(TDM &session, QWidget *parent)
 {
-    TfmStatis window(parent);
+    TfmStatis window(session, parent);
     window.exec();
 }

@@ -32,7 +32,8 @@ TOpenUrlHook &OpenUrlHook()
 }
 } // namespace
 
-TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
+TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmDataUpLoad"));
     setWindowTitle(QStringLiteral("数据上报"));
@@ -77,14 +78,14 @@ TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
 
 void TfmDataUpLoad::ExportFileClick()
 {
-    if (!PackagePreconditionsMet())
+    if (!PackagePreconditionsMet(FSession))
         return;
     btnExportFile->setEnabled(false);
     btnUpLoad->setEnabled(false);
     RzProgressBar1->setValue(0);
     try {
         TBarProgress progress(RzProgressBar1);
-        BuildReportPackage(TPackageFiles::OfSchool(), progress);
+        BuildReportPackage(FSession, TPackageFiles::OfSchool(FSession), progress);
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());
         btnExportFile->setEnabled(true);
@@ -110,7 +111,7 @@ void TfmDataUpLoad::UpLoadClick()
     TUpLoadOutcome outcome;
     {
         TWaitCursor wait;
-        outcome = RunUpLoad();
+        outcome = RunUpLoad(FSession);
     }
     for (const QString &line : outcome.Lines)
         Memo->appendPlainText(line);
@@ -126,15 +127,15 @@ void TfmDataUpLoad::btnOKClick()
         MsgHint(QStringLiteral("保存文件失败：%1\n%2").arg(fileName, error));
 }
 
-void ShowDataUpLoad(QWidget *parent)
+void ShowDataUpLoad(TDM &session, QWidget *parent)
 {
-    if (!DM->IsServer) {
+    if (!session.IsServer) {
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
-    if (!TUserClass::CheckRight(QStringLiteral("utUp")))
+    if (!TUserClass::CheckRight(session, QStringLiteral("utUp")))
         return;
-    TfmDataUpLoad window(parent);
+    TfmDataUpLoad window(session, parent);
     window.exec();
 }
 
@@ -143,11 +144,11 @@ void SetOpenUrlHook(TOpenUrlHook hook)
     OpenUrlHook() = std::move(hook);
 }
 
-void OpenPlatformWebsite()
+void OpenPlatformWebsite(TDM &session)
 {
     QUrl url;
     try {
-        url = WebsiteLoginUrl();
+        url = WebsiteLoginUrl(session);
     } catch (const EQuellaryError &e) {
         MsgHint(e.Message());
         return;

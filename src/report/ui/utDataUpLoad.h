@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -15,8 +17,10 @@ class QPushButton;
 class TfmDataUpLoad final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmDataUpLoad(QWidget *parent = nullptr);
+    TfmDataUpLoad(TDM &session, QWidget *parent = nullptr);
 
     QLabel *Label4 = nullptr;
     QPushButton *btnExportFile = nullptr;
@@ -35,11 +39,11 @@ private:
 
 // The main window's "数据上报": the management edition shows its refusal (before any right is
 // checked); otherwise the function right "utUp" is checked and the window opened.
-void ShowDataUpLoad(QWidget *parent);
+void ShowDataUpLoad(TDM &session, QWidget *parent);
 
 // "登录网站": opens the platform's sign-in address with the website token in the desktop's
 // browser. A missing secret, key or server address is shown in an information box.
-void OpenPlatformWebsite();
+void OpenPlatformWebsite(TDM &session);
 // Opens an address in the browser; tests replace it. An empty function restores the desktop's.
 using TOpenUrlHook = std::function<bool(const QUrl &)>;
 void SetOpenUrlHook(TOpenUrlHook hook);

@@ -25,7 +25,8 @@ bool IsClassRow(const QTreeWidgetItem *row)
 }
 } // namespace
 
-TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
+TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmGroupDefine"));
     setWindowTitle(QStringLiteral("班级管理"));
@@ -86,7 +87,7 @@ void TfmGroupDefine::LoadTree()
 {
     tlGroup->clear();
     try {
-        for (const TGradeClasses &grade : TGroupDefine::GradeTree(*DM)) {
+        for (const TGradeClasses &grade : TGroupDefine::GradeTree(FSession)) {
             auto *row = new QTreeWidgetItem(tlGroup);
             row->setText(ColClassID, QString::number(grade.Class_ID));
             row->setText(ColClassName, grade.ClassName);
@@ -143,7 +144,7 @@ void TfmGroupDefine::AddClick()
     if (!AskClass(groupNo, groupName))
         return;
     try {
-        const TClassRefusal refusal = TGroupDefine::AddClass(*DM, gradeRow->text(ColClassID).toInt(), groupNo, groupName);
+        const TClassRefusal refusal = TGroupDefine::AddClass(FSession, gradeRow->text(ColClassID).toInt(), groupNo, groupName);
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -164,14 +165,14 @@ void TfmGroupDefine::EditClick()
     const QString oldNo = row->text(ColGroupNo);
     const QString oldName = row->text(ColGroupName);
     try {
-        if (TGroupDefine::ClassHasStudents(*DM, grade, oldNo)) {
+        if (TGroupDefine::ClassHasStudents(FSession, grade, oldNo)) {
             MsgHint(RefusalMessage(TClassRefusal::HasStudentsEdit));
             return;
         }
         QString groupNo = oldNo, groupName = oldName;
         if (!AskClass(groupNo, groupName))
             return;
-        const TClassRefusal refusal = TGroupDefine::EditClass(*DM, grade, oldNo, oldName, groupNo, groupName);
+        const TClassRefusal refusal = TGroupDefine::EditClass(FSession, grade, oldNo, oldName, groupNo, groupName);
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -189,7 +190,7 @@ void TfmGroupDefine::DeleteClick()
     if (!IsClassRow(row))
         return;
     try {
-        const TClassRefusal refusal = TGroupDefine::DeleteClass(*DM, row->text(ColClassID).toInt(), row->text(ColGroupNo));
+        const TClassRefusal refusal = TGroupDefine::DeleteClass(FSession, row->text(ColClassID).toInt(), row->text(ColGroupNo));
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -201,8 +202,8 @@ void TfmGroupDefine::DeleteClick()
     }
 }
 
-void RunGroupDefine(QWidget *parent)
+void RunGroupDefine(TDM &session, QWidget *parent)
 {
-    TfmGroupDefine window(parent);
+    TfmGroupDefine window(session, parent);
     window.exec();
 }

@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+class TDM;
+
 class QComboBox;
 class QLabel;
 class TDropDownCombo;
@@ -12,8 +14,10 @@ class TDropDownCombo;
 class TfmStuClassChange final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmStuClassChange(const QVector<int> &stuIDs, QWidget *parent = nullptr);
+    explicit TfmStuClassChange(TDM &session, const QVector<int> &stuIDs, QWidget *parent = nullptr);
 
     QLabel *lblHint;
     QComboBox *cbxClassName;
@@ -30,4 +34,4 @@ private:
 
 // The student list's entry "对选中学生进行调班" with the selected students' ids. True when the
 // students moved (the main window then rebuilds its tree and list).
-bool RunClassChange(QWidget *parent, const QVector<int> &stuIDs);
+bool RunClassChange(TDM &session, QWidget *parent, const QVector<int> &stuIDs);

@@ -1,11 +1,11 @@
 #include "utDemoData.h"
 
-#include "utClock.h"
-#include "utDBConnection.h"
-#include "utPubFunction.h"
-#include "utStandard.h"
-#include "utSQLDB.h"
-#include "students/utStuIdentity.h"
+#include "core/utClock.h"
+#include "core/utDBConnection.h"
+#include "core/utPubFunction.h"
+#include "core/utStandard.h"
+#include "core/utSQLDB.h"
+#include "utStuIdentity.h"
 
 #include <QDate>
 #include <cmath>
@@ -76,7 +76,7 @@ QVector<TDemoData::TClassDef> TDemoData::CreateClasses()
 {
     TSQLDB db(FConnection);
     QVector<TClassDef> classes;
-    for (int grade : TDatabaseBuilder::GradesOfSchoolType(FSetup.SchoolType)) {
+    for (int grade : GradesOfSchoolType(FSetup.SchoolType)) {
         const TDataSet name = db.Open(QStringLiteral("Select Value From Code01Dict where Code = :Code "),
                                       TParams{{QStringLiteral("Code"), grade}});
         for (int k = 1; k <= 2; ++k) {
@@ -175,4 +175,11 @@ QVariant TDemoData::ItemValue(int item, int grade, const QString &sex)
     const TItemDef def = FItems.value(item);
     const double value = std::clamp(lowest + position * (best - lowest), def.MinValue, def.MaxValue);
     return RoundByDataLen(def.DataLen, value);
+}
+
+QString TDemoData::CreateSchool(const QString &home, const TSchoolSetup &setup)
+{
+    if (setup.DemoStudents <= 0)
+        return TDatabaseBuilder::Create(home, setup);
+    return TDatabaseBuilder::Create(home, setup, [&setup](TDBConnection &connection) { TDemoData(&connection, setup).Generate(); });
 }

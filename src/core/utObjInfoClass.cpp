@@ -1,8 +1,9 @@
 #include "utObjInfoClass.h"
 
-#include "core/utDM.h"
-#include "core/utSQLDB.h"
-#include "core/utStandard.h"
+#include "utDBConnection.h"
+#include "utDM.h"
+#include "utSQLDB.h"
+#include "utStandard.h"
 
 TObjInfo::TObjInfo(TDataSet &rows, int key) : Obj_KeyID(key)
 {
@@ -24,7 +25,7 @@ void TObjInfo::CopyCurrentRow(const TDataSet &rows)
 
 bool TObjInfoList::Load()
 {
-    TDataSet rows = OpenQuery(
+    TDataSet rows = TSQLDB(&FConnection).Open(
         QStringLiteral("Select A.*, B.Value as ObjectName, B.ObjectType from Obj_Info A, Code03Dict B Where A.Object_ID = B.Code ")
         + Filter + QStringLiteral(" Order by A.StuYear, A.Class_ID, A.Sex, B.ObjectType "));
     if (rows.IsEmpty())
@@ -52,16 +53,16 @@ QVector<const TObjInfo *> TObjInfoList::ObjInfos() const
     return result;
 }
 
-QString GradeObjectCodes(int gradeCode)
+QString GradeObjectCodes(TDM &session, int gradeCode)
 {
     QStringList codes;
-    for (const TObjInfo *info : DM->ObjInfoList->ObjInfos())
+    for (const TObjInfo *info : session.ObjInfoList->ObjInfos())
         if (gradeCode == -1 || info->Class_ID == gradeCode)
             codes.append(QString::number(info->Object_ID));
     return codes.join(QLatin1Char(','));
 }
 
-QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex)
+QVector<TValueRowDef> ValueRowsOfGrade(TDM &session, int gradeCode, const QString &sex)
 {
     QVector<TValueRowDef> rows;
     const auto add = [&rows](int item, int type) {
@@ -70,7 +71,7 @@ QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex)
                 return;
         rows.append({item, type});
     };
-    for (const TObjInfo *info : DM->ObjInfoList->ObjInfos()) {
+    for (const TObjInfo *info : session.ObjInfoList->ObjInfos()) {
         if (info->Class_ID != gradeCode || info->Sex != sex)
             continue;
         if (info->Object_ID == rcBMI) {
@@ -85,10 +86,10 @@ QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex)
     return rows;
 }
 
-QVector<TGradeObjInfos> GradeObjInfoTree()
+QVector<TGradeObjInfos> GradeObjInfoTree(TDM &session)
 {
-    const TDataSet grades = OpenQuery(QStringLiteral("Select * from Code01Dict where 1=1 "));
-    const QVector<const TObjInfo *> settings = DM->ObjInfoList->ObjInfos();
+    const TDataSet grades = session.Open(QStringLiteral("Select * from Code01Dict where 1=1 "));
+    const QVector<const TObjInfo *> settings = session.ObjInfoList->ObjInfos();
     QVector<TGradeObjInfos> tree;
     tree.reserve(grades.RecordCount());
     for (int row = 0; row < grades.RecordCount(); ++row) {

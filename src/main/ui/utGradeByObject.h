@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+class TDM;
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -12,8 +14,10 @@ class QLineEdit;
 class TfmGradeByObject final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmGradeByObject(QWidget *parent = nullptr);
+    TfmGradeByObject(TDM &session, QWidget *parent = nullptr);
 
     // Set by the opener before the window is shown.
     int ClassID = 0;
@@ -37,5 +41,5 @@ private:
 // The main window's entries "对选中年级、班级进行单项评分" (a grade, or a class with its number
 // and name) and "对选中选择进行单项评分" (the selected students of a grade). The right is checked
 // by the caller. True when the run stored its results.
-bool RunGradeByObject(QWidget *parent, int classID, const QString &className, const QString &groupNo = QString(),
+bool RunGradeByObject(TDM &session, QWidget *parent, int classID, const QString &className, const QString &groupNo = QString(),
                       const QString &groupName = QString(), const QVector<int> &stuIDs = {});

@@ -3,7 +3,7 @@
 // classes (granted to the administrator), and students get plausible raw values for their
 // grade and sex, not yet scored.
 
-#include "utDatabaseBuilder.h"
+#include "core/utDatabaseBuilder.h"
 
 #include <QHash>
 #include <QString>
@@ -17,6 +17,10 @@ class TDemoData {
 public:
     TDemoData(TDBConnection *connection, const TSchoolSetup &setup);
     void Generate();
+
+    // Builds the school's database (TDatabaseBuilder::Create) with setup.DemoStudents
+    // demonstration students; returns the file's path.
+    static QString CreateSchool(const QString &home, const TSchoolSetup &setup);
 
 private:
     struct TClassDef {

@@ -4,7 +4,7 @@
 // the session's connection, so that every answer equals a fresh read. One instance belongs to
 // each session (connection).
 
-#include "core/utTableCache.h"
+#include "utTableCache.h"
 
 #include <QHash>
 #include <QString>

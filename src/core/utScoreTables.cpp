@@ -1,9 +1,9 @@
 #include "utScoreTables.h"
 
-#include "core/utDBConnection.h"
-#include "core/utErrors.h"
-#include "core/utPubFunction.h"
-#include "core/utSQLDB.h"
+#include "utDBConnection.h"
+#include "utErrors.h"
+#include "utPubFunction.h"
+#include "utSQLDB.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utUserDialogs.h"
-#include "scoring/utGradeByObjectCore.h"
+#include "main/utGradeByObjectCore.h"
 
 #include <QVBoxLayout>
 #include <QApplication>
@@ -14,7 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfmGradeByObject::TfmGradeByObject(QWidget *parent) : TfmEditBase(parent)
+TfmGradeByObject::TfmGradeByObject(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmGradeByObject"));
     setWindowTitle(QStringLiteral("单项评分"));
@@ -44,7 +45,7 @@ void TfmGradeByObject::showEvent(QShowEvent *event)
         FLoaded = true;
         edtClassName->setText(ClassName);
         try {
-            const QVector<QPair<int, QString>> items = TGradeByObject::ItemChoices(*DM, ClassID);
+            const QVector<QPair<int, QString>> items = TGradeByObject::ItemChoices(FSession, ClassID);
             if (items.isEmpty())
                 MsgHint(NoItemSettingsMessage);
             for (const auto &item : items)
@@ -72,7 +73,7 @@ void TfmGradeByObject::btnOKClick()
     btnCancel->setEnabled(false);
     TGradeRunOutcome outcome;
     try {
-        outcome = TGradeByObject::Run(*DM, target, ItemCodeOf(cbxObject->currentText()));
+        outcome = TGradeByObject::Run(FSession, target, ItemCodeOf(FSession, cbxObject->currentText()));
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
     }
@@ -83,10 +84,10 @@ void TfmGradeByObject::btnOKClick()
         accept();
 }
 
-bool RunGradeByObject(QWidget *parent, int classID, const QString &className, const QString &groupNo,
+bool RunGradeByObject(TDM &session, QWidget *parent, int classID, const QString &className, const QString &groupNo,
                       const QString &groupName, const QVector<int> &stuIDs)
 {
-    TfmGradeByObject window(parent);
+    TfmGradeByObject window(session, parent);
     window.ClassID = classID;
     window.ClassName = className;
     window.GroupNo = groupNo;

@@ -17,5 +17,4 @@ public:
     // Text appended to the load statement's condition; the program leaves it empty.
     QString Filter;
     std::vector<std::unique_ptr<TInfoBase>> Items;
-    virtual bool Load() { return true; }
 };

@@ -4,14 +4,14 @@
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "students/utStuInfoClass.h"
 
 QVector<QPair<int, QString>> TGradeByObject::ItemChoices(TDM &session, int gradeCode)
 {
     session.RefreshObjInfoList();
     // The codes come from the settings cache as numbers.
-    const QString codes = GradeObjectCodes(gradeCode).trimmed();
+    const QString codes = GradeObjectCodes(session, gradeCode).trimmed();
     QVector<QPair<int, QString>> items;
     if (codes.isEmpty())
         return items;

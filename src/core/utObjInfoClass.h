@@ -6,7 +6,10 @@
 #include <QString>
 #include <QVector>
 
+class TDM;
+
 class TDataSet;
+class TDBConnection;
 
 class TObjInfo : public TInfoBase {
 public:
@@ -28,11 +31,15 @@ public:
 
 class TObjInfoList : public TInfoBaseList {
 public:
+    explicit TObjInfoList(TDBConnection &connection) : FConnection(connection) {}
     // Appends the settings of the database (callers Clear first); false when there are none.
-    bool Load() override;
+    bool Load();
     void Clear();
     // The items as item settings, in list order.
     QVector<const TObjInfo *> ObjInfos() const;
+
+private:
+    TDBConnection &FConnection;
 };
 
 // One value row a setting stands for: (Object_ID, ObjectType).
@@ -45,10 +52,10 @@ struct TValueRowDef {
 // sex is the text, in settings order: a setting 24 stands for height (type 1) and weight (type 2),
 // 25 for vital capacity (type 3), any other for its own item with its type. An item two settings
 // stand for is listed once. Reads the cache without refreshing it.
-QVector<TValueRowDef> ValueRowsOfGrade(int gradeCode, const QString &sex);
+QVector<TValueRowDef> ValueRowsOfGrade(TDM &session, int gradeCode, const QString &sex);
 
 // The item codes of every cached setting of the grade (of all when -1), joined by ",".
-QString GradeObjectCodes(int gradeCode);
+QString GradeObjectCodes(TDM &session, int gradeCode);
 
 // One grade of the settings window with copies of its cached settings, in cache order.
 struct TGradeObjInfos {
@@ -59,4 +66,4 @@ struct TGradeObjInfos {
 
 // Every grade of the grade dictionary ("Select * from Code01Dict where 1=1 ", in result order)
 // with the cached settings whose grade is its code. Reads the cache without refreshing it.
-QVector<TGradeObjInfos> GradeObjInfoTree();
+QVector<TGradeObjInfos> GradeObjInfoTree(TDM &session);
