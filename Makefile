@@ -39,9 +39,13 @@ package: build
 package-check: package
 	packaging/check-package $$(ls -t $(BUILD)/quellary_*_amd64.deb | head -1)
 
+# Every benchmark of bench/ (one folder each), built and run one after the other, offscreen.
+BENCHES := $(sort $(notdir $(patsubst %/main.cpp,%,$(wildcard bench/*/main.cpp))))
+
 bench: build
-	cmake --build $(BUILD) --target bench_grading -j $(JOBS)
-	$(BUILD)/bin/bench_grading
+	cmake --build $(BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
+	set -e; for name in $(BENCHES); do \
+	  echo "== bench_$$name"; QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_$$name; done
 
 clean:
 	rm -rf $(BUILD)

@@ -84,8 +84,8 @@ void SqlStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // Collects the tables that a statement being prepared inserts into, updates or deletes from.
 int CollectWrittenTables(void *data, int action, const char *table, const char *, const char *, const char *)
 {
-    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table) {
-        auto *tables = static_cast<QStringList *>(data);
+    auto *tables = *static_cast<QStringList **>(data);
+    if (tables && (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table) {
         const QString name = QString::fromUtf8(table).toLower();
         if (!tables->contains(name))
             tables->append(name);
@@ -171,6 +171,7 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
         throw;
     }
     RegisterFunctions();
+    sqlite3_set_authorizer(FDb, CollectWrittenTables, &FWrittenTables);
 }
 
 QString TDBConnection::JournalMode()
@@ -248,6 +249,7 @@ void TDBConnection::ClearCache()
     for (const auto &statement : std::as_const(FCache))
         sqlite3_finalize(statement->Stmt);
     FCache.clear();
+    FByText.clear();
 }
 
 void TDBConnection::RegisterFunctions()
@@ -337,6 +339,12 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
     if (FRecorder)
         FRecorder->append(sql);
+    const auto known = FByText.constFind(sql.constData());
+    if (known != FByText.constEnd() && known.value()->Text.constData() == sql.constData()
+        && known.value()->Text.size() == sql.size()) {
+        known.value()->LastUse = ++FUseClock;
+        return *known.value();
+    }
     auto it = FCache.constFind(sql);
     if (it != FCache.constEnd()) {
         it.value()->LastUse = ++FUseClock;
@@ -348,9 +356,9 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
     QStringList written;
-    sqlite3_set_authorizer(FDb, CollectWrittenTables, &written);
+    FWrittenTables = &written;
     const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), utf8.size(), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    FWrittenTables = nullptr;
     if (rc != SQLITE_OK)
         ThrowLastError();
     if (!stmt)
@@ -365,6 +373,7 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     }
     auto statement = std::make_shared<TPreparedStatement>();
     statement->Stmt = stmt;
+    statement->Text = sql;
     statement->WrittenTables = written;
     const int params = sqlite3_bind_parameter_count(stmt);
     for (int index = 1; index <= params; ++index) {
@@ -379,6 +388,7 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     }
     statement->LastUse = ++FUseClock;
     FCache.insert(sql, statement);
+    FByText.insert(statement->Text.constData(), statement.get());
     return *statement;
 }
 
@@ -390,6 +400,8 @@ void TDBConnection::EvictLeastRecentlyUsed()
             oldest = it;
     if (oldest == FCache.end())
         return;
+    if (FByText.value(oldest.value()->Text.constData()) == oldest.value().get())
+        FByText.remove(oldest.value()->Text.constData());
     sqlite3_finalize(oldest.value()->Stmt);
     FCache.erase(oldest);
 }

@@ -17,6 +17,7 @@ struct sqlite3_stmt;
 // A cached prepared statement with what never changes between its runs.
 struct TPreparedStatement {
     sqlite3_stmt *Stmt = nullptr;
+    QString Text;
     QStringList ParamNames;      // placeholder names without the colon, by index - 1
     QStringList ColumnNames;
     QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
@@ -112,6 +113,14 @@ private:
     void EvictLeastRecentlyUsed();
 
     QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
+    // Each statement by the address of its text's characters: a caller that passes the very text
+    // the statement was prepared from (a literal, or a copy sharing its characters, which the
+    // statement's own copy keeps alive and unchanged) finds it without hashing the text.
+    QHash<const QChar *, TPreparedStatement *> FByText;
+    // Where the authorizer, installed once per opening, collects the tables a statement being
+    // prepared writes; null while no statement is prepared. Installing an authorizer expires
+    // every prepared statement, so it is not installed per statement.
+    QStringList *FWrittenTables = nullptr;
     quint64 FUseClock = 0;
     QStringList *FRecorder = nullptr;
     QHash<QString, qint64> FTableWrites;

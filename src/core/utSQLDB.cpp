@@ -64,9 +64,12 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
+        // Each type read as itself: a QVariant converting to another type costs a metatype call.
         switch (value.typeId()) {
-        case QMetaType::Bool:
         case QMetaType::Int:
+            rc = sqlite3_bind_int64(stmt, index, value.toInt());
+            break;
+        case QMetaType::Bool:
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
@@ -163,14 +166,11 @@ QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool isDate)
     }
 }
 
-// Resets a borrowed statement however the run ends.
+// Resets a borrowed statement however the run ends. Its bindings stay: the next run binds every
+// placeholder anew before it steps (a placeholder without a value is refused).
 struct TStatementLease {
     sqlite3_stmt *stmt;
-    ~TStatementLease()
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
+    ~TStatementLease() { sqlite3_reset(stmt); }
 };
 
 } // namespace

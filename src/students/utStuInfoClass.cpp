@@ -25,11 +25,6 @@ QDate DateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-double NumberOf(const TDataSet &rows, const QString &name)
-{
-    return rows.FieldByName(name).isNull() ? 0 : rows.AsFloat(name);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -41,43 +36,74 @@ TStuInfo::TStuInfo(TDM &session, int stuID) : Stu_ID(stuID), FSession(session)
 }
 
 
+namespace {
+
+// The columns of a student's row, in the order both statements of TStuInfo::Load list them.
+enum TStudentColumn {
+    scStuID, scStuName, scClassID, scGroupNo, scGroupName, scSex, scBirthday, scNationID, scStuNo, scAddress,
+    scAreaCode, scIDCardNo, scAddNum, scTotalNum, scTotalText, scTotalCode, scClassName, scNation
+};
+
+// A column read as TDataSet's AsString, AsInteger and AsFloat read it (null: 0).
+QString TextOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+int IntegerOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString().trimmed().toInt() : v.toInt();
+}
+
+double NumberOf(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    return v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
+}
+
+} // namespace
+
 void TStuInfo::Load()
 {
     TSQLDB db(&FSession.ADOConn);
     // Outer joins: a grade or ethnic group missing from its dictionary leaves its name empty but
-    // never loses the student.
-    const TDataSet row = FSession.IsCurrentYear()
+    // never loses the student. Both statements list the columns of TStudentColumn, read by
+    // position (a student is read once per student of every run).
+    const TDataSet rows = FSession.IsCurrentYear()
         ? db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, a.Class_ID, a.GroupNo, a.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
                                  "a.Address, a.AreaCode, a.IDCardNo, a.AddNum, a.TotalNum, a.TotalText, a.TotalCode, b.Value, c.Nation "
                                  "From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
                                  "left join Sys_Nation c on a.Nation_ID = c.Nation_ID Where a.STU_ID = :STUID "),
                   TParams{{QStringLiteral("STUID"), Stu_ID}})
-        : db.Open(QStringLiteral("Select a.*, y.Class_ID, y.StuYear, y.GroupName, y.GroupNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, "
-                                 "b.Value, c.Nation From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
+        : db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, y.Class_ID, y.GroupNo, y.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
+                                 "a.Address, a.AreaCode, a.IDCardNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, b.Value, c.Nation "
+                                 "From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
                                  "left join Code01Dict b on y.Class_ID = b.Code left join Sys_Nation c on a.Nation_ID = c.Nation_ID "
                                  "Where a.STU_ID = :STUID and y.StuYear = :StuYear "),
                   TParams{{QStringLiteral("STUID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
-    if (row.IsEmpty())
+    if (rows.IsEmpty())
         return;
     FFound = true;
-    Class_ID = row.AsInteger(QStringLiteral("Class_ID"));
-    ClassName = row.AsString(QStringLiteral("Value"));
-    StuNo = row.AsString(QStringLiteral("STUNO"));
-    StuName = row.AsString(QStringLiteral("STUNAME"));
-    Sex = row.AsString(QStringLiteral("Sex"));
+    const QVariantList &row = rows.Row(0);
+    Class_ID = IntegerOf(row.at(scClassID));
+    ClassName = TextOf(row.at(scClassName));
+    StuNo = TextOf(row.at(scStuNo));
+    StuName = TextOf(row.at(scStuName));
+    Sex = TextOf(row.at(scSex));
     SexCode = SexCodeOf(Sex).toInt();
-    Birthday = DateOf(row.FieldByName(QStringLiteral("Birthday")));
-    GroupNo = row.AsString(QStringLiteral("GroupNo"));
-    GroupName = row.AsString(QStringLiteral("GroupName"));
-    Nation_ID = row.AsInteger(QStringLiteral("Nation_ID"));
-    Nation = row.AsString(QStringLiteral("Nation"));
-    Address = row.AsString(QStringLiteral("Address"));
-    Areacode = row.AsString(QStringLiteral("Areacode"));
-    AddNum = NumberOf(row, QStringLiteral("AddNum"));
-    TotalNum = NumberOf(row, QStringLiteral("TotalNum"));
-    TotalText = row.AsString(QStringLiteral("TotalText"));
-    IDCardNo = row.AsString(QStringLiteral("IDCardNo"));
-    TotalCode = row.AsString(QStringLiteral("TotalCode"));
+    Birthday = DateOf(row.at(scBirthday));
+    GroupNo = TextOf(row.at(scGroupNo));
+    GroupName = TextOf(row.at(scGroupName));
+    Nation_ID = IntegerOf(row.at(scNationID));
+    Nation = TextOf(row.at(scNation));
+    Address = TextOf(row.at(scAddress));
+    Areacode = TextOf(row.at(scAreaCode));
+    AddNum = NumberOf(row.at(scAddNum));
+    TotalNum = NumberOf(row.at(scTotalNum));
+    TotalText = TextOf(row.at(scTotalText));
+    IDCardNo = TextOf(row.at(scIDCardNo));
+    TotalCode = TextOf(row.at(scTotalCode));
     LoadValues();
 }
 
@@ -120,13 +146,14 @@ void TStuInfo::LoadValues()
     const TItemDefs items = FSession.ItemDict.All();
     for (int row = 0; row < values.RecordCount(); ++row) {
         // Values of items the dictionary does not know are not the student's test values.
-        const auto it = items.constFind(values.Value(row, 0).toInt());
+        // Integers come as long long: read as such, without a conversion.
+        const auto it = items.constFind(int(values.Value(row, 0).toLongLong()));
         if (it == items.constEnd())
             continue;
         const TItemDef *item = &it.value();
         TObjectRec rec;
         rec.Object_ID = item->Code;
-        rec.ObjectType = values.Value(row, 2).toInt();
+        rec.ObjectType = int(values.Value(row, 2).toLongLong());
         rec.Field = item->Field;
         if (const std::optional<double> x = StoredNumber(values.Value(row, 1))) {
             if (std::isnan(*x))
