@@ -19,7 +19,7 @@
 #include "intake/ui/utObjectImportSetup.h"
 #include "main/utBatchActions.h"
 #include "scoring/ui/utAddNumImport.h"
-#include "scoring/ui/utGradeByObject.h"
+#include "main/ui/utGradeByObject.h"
 #include "scoring/ui/utObjectInfoList.h"
 #include "intake/ui/utEnvirList.h"
 #include "output/ui/utCardPreview.h"
