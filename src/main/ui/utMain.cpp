@@ -228,7 +228,7 @@ QAction *TfmMain::MakeAction(const QString &name, const QString &caption, const 
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
     connect(action, &QAction::triggered, this, [this, right, work = std::move(work)] {
-        Guarded([&right, &work] {
+        Guarded([this, &right, &work] {
             // Every entry checks its function right first; without it nothing else happens.
             if (!right.isEmpty() && !TUserClass::CheckRight(FSession, right))
                 return;
