@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         TfmMain mainWindow(dm);
         mainWindow.show();
         // Once the window is up: a user still without a password is asked to set one.
-        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { GuardedRun(dm, [&mainWindow] { AskForPasswordChange(dm, &mainWindow); }); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow, &dm] { GuardedRun(dm, [&mainWindow, &dm] { AskForPasswordChange(dm, &mainWindow); }); });
         exitCode = QApplication::exec();
     } catch (const EQuellaryError &error) {
         // Every entry has its own guard; what still escapes ends the program with its reason

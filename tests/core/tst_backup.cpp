@@ -420,7 +420,7 @@ private slots:
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
         const QByteArray before = Digest(home.DatabaseFile());
         try {
-            RestoreDatabase(file);
+            RestoreDatabase(home.Dm, file);
             QFAIL("restored");
         } catch (const EDatabaseError &e) {
             QVERIFY2(e.Reason().startsWith(QStringLiteral("文件的数据库结构与本系统的不同，不能恢复：")), qPrintable(e.Reason()));
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(Digest(home.DatabaseFile()), before);
         QVERIFY(!QFileInfo::exists(BackupFolder()));   // refused before the replaced file was kept
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(Students(), 12);
+        QCOMPARE(Students(home.Dm), 12);
     }
 
     // Views and indexes are the installed ones after a restore, whatever the file held.
@@ -446,9 +446,9 @@ private slots:
             other.ExecScript(QStringLiteral("Drop View Stu_MainRights; Create View Stu_MainRights As Select A.*, B.User_ID, 2025 As StuYear "
                                             "From Stu_Main A, Sys_User B; Drop Index IX_Stu_Main_StuNo; Create Index Extra On Stu_Main(StuName);"));
         }
-        RestoreDatabase(file);
+        RestoreDatabase(home.Dm, file);
         QCOMPARE(SchemaText(home.DatabaseFile()), installed);
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
     }
 
     // The database being replaced is kept in the backup folder first; a database file that is a
@@ -473,11 +473,11 @@ private slots:
         home.Dm.ADOConn.Open(home.DatabaseFile());
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
 
-        RestoreDatabase(backup);
+        RestoreDatabase(home.Dm, backup);
         QVERIFY(QFileInfo(home.DatabaseFile()).isSymLink());
         QCOMPARE(QFileInfo(home.DatabaseFile()).symLinkTarget(), real);
         QCOMPARE(StudentsIn(real), 20);
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
         for (const QString &folder : {QFileInfo(real).path(), QFileInfo(home.DatabaseFile()).path()})
             for (const QString &name : QDir(folder).entryList(QDir::Files))
                 QVERIFY2(!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")) && !name.endsWith(QLatin1String(".tmp")),
@@ -506,7 +506,7 @@ private slots:
             WriteFile(name, "学生身份证号");
         QVERIFY(!BackupDatabase(QStringLiteral("测试")).isEmpty());
         QCOMPARE(QDir(BackupFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList{QStringLiteral("other.bak") + live});
-        RestoreDatabase(BackupDatabase(QStringLiteral("再测")));
+        RestoreDatabase(home.Dm, BackupDatabase(QStringLiteral("再测")));
         QCOMPARE(Leftovers(dataFolder, QStringLiteral("Mydb.mdb")), QStringList());
     }
 

@@ -37,6 +37,7 @@ private slots:
     void ownPrescriptionsKept();
     void studentNumbersMadeUnique();
     void duplicateStudentNumbersRefused();
+    void backupCopyBeforeUpgrade();
 
 private:
     // A database of an earlier installation: the index on the student number is not unique.
@@ -56,7 +57,7 @@ private:
                                          {id, number});
     }
 
-    static QString NameOf(int code)
+    QString NameOf(int code)
     {
         return FHome->Dm.Open(QStringLiteral("Select Value From Code03Dict Where Code = :Code"), TParams{{QStringLiteral("Code"), code}})
             .AsString(QStringLiteral("Value"));

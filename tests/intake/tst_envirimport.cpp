@@ -35,7 +35,7 @@ private:
     static QStringList Row(const QString &grade = QStringLiteral("11"), const QString &no = QStringLiteral("1"),
                            const QString &item = QStringLiteral("身高"), const QString &date = QStringLiteral("2025-05-20"));
     static TSheetRows Sheet(const QVector<QStringList> &rows);
-    static int EnvirCount();
+    int EnvirCount();
 
     std::unique_ptr<TTestHome> FHome;
 };
@@ -217,7 +217,7 @@ void TEnvirImportTest::insertsAndUpdatesByKey()
 
     TObjEnvirList list;
     list.SetYearFilter(2025);
-    list.Load();
+    list.Load(FHome->Dm);
     const TObjEnvir *inserted = list.Envirs().last();
     QCOMPARE(inserted->Class_ID, 21);
     QCOMPARE(inserted->GroupNo, QStringLiteral("0901"));
