@@ -55,26 +55,26 @@ QVariant ValueOf(TDM &session, const QString &stuNo, int item)
 }
 
 // Reads and checks a workbook by headings; the error text through errors.
-std::unique_ptr<TStuImport> Checked(const QString &file, QString *errors, bool *passed = nullptr,
+std::unique_ptr<TStuImport> Checked(TDM &session, const QString &file, QString *errors, bool *passed = nullptr,
                                     const QHash<QString, QString> &map = {})
 {
     TImportParams params = TImportParams::Make(itByHeadings, irAll, {}, file);
     params.ColumnMap = map;
     auto import = std::make_unique<TStuImport>(params);
     import->Read(file);
-    const bool ok = import->Check(*errors, true);
+    const bool ok = import->Check(session, *errors, true);
     if (passed)
         *passed = ok;
     return import;
 }
 
-void ImportFile(const QString &file, const QHash<QString, QString> &map = {})
+void ImportFile(TDM &session, const QString &file, const QHash<QString, QString> &map = {})
 {
     QString errors;
     bool passed = false;
-    const auto import = Checked(file, &errors, &passed, map);
+    const auto import = Checked(session, file, &errors, &passed, map);
     QVERIFY2(passed, qPrintable(errors));
-    import->Store();
+    import->Store(session);
 }
 
 void AddClass(TDM &session, int grade, const QString &no, const QString &name)
@@ -259,7 +259,7 @@ void TImportHeadingsTest::platformLayout()
     QFETCH(QString, file);
     QString errors;
     bool passed = false;
-    const auto import = Checked(Fixtures + QLatin1Char('/') + file, &errors, &passed);
+    const auto import = Checked(FHome->Dm, Fixtures + QLatin1Char('/') + file, &errors, &passed);
     QVERIFY2(passed, qPrintable(errors));
     QCOMPARE(import->Template(), int(itByHeadings));
     QCOMPARE(import->Layout().Columns.size(), 21);
@@ -268,7 +268,7 @@ void TImportHeadingsTest::platformLayout()
     QCOMPARE(preview.value(QStringLiteral("new")).toInt(), 6);
     QCOMPARE(preview.value(QStringLiteral("existing")).toInt(), 0);
     QCOMPARE(preview.value(QStringLiteral("refusedRows")).toInt(), 0);
-    import->Store();
+    import->Store(FHome->Dm);
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 6);
 
     // Boys: 1000 m and pull-ups; girls: 800 m and sit-ups; every value as in its cell.
@@ -312,19 +312,19 @@ void TImportHeadingsTest::shuffledEqualsOrdered()
 {
     QFETCH(QString, ordered);
     QFETCH(QString, shuffled);
-    ImportFile(Fixtures + QLatin1Char('/') + ordered);
+    ImportFile(FHome->Dm, Fixtures + QLatin1Char('/') + ordered);
     const auto expected = Snapshot(FHome->Dm);
     QCOMPARE(expected.size(), 6);
     ClearYear(FHome->Dm);
 
     // The first sheet holds a note; the second a title row, the headings and a footer.
     QString errors;
-    const auto import = Checked(Fixtures + QLatin1Char('/') + shuffled, &errors);
+    const auto import = Checked(FHome->Dm, Fixtures + QLatin1Char('/') + shuffled, &errors);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     QCOMPARE(import->Layout().SheetName, QStringLiteral("成绩"));
     QCOMPARE(import->Layout().HeadingRow, 2);
     QCOMPARE(import->RowCount(), 6);
-    import->Store();
+    import->Store(FHome->Dm);
     QCOMPARE(Snapshot(FHome->Dm), expected);
 }
 
@@ -332,7 +332,7 @@ void TImportHeadingsTest::refusedCellsNameRowAndColumn()
 {
     QString errors;
     bool passed = true;
-    const auto import = Checked(Fixtures + QStringLiteral("/refused.xlsx"), &errors, &passed);
+    const auto import = Checked(FHome->Dm, Fixtures + QStringLiteral("/refused.xlsx"), &errors, &passed);
     QVERIFY(!passed);
     const QStringList lines = errors.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     const QStringList expected{
@@ -366,7 +366,7 @@ void TImportHeadingsTest::templateFileReadAsToday()
     x.SaveAs(path);
     QString errors;
     bool passed = true;
-    const auto import = Checked(path, &errors, &passed);
+    const auto import = Checked(FHome->Dm, path, &errors, &passed);
     QCOMPARE(import->Template(), int(itMiddle));
     QVERIFY(!passed);
     QCOMPARE(errors.trimmed(), QStringLiteral("学籍号为 G110101201201010011 的学生数据中引体向上列有空值，数据不合法。"));

@@ -236,7 +236,7 @@ void TImportWindowsTest::bonusTableKeptOnBadFile()
 
 void TImportWindowsTest::setupNoteNotClipped()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Grab(w, QStringLiteral("import-setup"));
@@ -248,7 +248,7 @@ void TImportWindowsTest::setupNoteNotClipped()
 
 void TImportWindowsTest::setupByHeadings()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     w.rbTemplate0->click();
     w.rbRange3->click();
@@ -276,7 +276,7 @@ void TImportWindowsTest::previewListsRefusedCells()
     QVERIFY(w.lbSummary->text().contains(QStringLiteral("共 4 名学生：新增 0 名，已存在 0 名，有误 4 名。")));
     QVERIFY(!w.btnOK->isEnabled());
     QVERIFY(WhollyShown(w.findChild<QLabel *>(QStringLiteral("lbHint"))));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
 }
 
 void TImportWindowsTest::previewChangedMatchThenStore()
@@ -303,7 +303,7 @@ void TImportWindowsTest::previewChangedMatchThenStore()
     Grab(w, QStringLiteral("import-preview-ok"));
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 0);   // the preview stores nothing
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);   // the preview stores nothing
     const TImportOutcome outcome = RunStuImport(FHome->Dm, w.Params());
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ObjectValue From STU_ObjectData Where Object_ID = 1")).Value(0, 0).toDouble(), 161.5);

@@ -43,7 +43,7 @@ private slots:
 private:
     void AddClass(int grade, const QString &no, const QString &name, int year = 2025);
     void Setting(int grade, int result);
-    TObjEnvir Record(FHome->Dm, int grade, const QString &no, const QString &item, int year = 2025);
+    TObjEnvir Record(int grade, const QString &no, const QString &item, int year = 2025);
     int EnvirCount();
 
     std::unique_ptr<TTestHome> FHome;
