@@ -46,7 +46,7 @@ int FirstStudentOf(TDM &session, const QString &groupNo)
 
 int AddTeacher(TDM &session, const QStringList &groupNos)
 {
-    const int userID = TUserManage::AddUser(home.Dm, QStringLiteral("Teacher"));
+    const int userID = TUserManage::AddUser(session, QStringLiteral("Teacher"));
     for (const QString &groupNo : groupNos)
         session.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                 QVariantList{userID, groupNo.left(2).toInt(), groupNo, Year});

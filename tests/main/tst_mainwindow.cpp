@@ -76,7 +76,7 @@ struct TMainFixture {
 
     int AddTeacher(const QStringList &groupNos)
     {
-        const int userID = TUserManage::AddUser(QStringLiteral("Teacher"));
+        const int userID = TUserManage::AddUser(Home.Dm, QStringLiteral("Teacher"));
         for (const QString &groupNo : groupNos)
             Home.Dm.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                     QVariantList{userID, groupNo.left(2).toInt(), groupNo, Year});
@@ -85,7 +85,7 @@ struct TMainFixture {
     void LogInAs(int userID)
     {
         Home.Dm.UserID = userID;
-        Home.Dm.UserName = TUserManage::UserNameOf(userID);
+        Home.Dm.UserName = TUserManage::UserNameOf(Home.Dm, userID);
     }
     TfmMain &Show()
     {

@@ -394,8 +394,8 @@ void TCardPrintTest::printSetupWindow()
 
 void TCardPrintTest::previewPrintsToPdfWithoutAPrinter()
 {
-    AddScored(21, QStringLiteral("韩二一"), QStringLiteral("男"), 12, 80);
-    AddScored(22, QStringLiteral("杨二二"), QStringLiteral("女"), 12, 75);
+    AddScored(FHome->Dm, 21, QStringLiteral("韩二一"), QStringLiteral("男"), 12, 80);
+    AddScored(FHome->Dm, 22, QStringLiteral("杨二二"), QStringLiteral("女"), 12, 75);
     ShowPrintPreview = FDefaultPreview;
     PrinterInstalled = [] { return false; };
     const QString path = FDir.filePath(QStringLiteral("无打印机.pdf"));
@@ -425,7 +425,7 @@ void TCardPrintTest::previewOfManyCardsCanBeCancelled()
 {
     QVector<int> ids;
     for (int id = 100; id < 130; ++id) {
-        AddScored(id, QStringLiteral("学生%1").arg(id), QStringLiteral("男"), 12, 70);
+        AddScored(FHome->Dm, id, QStringLiteral("学生%1").arg(id), QStringLiteral("男"), 12, 70);
         ids.append(id);
     }
     ShowPrintPreview = FDefaultPreview;
@@ -477,7 +477,7 @@ void TCardPrintTest::renderStopsWhenCancelled()
 {
     QVector<int> ids;
     for (int id = 200; id < 210; ++id) {
-        AddScored(id, QStringLiteral("学生%1").arg(id), QStringLiteral("女"), 12, 70);
+        AddScored(FHome->Dm, id, QStringLiteral("学生%1").arg(id), QStringLiteral("女"), 12, 70);
         ids.append(id);
     }
     const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, ids);
