@@ -485,7 +485,7 @@ void TCFPrescriptionTest::exportWindow()
 
 void TCFPrescriptionTest::definitionWindow()
 {
-    const auto count = [] { return FHome->Dm.Open(QStringLiteral("Select Count(*) From Sys_CFDefine")).Value(0, 0).toInt(); };
+    const auto count = [this] { return FHome->Dm.Open(QStringLiteral("Select Count(*) From Sys_CFDefine")).Value(0, 0).toInt(); };
     const int before = count();
     TfmCFDefine w(FHome->Dm);
     w.show();

@@ -355,7 +355,7 @@ void TDataUpLoadWindowTest::websiteNamesEveryMissingSetting()
         FHome->Dm.PlatformSecret.clear();
     if (!key)
         FHome->Dm.TokenKey.clear();
-    OpenPlatformWebsite();
+    OpenPlatformWebsite(FHome->Dm);
     QCOMPARE(opened, 0);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("quellary.ini 的 [Platform] 中未设置：") + named + QStringLiteral("。")});
 }
@@ -364,14 +364,14 @@ void TDataUpLoadWindowTest::websiteWithoutBrowser()
 {
     SetOpenUrlHook([](const QUrl &) { return false; });
     FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
-    OpenPlatformWebsite();
+    OpenPlatformWebsite(FHome->Dm);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。")});
 }
 
 void TDataUpLoadWindowTest::uploadNeedsABuildInThisWindow()
 {
     // A package from before (the one the folder holds) is not offered for upload.
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     QVERIFY(!window.btnUpLoad->isEnabled());
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
@@ -395,7 +395,7 @@ void TDataUpLoadWindowTest::uploadNeedsABuildInThisWindow()
 
 void TDataUpLoadWindowTest::uploadNamesEveryMissingSetting()
 {
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     BuildIn(window);
     FHome->Dm.PlatformSecret.clear();

@@ -328,7 +328,7 @@ void TReportPackageTest::failedBuildLeavesNoWorkbooks()
 
 void TReportPackageTest::preconditionsInOrder()
 {
-    auto expectRefusal = [](const QString &message) {
+    auto expectRefusal = [this](const QString &message) {
         const TPackageCheck check = CheckPackagePreconditions(FHome->Dm);
         QCOMPARE(int(check.Kind), int(TPackageCheck::Refused));
         QCOMPARE(check.Message, message);

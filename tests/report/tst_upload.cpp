@@ -231,7 +231,7 @@ void TUpLoadTest::lastCharNulRefused()
     }
     // The website token of a secret that ends in NUL is refused the same way.
     FHome->Dm.PlatformSecret = FSecret + QChar(0);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl(FHome->Dm));
 }
 
 void TUpLoadTest::websiteAddress()
@@ -245,9 +245,9 @@ void TUpLoadTest::websiteAddress()
     QVERIFY(WebsiteLoginUrl(QString(), FSecret, FKey).isEmpty());
     QVERIFY(WebsiteLoginUrl(QStringLiteral("ftp://x"), FSecret, FKey).isEmpty());
     FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
-    QCOMPARE(WebsiteLoginUrl(), WebsiteLoginUrl(QStringLiteral("platform.example.cn"), FSecret, FKey));
+    QCOMPARE(WebsiteLoginUrl(FHome->Dm), WebsiteLoginUrl(QStringLiteral("platform.example.cn"), FSecret, FKey));
     FHome->Dm.TokenKey.clear();
-    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl());
+    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl(FHome->Dm));
 }
 
 QTEST_GUILESS_MAIN(TUpLoadTest)

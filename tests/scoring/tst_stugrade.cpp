@@ -514,7 +514,7 @@ void TStuGradeTest::noValuesGivesNull()
 void TStuGradeTest::singleItemScoring()
 {
     // Stored results that differ from what the values would score show what was rescored.
-    const auto setUp = [](int id) {
+    const auto setUp = [this](int id) {
         AddStudent(FHome->Dm, id, 21, Boy, Junior1BoyBest());
         AddStoredResult(FHome->Dm, id, 24, 60, QStringLiteral("04"));
         AddStoredResult(FHome->Dm, id, 25, 60, QStringLiteral("03"));

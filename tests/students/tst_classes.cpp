@@ -446,7 +446,7 @@ void TestClasses::changeWindowChecksAndMoves()
 void TestClasses::windowHighlightsTheChosenClass()
 {
     AddClass(11, QStringLiteral("0901"), QStringLiteral("一班"));
-    TfmGroupDefine w;
+    TfmGroupDefine w(FHome->Dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTreeWidgetItem *klass = FindGradeRow(w.tlGroup, 11)->child(0);
@@ -475,8 +475,8 @@ void TestClasses::demotionAsksASecondTime()
     QFETCH(bool, secondAnswer);
     AddClass(12, QStringLiteral("1201"), QStringLiteral("一班"));
     AddClass(13, QStringLiteral("1301"), QStringLiteral("一班"));
-    AddStudent(1, 13, QStringLiteral("1301"), QStringLiteral("一班"));
-    TfmStuClassChange w({1});
+    AddStudent(FHome->Dm, 1, 13, QStringLiteral("1301"), QStringLiteral("一班"));
+    TfmStuClassChange w(FHome->Dm, {1});
     w.show();
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(12));
     w.cbxGroupName->Choose(QStringLiteral("一班"));
@@ -485,7 +485,7 @@ void TestClasses::demotionAsksASecondTime()
     w.btnOK->click();
     QCOMPARE(FHome->Dialogs.Questions.size(), 2);
     QVERIFY(FHome->Dialogs.Questions.at(1).startsWith(QStringLiteral("选中学生中有 1 名学生将降级到 二年级")));
-    QCOMPARE(Count(QStringLiteral("Select Class_ID From Stu_Main")), secondAnswer ? 12 : 13);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Class_ID From Stu_Main")), secondAnswer ? 12 : 13);
     QCOMPARE(w.result(), int(secondAnswer ? QDialog::Accepted : QDialog::Rejected));
     if (secondAnswer)
         QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("已将 1 名学生调至 二年级 一班。"));

@@ -430,7 +430,7 @@ void TestStuEditor::birthDateTakesTypedDigits_data()
 void TestStuEditor::birthDateTakesTypedDigits()
 {
     QFETCH(QString, typed);
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Into the field with Tab (its first section selected), then the digits as written.
@@ -447,7 +447,7 @@ void TestStuEditor::birthDateTakesTypedDigits()
 void TestStuEditor::resultGridShowsTheBonusColumn()
 {
     const int id = SavePupilWithValues();
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.Stu_ID = id;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -478,7 +478,7 @@ void TestStuEditor::cancelWithChangesAsks()
     QFETCH(bool, closed);
     const int id = SavePupilWithValues();
     FHome->Dialogs.Reset();
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.Stu_ID = id;
     w.show();
     if (change)
@@ -488,7 +488,7 @@ void TestStuEditor::cancelWithChangesAsks()
     QCOMPARE(FHome->Dialogs.Questions.size(), change ? 1 : 0);
     QCOMPARE(w.isVisible(), !closed);
     // Nothing was stored either way.
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 31")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 31")), 0);
 }
 
 QTEST_MAIN(TestStuEditor)

@@ -614,7 +614,7 @@ private slots:
     }
 
 private:
-    static QString ItemName(int code)
+    QString ItemName(int code)
     {
         return One(FHome->Dm, QStringLiteral("Select Value From Code03Dict Where Code = :Param0"), {code}).toString();
     }
