@@ -40,7 +40,7 @@ protected:
     bool EditRecord(const QString &id, bool isNew) override
     {
         EditedIDs.append(id);
-        TfmEnvirEdit window(FHome->Dm, FDm, id, isNew, this);
+        TfmEnvirEdit window(FDm, id, isNew, this);
         window.show();
         if (Script)
             Script(window);

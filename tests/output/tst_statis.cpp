@@ -107,7 +107,7 @@ void TStatisTest::counts()
     const TStatisScope scope = kind == TStatisScope::Class ? TStatis::ClassScope(FHome->Dm, grade, group)
                                : kind == TStatisScope::Grade ? TStatis::GradeScope(FHome->Dm, grade)
                                                              : TStatisScope();
-    const TStatisResult result = TStatis::Count(scope);
+    const TStatisResult result = TStatis::Count(FHome->Dm, scope);
     QCOMPARE(result.Total, total);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(result.Count(i), groups.at(i));

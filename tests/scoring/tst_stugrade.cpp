@@ -74,8 +74,11 @@ TValues With(TValues values, int item, const QVariant &value)
 // Changes to the standard's tables made by one test are rolled back after it.
 class TFixtureChange {
 public:
-    TFixtureChange() { FHome->Dm.ADOConn.BeginTrans(); }
-    ~TFixtureChange() { FHome->Dm.ADOConn.RollbackTrans(); }
+    explicit TFixtureChange(TDM &session) : FSession(session) { FSession.ADOConn.BeginTrans(); }
+    ~TFixtureChange() { FSession.ADOConn.RollbackTrans(); }
+
+private:
+    TDM &FSession;
 };
 
 } // namespace
@@ -270,7 +273,7 @@ void TStuGradeTest::minuteSecondThresholds_data()
 void TStuGradeTest::minuteSecondThresholds()
 {
     QFETCH(QString, threshold);
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_11 = :Param0 Where GradeNum = 100"), QVariantList{threshold});
     AddStudent(FHome->Dm, 1, 21, Boy, {{11, 235}});
     AddStudent(FHome->Dm, 2, 21, Boy, {{11, 236}});
@@ -280,7 +283,7 @@ void TStuGradeTest::minuteSecondThresholds()
 
 void TStuGradeTest::emptyThresholdCellsAreSkipped()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Cells left empty (null or blank) are passed over: a count reaching the row above gets it.
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum in (78, 10)"));
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
@@ -346,7 +349,7 @@ void TStuGradeTest::heightWeight()
 
 void TStuGradeTest::heightWeightFallsBackToGroup()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Without bands of its own a grade is graded by its group's (14 by 13's).
     FHome->Dm.Exec(QStringLiteral("Delete From Sys_HeftGrade Where ClassType = 14"));
     AddStudent(FHome->Dm, 1, 14, Boy, {{1, 100.0}, {2, 19.5}});
@@ -357,7 +360,7 @@ void TStuGradeTest::heightWeightFallsBackToGroup()
 
 void TStuGradeTest::heightWeightLaterRowWins()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     FHome->Dm.Exec(QStringLiteral("Insert Into Sys_HeftGrade(ClassType, Sex, MinValue, MaxValue, GradeNum, GradeText) Values(11, '1', 15.0, 16.0, 77, '03')"));
     AddStudent(FHome->Dm, 1, 11, Boy, {{1, 100.0}, {2, 15.5}});
     AddStudent(FHome->Dm, 2, 11, Boy, {{1, 100.0}, {2, 16.1}});
@@ -419,7 +422,7 @@ void TStuGradeTest::fullStudentTotal()
 
 void TStuGradeTest::bonusCappedAt20()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // An extra step lets pull-ups alone earn 12 points; with 10 from the run that is 22.
     FHome->Dm.Exec(QStringLiteral("Insert Into Sys_AddNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(14, 21, 1, 11, 12)"));
     AddStudent(FHome->Dm, 1, 21, Boy, With(With(Junior1BoyBest(), 14, 24), 11, 200));
@@ -434,7 +437,7 @@ void TStuGradeTest::bonusCappedAt20()
 
 void TStuGradeTest::totalCappedAt120()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Weights summing to more than 1 push the weighted sum to 130.
     FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.5 Where Class_ID = 21 and Sex = '男' and Object_ID = 5"));
     AddStudent(FHome->Dm, 1, 21, Boy, With(Junior1BoyBest(), 14, 18));
@@ -459,7 +462,7 @@ void TStuGradeTest::totalRoundedBeforeLevel()
     QFETCH(double, ratio);
     QFETCH(double, total);
     QFETCH(QString, code);
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Every item scores 100; the other weights sum to .70, so the total is 70 + 100 × ratio.
     FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = :Param0 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"),
             QVariantList{ratio});
@@ -632,7 +635,7 @@ void TStuGradeTest::historyYearLoading()
 
 void TStuGradeTest::missingThresholdColumnRaises()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = 'Obj_77' Where Code = 5"));
     AddStudent(FHome->Dm, 1, 21, Boy, {{5, 8.4}});
     TStuGrade grade = TStuInfo(FHome->Dm, 1).Engine();
@@ -645,7 +648,7 @@ void TStuGradeTest::missingThresholdColumnRaises()
 
 void TStuGradeTest::cachesFollowTableChanges()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
     AddStudent(FHome->Dm, 2, 21, Boy, With(Junior1BoyBest(), 14, 17));
     QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 100.0);
