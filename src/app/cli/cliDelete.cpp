@@ -37,23 +37,23 @@ int RunDelete(const QStringList &arguments)
     return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
         RequireRight(dm, QStringLiteral("utStuDel"));
 
-    TDeleteOutcome outcome;
-    if (!ids.isEmpty()) {
-        outcome = TBatchActions::DeleteStudents(dm, ids);
-    } else if (parser.isSet(QStringLiteral("school"))) {
-        outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::School());
-    } else if (parser.isSet(QStringLiteral("class"))) {
-        outcome = TBatchActions::DeleteUnderNode(
-            dm, TTreeNode::OfClass(grade, GradeNameOf(dm, grade), parser.value(QStringLiteral("class"))));
-    } else {
-        outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::OfGrade(grade, GradeNameOf(dm, grade)));
-    }
-    if (!outcome.Committed)
-        return outcome.Environmental ? ExitDatabase : ExitFailed;   // the reason went to stderr
-    QJsonObject out{{QStringLiteral("deleted"), outcome.Deleted}};
-    if (!outcome.BackupFile.isEmpty())
-        out.insert(QStringLiteral("backup"), outcome.BackupFile);
-    PrintJson(QJsonDocument(out));
-    return ExitOK;
+        TDeleteOutcome outcome;
+        if (!ids.isEmpty()) {
+            outcome = TBatchActions::DeleteStudents(dm, ids);
+        } else if (parser.isSet(QStringLiteral("school"))) {
+            outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::School());
+        } else if (parser.isSet(QStringLiteral("class"))) {
+            outcome = TBatchActions::DeleteUnderNode(
+                dm, TTreeNode::OfClass(grade, GradeNameOf(dm, grade), parser.value(QStringLiteral("class"))));
+        } else {
+            outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::OfGrade(grade, GradeNameOf(dm, grade)));
+        }
+        if (!outcome.Committed)
+            return outcome.Environmental ? ExitDatabase : ExitFailed;   // the reason went to stderr
+        QJsonObject out{{QStringLiteral("deleted"), outcome.Deleted}};
+        if (!outcome.BackupFile.isEmpty())
+            out.insert(QStringLiteral("backup"), outcome.BackupFile);
+        PrintJson(QJsonDocument(out));
+        return ExitOK;
     });
 }

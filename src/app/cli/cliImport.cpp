@@ -95,32 +95,32 @@ int RunImport(const QStringList &arguments)
         if (!dm.IsCurrentYear())
             throw TCliError{QStringLiteral("只能向当前学年导入数据。"), ExitRefused};
 
-    // Existing students are overwritten or kept all alike, as the option says.
-    TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
-    SetUserDialogs(&dialogs);
-    TImportParams params = TImportParams::Make(kind, range, items, parser.positionalArguments().first());
-    params.ColumnMap = columnMap;
-    params.DryRun = parser.isSet(QStringLiteral("dry-run"));
-    const TImportOutcome outcome = RunStuImport(dm, params);
-    SetUserDialogs(nullptr);
+        // Existing students are overwritten or kept all alike, as the option says.
+        TConsoleDialogs dialogs(existing == QLatin1String("overwrite"));
+        SetUserDialogs(&dialogs);
+        TImportParams params = TImportParams::Make(kind, range, items, parser.positionalArguments().first());
+        params.ColumnMap = columnMap;
+        params.DryRun = parser.isSet(QStringLiteral("dry-run"));
+        const TImportOutcome outcome = RunStuImport(dm, params);
+        SetUserDialogs(nullptr);
 
-    QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
-                    {QStringLiteral("rows"), outcome.Rows},
-                    {QStringLiteral("students"), outcome.Stored},
-                    {QStringLiteral("notImported"), Lines(outcome.NotImported)},
-                    {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
-    if (outcome.Kind == TImportOutcome::Failed || outcome.Kind == TImportOutcome::Refused)
-        out.insert(QStringLiteral("message"), outcome.Message);
-    if (!outcome.Preview.isEmpty())
-        out.insert(QStringLiteral("preview"), outcome.Preview);
-    PrintJson(QJsonDocument(out));
-    switch (outcome.Kind) {
-    case TImportOutcome::Imported:
-    case TImportOutcome::Checked: return ExitOK;
-    case TImportOutcome::Refused: return ExitRefused;
-    case TImportOutcome::Failed: return outcome.DatabaseFault ? ExitDatabase : ExitFailed;
-    default: return ExitFailed;
-    }
+        QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
+                        {QStringLiteral("rows"), outcome.Rows},
+                        {QStringLiteral("students"), outcome.Stored},
+                        {QStringLiteral("notImported"), Lines(outcome.NotImported)},
+                        {QStringLiteral("errors"), Lines(outcome.ErrorText)}};
+        if (outcome.Kind == TImportOutcome::Failed || outcome.Kind == TImportOutcome::Refused)
+            out.insert(QStringLiteral("message"), outcome.Message);
+        if (!outcome.Preview.isEmpty())
+            out.insert(QStringLiteral("preview"), outcome.Preview);
+        PrintJson(QJsonDocument(out));
+        switch (outcome.Kind) {
+        case TImportOutcome::Imported:
+        case TImportOutcome::Checked: return ExitOK;
+        case TImportOutcome::Refused: return ExitRefused;
+        case TImportOutcome::Failed: return outcome.DatabaseFault ? ExitDatabase : ExitFailed;
+        default: return ExitFailed;
+        }
     });
 }
 

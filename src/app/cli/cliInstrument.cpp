@@ -62,52 +62,52 @@ int RunInstrument(const QStringList &arguments)
     return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
         RequireRight(dm, QStringLiteral("utMachine"));
 
-    TMachineCollection list;
-    QJsonArray rows;
-    int tooLong = 0;
-    for (int index = 0; index < records.size(); ++index) {
-        const TRecordLine &record = records.at(index);
-        if (record.TooLong) {
-            // Named in the output and on stderr, never dropped unseen.
-            ++tooLong;
-            const QString text = TRecordFile::TooLongText(index + 1);
-            QTextStream(stderr) << text << Qt::endl;
-            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
-                                    {QStringLiteral("data"), record.Text},
-                                    {QStringLiteral("collected"), false},
-                                    {QStringLiteral("tooLong"), true},
-                                    {QStringLiteral("text"), text}});
-        } else if (TStuMachineImport::Collect(dm, maker, record.Text, list)) {
-            rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
-        } else {
-            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
-                                    {QStringLiteral("data"), record.Text},
-                                    {QStringLiteral("collected"), false}});
+        TMachineCollection list;
+        QJsonArray rows;
+        int tooLong = 0;
+        for (int index = 0; index < records.size(); ++index) {
+            const TRecordLine &record = records.at(index);
+            if (record.TooLong) {
+                // Named in the output and on stderr, never dropped unseen.
+                ++tooLong;
+                const QString text = TRecordFile::TooLongText(index + 1);
+                QTextStream(stderr) << text << Qt::endl;
+                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                        {QStringLiteral("data"), record.Text},
+                                        {QStringLiteral("collected"), false},
+                                        {QStringLiteral("tooLong"), true},
+                                        {QStringLiteral("text"), text}});
+            } else if (TStuMachineImport::Collect(dm, maker, record.Text, list)) {
+                rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
+            } else {
+                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                        {QStringLiteral("data"), record.Text},
+                                        {QStringLiteral("collected"), false}});
+            }
         }
-    }
-    int succeeded = 0;
-    for (int row = 0; row < list.Count(); ++row)
-        succeeded += list.Row(row).Succeeded() ? 1 : 0;
+        int succeeded = 0;
+        for (int row = 0; row < list.Count(); ++row)
+            succeeded += list.Row(row).Succeeded() ? 1 : 0;
 
-    QJsonObject out{{QStringLiteral("maker"), maker},
-                    {QStringLiteral("records"), records.size()},
-                    {QStringLiteral("collected"), list.Count()},
-                    {QStringLiteral("tooLong"), tooLong},
-                    {QStringLiteral("succeeded"), succeeded},
-                    {QStringLiteral("failed"), list.Count() - succeeded},
-                    {QStringLiteral("rows"), rows}};
-    int exitCode = 0;
-    if (parser.isSet(QStringLiteral("save"))) {
-        QString reason;
-        bool databaseFault = false;
-        const bool saved = TStuMachineImport::Save(dm, list, {}, &reason, &databaseFault);
-        out.insert(QStringLiteral("saved"), saved);
-        if (!saved) {
-            out.insert(QStringLiteral("reason"), reason);
-            QTextStream(stderr) << reason << Qt::endl;
-            exitCode = databaseFault ? ExitDatabase : ExitFailed;
+        QJsonObject out{{QStringLiteral("maker"), maker},
+                        {QStringLiteral("records"), records.size()},
+                        {QStringLiteral("collected"), list.Count()},
+                        {QStringLiteral("tooLong"), tooLong},
+                        {QStringLiteral("succeeded"), succeeded},
+                        {QStringLiteral("failed"), list.Count() - succeeded},
+                        {QStringLiteral("rows"), rows}};
+        int exitCode = 0;
+        if (parser.isSet(QStringLiteral("save"))) {
+            QString reason;
+            bool databaseFault = false;
+            const bool saved = TStuMachineImport::Save(dm, list, {}, &reason, &databaseFault);
+            out.insert(QStringLiteral("saved"), saved);
+            if (!saved) {
+                out.insert(QStringLiteral("reason"), reason);
+                QTextStream(stderr) << reason << Qt::endl;
+                exitCode = databaseFault ? ExitDatabase : ExitFailed;
+            }
         }
-    }
         PrintJson(QJsonDocument(out));
         return exitCode;
     });

@@ -34,16 +34,16 @@ int RunReportPackage(const QStringList &arguments)
             throw TCliError{QStringLiteral("测试环境信息不完整！不能生成上报数据。\n") + ConsoleLines(check.Message), ExitRefused};
         }
 
-    const TPackageFiles files = TPackageFiles::OfSchool(dm);
-    try {
-        TNullProgress progress;
-        BuildReportPackage(dm, files, progress);
-    } catch (const EQuellaryError &e) {
-        throw TCliError{ConsoleLines(QStringLiteral("生成上报文件时发生错误。\r提示: ") + ErrorReason(e)), FailureExit(e)};
-    }
-    QTextStream(stderr) << QStringLiteral("生成上报文件成功。请上传文件！") << Qt::endl;
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("package"), QDir::toNativeSeparators(files.PackagePath())},
-                                        {QStringLiteral("year"), dm.CurYear}}));
-    return ExitOK;
+        const TPackageFiles files = TPackageFiles::OfSchool(dm);
+        try {
+            TNullProgress progress;
+            BuildReportPackage(dm, files, progress);
+        } catch (const EQuellaryError &e) {
+            throw TCliError{ConsoleLines(QStringLiteral("生成上报文件时发生错误。\r提示: ") + ErrorReason(e)), FailureExit(e)};
+        }
+        QTextStream(stderr) << QStringLiteral("生成上报文件成功。请上传文件！") << Qt::endl;
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("package"), QDir::toNativeSeparators(files.PackagePath())},
+                                            {QStringLiteral("year"), dm.CurYear}}));
+        return ExitOK;
     });
 }
