@@ -20,7 +20,6 @@
 class TDM;
 
 struct TSheetData;
-class TDM;
 class TSQLDB;
 class QDateTime;
 

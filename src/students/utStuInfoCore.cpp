@@ -35,11 +35,6 @@ QVector<TItemGridRow> ItemRowsOfStudent(TDM &session, const TStuInfo &student)
     return rows;
 }
 
-QString ListNumberText(double x)
-{
-    return TStuPub::ScoreText(x);
-}
-
 QStringList NationNames(TDM &session)
 {
     const TDataSet rows = session.Open(QStringLiteral("Select Nation_ID, Nation from Sys_Nation "));

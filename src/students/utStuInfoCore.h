@@ -32,9 +32,6 @@ QVector<TItemGridRow> ItemRowsOfGrade(TDM &session, int gradeCode, const QString
 // The student's stored value rows.
 QVector<TItemGridRow> ItemRowsOfStudent(TDM &session, const TStuInfo &student);
 
-// A score, value or bonus as the lists show it ("0.##").
-QString ListNumberText(double x);
-
 // The ethnic groups of the pick list.
 QStringList NationNames(TDM &session);
 

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cstdio>
 
 void PrintJson(const QJsonDocument &document)
 {

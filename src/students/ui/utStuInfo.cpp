@@ -94,7 +94,7 @@ void SetEditable(QLineEdit *edit, bool editable)
 
 QString ValueText(const QVariant &value)
 {
-    return value.isNull() ? QString() : ListNumberText(value.toDouble());
+    return value.isNull() ? QString() : TStuPub::ScoreText(value.toDouble());
 }
 
 QLabel *Caption(const QString &text, QWidget *parent)
