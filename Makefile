@@ -2,12 +2,14 @@
 #            and starts the program in the reporting edition on the database beside it.
 # make test: installs, builds and runs every test (on SQLite files and on a throw-away
 #            PostgreSQL server).
+# make fuzz: runs the readers' fuzz targets for a short time each (scripts/fuzz).
+# make package: the Debian package $(BUILD)/quellary_<version>_amd64.deb (make package-check checks it).
 
 BUILD ?= build
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test fuzz bench package package-check clean
 
 all: build
 
@@ -29,9 +31,24 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 test: build
 	cd $(BUILD) && pg_virtualenv sh -c 'QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)'
 
+# Each reader's fuzz target for FUZZ_SECONDS (15) seconds, built with clang in build-fuzz/.
+fuzz: deps
+	scripts/fuzz
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/quellary_*_amd64.deb
+
+package-check: package
+	packaging/check-package $$(ls -t $(BUILD)/quellary_*_amd64.deb | head -1)
+
+# Every benchmark of bench/ (one folder each), built and run one after the other, offscreen.
+BENCHES := $(sort $(notdir $(patsubst %/main.cpp,%,$(wildcard bench/*/main.cpp))))
+
 bench: build
-	cmake --build $(BUILD) --target bench_grading -j $(JOBS)
-	$(BUILD)/bin/bench_grading
+	cmake --build $(BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
+	set -e; for name in $(BENCHES); do \
+	  echo "== bench_$$name"; QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_$$name; done
 
 clean:
 	rm -rf $(BUILD)

@@ -311,7 +311,7 @@ LEFT JOIN Code01Dict B ON Y.Class_ID = B.Code;
 
 
 -- Indexes for the look-ups that run once per student ---------------------------------------
-CREATE INDEX IX_Stu_Main_StuNo ON Stu_Main (StuNo);
+CREATE UNIQUE INDEX IX_Stu_Main_StuNo ON Stu_Main (StuNo);
 CREATE INDEX IX_Stu_Main_Class ON Stu_Main (Class_ID, GroupNo);
 CREATE INDEX IX_Stu_Main_IDCard ON Stu_Main (IDCardNo);
 CREATE INDEX IX_HIS_Main_StuNo ON HIS_Main (StuNo);

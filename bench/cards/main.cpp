@@ -10,7 +10,7 @@
 #include "core/utUserDialogs.h"
 #include "main/utBatchGrade.h"
 #include "output/utCardPrint.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     TGradeRun::Run(dm, TGradeTarget::All);
 
     QVector<int> ids;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Order by Class_ID, StuNo"));
+    const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_Main Order by Class_ID, StuNo"));
     for (int row = 0; row < rows.RecordCount(); ++row)
         ids.append(rows.Value(row, 0).toInt());
     QElapsedTimer timer;

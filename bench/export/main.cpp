@@ -11,7 +11,7 @@
 #include "core/utUserDialogs.h"
 #include "main/utBatchGrade.h"
 #include "output/utExport.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     Measure(dm, TExportSelection(), dir.filePath(QStringLiteral("all.xls")), out);
     TExportSelection half;
     half.Kind = TExportSelection::List;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main"));
+    const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_Main"));
     for (int row = 0; row < rows.RecordCount() / 2; ++row)
         half.Ids.append(rows.Value(row, 0).toInt());
     Measure(dm, half, dir.filePath(QStringLiteral("half.xls")), out);

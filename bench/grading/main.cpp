@@ -11,7 +11,7 @@
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "main/utBatchGrade.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QCoreApplication>
 #include <sqlite3.h>

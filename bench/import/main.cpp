@@ -1,6 +1,9 @@
 // Imports a 10,000-row workbook (middle-school template, all columns) into an empty year, once
-// from an Excel 97-2003 file written by our writer and once from an .xlsx file, and prints the
-// time of reading, checking and storing.
+// from an Excel 97-2003 file written by our writer, once from an .xlsx file, and once from an
+// Excel 97-2003 file whose columns are found by their headings (reversed, under a title row), and
+// prints the time of reading, checking and storing. Then it stores the same checked rows directly
+// with prepared statements in one transaction (the floor: one student row and its eight value rows
+// each) and prints store, floor and their ratio.
 //
 //   bench_import [rows]
 
@@ -12,7 +15,7 @@
 #include "core/utUserDialogs.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 namespace {
@@ -51,6 +55,23 @@ void WriteXls(const QString &path, const QVector<QStringList> &rows)
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c)
             x.SetCellValue(r + 2, c + 1, rows.at(r).at(c));
+    x.SaveAs(path);
+}
+
+// The same rows for the import by headings: a title row, then the template's headings with the
+// columns in reverse order.
+void WriteXlsByHeadings(const QString &path, const QVector<QStringList> &rows)
+{
+    TExcelObj x;
+    const QStringList headings = TStuImport::TemplateHeadings(itMiddle);
+    const int last = int(headings.size());
+    x.SetCellValue(1, 1, QStringLiteral("2025学年初一学生体质健康测试成绩"));
+    for (int c = 0; c < last; ++c)
+        x.SetCellValue(2, last - c, headings.at(c));
+    x.FormatRange(3, last - 3, rows.size() + 2, last - 3, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            x.SetCellValue(r + 3, last - c, rows.at(r).at(c));
     x.SaveAs(path);
 }
 
@@ -98,23 +119,99 @@ void WriteXlsx(const QString &path, const QVector<QStringList> &rows)
     zip_close(zip);   // reads the buffers, which live until here
 }
 
-void Run(QTextStream &out, const QString &label, const QString &file)
+Q_NEVER_INLINE qint64 StoreRun(TDM &session, TStuImport &import)
 {
-    ExecSQL(QStringLiteral("Delete From Stu_Main"));
-    ExecSQL(QStringLiteral("Delete From STU_ObjectData"));
     QElapsedTimer timer;
     timer.start();
-    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, file));
+    import.Store(session);
+    return timer.elapsed();
+}
+
+void BindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The same checked rows written directly: a block of IDs, one student row and the eight value
+// rows of each student, one transaction.
+Q_NEVER_INLINE qint64 FloorRun(const QString &file, const QVector<TStuImportInfo> &rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *student = nullptr;
+    sqlite3_prepare_v2(db, "Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address,AreaCode,IDCardNo,CreateDate,TotalNum,Totaltext,TotalCode) "
+                           "Values(?,?,?,?,?,?,?,?,?,?,?,?,?,-1,'','')", -1, &student, nullptr);
+    sqlite3_stmt *value = nullptr;
+    sqlite3_prepare_v2(db, "Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(?,?,?,?)", -1, &value, nullptr);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    int id = 1000000;
+    for (const TStuImportInfo &row : rows) {
+        ++id;
+        const bool boy = row[slSex] == QLatin1String("1");
+        sqlite3_bind_int(student, 1, id);
+        BindText(student, 2, row[slName]);
+        sqlite3_bind_int(student, 3, row[slGrade].toInt());
+        BindText(student, 4, row[slClassNo]);
+        BindText(student, 5, row[slClassName]);
+        BindText(student, 6, boy ? QStringLiteral("男") : QStringLiteral("女"));
+        BindText(student, 7, row[slBirthday] + QStringLiteral(" 00:00:00"));
+        sqlite3_bind_int(student, 8, row[slNation].toInt());
+        BindText(student, 9, row[slStuNo]);
+        BindText(student, 10, row[slAddress]);
+        BindText(student, 11, row[slAreaCode]);
+        BindText(student, 12, row[slIDCard]);
+        BindText(student, 13, now);
+        sqlite3_step(student);
+        sqlite3_reset(student);
+        const int items[8][3] = {{1, slHeight, 1}, {2, slWeight, 2}, {4, slLung, 3}, {5, slRun50, 8}, {7, slSitReach, 9},
+                                 {6, slLongJump, 13}, {boy ? 14 : 12, boy ? slPullUps : slSitUps, boy ? 14 : 11},
+                                 {boy ? 11 : 10, boy ? slRun1000 : slRun800, boy ? 15 : 16}};
+        for (const auto &item : items) {
+            sqlite3_bind_int(value, 1, id);
+            sqlite3_bind_int(value, 2, item[0]);
+            sqlite3_bind_double(value, 3, row[item[1]].toDouble());
+            sqlite3_bind_int(value, 4, item[2]);
+            sqlite3_step(value);
+            sqlite3_reset(value);
+        }
+    }
+    sqlite3_finalize(student);
+    sqlite3_finalize(value);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return timer.elapsed();
+}
+
+void EmptyYear(TDM &session)
+{
+    TSQLDB db(&session.ADOConn);
+    db.Exec(QStringLiteral("Delete From Stu_Main"));
+    db.Exec(QStringLiteral("Delete From STU_ObjectData"));
+}
+
+void Run(TDM &session, QTextStream &out, const QString &label, const QString &file, int templateKind = itMiddle)
+{
+    EmptyYear(session);
+    QElapsedTimer timer;
+    timer.start();
+    TStuImport import(TImportParams::Make(templateKind, irAll, {}, file));
     import.Read(file);
     const qint64 read = timer.restart();
     QString errors;
-    const bool passed = import.Check(errors, true);
+    const bool passed = import.Check(session, errors, true);
     const qint64 check = timer.restart();
-    import.Store();
-    const qint64 store = timer.elapsed();
+    const qint64 store = StoreRun(session, import);
+    const int students = import.StoredCount();
+    EmptyYear(session);
+    const qint64 floor = FloorRun(session.ADOConn.FileName(), import.Rows());
     out << label << ": " << import.RowCount() << " rows, read " << read << " ms, check " << check << " ms, store "
-        << store << " ms, total " << read + check + store << " ms, " << import.StoredCount() << " students stored"
-        << (passed ? "" : " (CHECK FAILED: " + errors.left(200) + ")") << Qt::endl;
+        << store << " ms, total " << read + check + store << " ms, " << students << " students stored"
+        << (passed ? "" : " (CHECK FAILED: " + errors.left(200) + ")") << "; floor " << floor << " ms, store/floor "
+        << QString::number(double(store) / double(qMax<qint64>(floor, 1)), 'f', 2) << Qt::endl;
 }
 
 } // namespace
@@ -130,7 +227,7 @@ int main(int argc, char *argv[])
     TBenchSchool school(1);
     const QTemporaryDir &dir = school.Dir;
 
-    const TDataSet klass = OpenQuery(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
+    const TDataSet klass = school.Dm.Open(QStringLiteral("Select GroupNo, GroupName From Sys_GroupDefine Where Class_ID = 21 Order by GroupNo"));
     const QVector<QStringList> data = MakeRows(rows, klass.Value(0, 0).toString(), klass.Value(0, 1).toString());
     QElapsedTimer timer;
     timer.start();
@@ -139,7 +236,10 @@ int main(int argc, char *argv[])
     out << "writing the .xls: " << timer.restart() << " ms" << Qt::endl;
     const QString xlsx = dir.filePath(QStringLiteral("bench.xlsx"));
     WriteXlsx(xlsx, data);
-    Run(out, QStringLiteral(".xls "), xls);
-    Run(out, QStringLiteral(".xlsx"), xlsx);
+    const QString byHeadings = dir.filePath(QStringLiteral("headings.xls"));
+    WriteXlsByHeadings(byHeadings, data);
+    Run(school.Dm, out, QStringLiteral(".xls "), xls);
+    Run(school.Dm, out, QStringLiteral(".xlsx"), xlsx);
+    Run(school.Dm, out, QStringLiteral(".xls by headings"), byHeadings, itByHeadings);
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "main/ui/utMain.h"
 #include "main/ui/utStudentListModel.h"
 #include "main/utBatchGrade.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     TDM &dm = school.Dm;
     TGradeRun::Run(dm, TGradeTarget::All);
 
-    TfmMain window;
+    TfmMain window(dm);
     window.show();
     QApplication::processEvents();
     if (!grabFile.isEmpty()) {
@@ -54,33 +54,33 @@ int main(int argc, char *argv[])
         out << "window saved to " << grabFile << Qt::endl;
     }
 
-    QTreeWidgetItem *root = window.tvClass->topLevelItem(0);
+    QTreeWidgetItem *root = window.ClassTree()->topLevelItem(0);
     QElapsedTimer timer;
     qint64 best = -1;
     for (int run = 1; run <= runs; ++run) {
         // Away from the root and back, so that every run fills the whole list.
-        window.tvClass->setCurrentItem(root->child(0));
+        window.ClassTree()->setCurrentItem(root->child(0));
         QApplication::processEvents();
         timer.start();
-        const QVector<TStudentRow> rows = TStuPub::StudentRows(TTreeNode::School(), -1, dm.ViewYear);
+        const QVector<TStudentRow> rows = TStuPub::StudentRows(dm, TTreeNode::School(), -1, dm.ViewYear);
         const qint64 read = timer.elapsed();
         timer.restart();
-        window.tvClass->setCurrentItem(root);   // the tree click: list, count line, first row, details
+        window.ClassTree()->setCurrentItem(root);   // the tree click: list, count line, first row, details
         const qint64 filled = timer.elapsed();
-        window.cxTreeList->viewport()->grab();  // the first paint of the list
+        window.StudentList()->viewport()->grab();  // the first paint of the list
         const qint64 painted = timer.elapsed();
         best = best < 0 ? painted : qMin(best, painted);
-        out << "run " << run << ": " << window.StudentModel->rowCount() << " rows; tree click " << filled
+        out << "run " << run << ": " << window.StudentList()->model()->rowCount() << " rows; tree click " << filled
             << " ms (of which statement and rows about " << read << " ms), first paint " << painted - filled << " ms"
             << Qt::endl;
         Q_UNUSED(rows);
     }
 
     timer.start();
-    window.cxTreeList->sortByColumn(TStudentListModel::Col_StuName, Qt::AscendingOrder);
+    window.StudentList()->sortByColumn(TStudentListModel::Col_StuName, Qt::AscendingOrder);
     const qint64 byName = timer.elapsed();
     timer.start();
-    window.cxTreeList->sortByColumn(TStudentListModel::Col_TotalNum, Qt::DescendingOrder);
+    window.StudentList()->sortByColumn(TStudentListModel::Col_TotalNum, Qt::DescendingOrder);
     const qint64 byTotal = timer.elapsed();
     out << "sort by name " << byName << " ms, by total " << byTotal << " ms" << Qt::endl;
     out << "best tree click to painted list: " << best << " ms" << Qt::endl;

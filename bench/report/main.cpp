@@ -14,7 +14,7 @@
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "report/utReportPackage.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "students/utStuInfoClass.h"
 
 #include <QCoreApplication>
@@ -36,21 +36,21 @@ int main(int argc, char *argv[])
     TDM &dm = school.Dm;
     dm.PlatformSecret = QStringLiteral("Bench-Secret");
     // Scored as a grading run leaves them; the package reads only the totals' presence.
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalCode = '02', TotalText = '良好'"));
+    dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalCode = '02', TotalText = '良好'"));
     RecordEveryEnvirItem(dm.CurYear);
-    if (CheckPackagePreconditions().Kind != TPackageCheck::Ok) {
+    if (CheckPackagePreconditions(dm).Kind != TPackageCheck::Ok) {
         out << "the preconditions are not met" << Qt::endl;
         return 1;
     }
 
-    const TPackageFiles files = TPackageFiles::OfSchool();
+    const TPackageFiles files = TPackageFiles::OfSchool(dm);
     QDir().mkpath(files.Folder);
     qint64 bestWorkbooks = -1, bestArchive = -1;
     for (int run = 1; run <= runs; ++run) {
         TNullProgress progress;
         QElapsedTimer timer;
         timer.start();
-        WriteReportWorkbooks(files, progress);
+        WriteReportWorkbooks(dm, files, progress);
         const qint64 workbooks = timer.restart();
         qint64 bytes = 0;
         for (const QString &file : files.Workbooks())
@@ -68,10 +68,10 @@ int main(int argc, char *argv[])
     {
         QElapsedTimer timer;
         timer.start();
-        const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+        const TDataSet ids = dm.Open(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
         int values = 0;
         for (int row = 0; row < ids.RecordCount(); ++row)
-            values += TStuInfo(ids.Value(row, 0).toInt()).Values.size();
+            values += TStuInfo(dm, ids.Value(row, 0).toInt()).Values.size();
         out << "loading the " << ids.RecordCount() << " students (" << values << " values): " << timer.elapsed() << " ms" << Qt::endl;
     }
     out << "best: workbooks " << bestWorkbooks << " ms, archive " << bestArchive << " ms, package "

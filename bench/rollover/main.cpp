@@ -10,7 +10,7 @@
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
 #include "main/utBatchGrade.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "students/utStuToHISCore.h"
 
 #include <QCoreApplication>

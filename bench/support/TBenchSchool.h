@@ -3,10 +3,10 @@
 // logged in and the console answering every question, for the benchmarks.
 
 #include "core/utDM.h"
-#include "core/utDatabaseBuilder.h"
+#include "students/utDemoData.h"
 #include "core/utSettings.h"
 #include "core/utUserDialogs.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QTemporaryDir>
 
@@ -19,7 +19,7 @@ public:
         setup.SchoolType = QStringLiteral("04");
         setup.CurYear = 2025;
         setup.DemoStudents = students;
-        TDatabaseBuilder::Create(Dir.path(), setup);
+        TDemoData::CreateSchool(Dir.path(), setup);
         SetProgramFolder(Dir.path());
         SetUserDialogs(&FQuiet);
         Dm.ADOConn.Open(DefaultDatabaseFile());

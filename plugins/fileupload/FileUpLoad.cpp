@@ -4,6 +4,8 @@
 
 #include "FileUpLoad.h"
 
+#include "utVersion.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -131,6 +133,8 @@ FileUpLoadAnswer *Upload(const QString &packagePath, const QString &schoolCode, 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
+    // The platform sees which program and version sent the package.
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quellary/" QUELLARY_VERSION));
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
     QEventLoop loop;

@@ -3,16 +3,21 @@
 #include "utClock.h"
 #include "utDBConnection.h"
 #include "utDM.h"
+#include "utDatabaseBuilder.h"
 #include "utErrors.h"
+#include "utLeftovers.h"
+#include "utSQLDB.h"
 #include "utSettings.h"
+#include "utTransaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QMap>
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -23,16 +28,6 @@ std::filesystem::path FsPath(const QString &path)
 #else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
-}
-
-// A name beside the target that no file has yet.
-QString TemporaryNameFor(const QString &target)
-{
-    for (;;) {
-        const QString name = target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(name))
-            return name;
-    }
 }
 
 // Removes the temporary copy (and its journal) unless the copy was put in place.
@@ -108,6 +103,93 @@ void ReplaceFile(const QString &from, const QString &to)
         throw EFileError(QStringLiteral("无法写入文件：%1（%2）").arg(to, QString::fromLocal8Bit(error.message().c_str())));
 }
 
+
+// The file a path names: a symbolic link's target, so that replacing the file keeps the link.
+QString RealFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}
+
+// What a restored file must agree on with the installed schema: each table's columns (name,
+// declared type, key position) and the absence of triggers.
+struct TSchemaShape {
+    QMap<QString, QStringList> Tables;   // lower-case name -> "name type pk" per column
+    QStringList Triggers;
+};
+
+TSchemaShape ShapeOf(TDBConnection &connection)
+{
+    TSchemaShape shape;
+    TSQLDB db(&connection);
+    const TDataSet objects = db.Open(QStringLiteral("Select type, name From sqlite_master Where name Not Like 'sqlite^_%' Escape '^' Order by name"));
+    for (int r = 0; r < objects.RecordCount(); ++r) {
+        const QString type = objects.Value(r, 0).toString();
+        const QString name = objects.Value(r, 1).toString();
+        if (type == QLatin1String("trigger"))
+            shape.Triggers.append(name);
+        if (type != QLatin1String("table"))
+            continue;
+        QStringList columns;
+        const TDataSet info = db.Open(QStringLiteral("Select name, type, pk From pragma_table_info(:Table)"), TParams{{QStringLiteral("Table"), name}});
+        for (int c = 0; c < info.RecordCount(); ++c)
+            columns.append(QStringLiteral("%1 %2 %3").arg(info.Value(c, 0).toString().toLower(), info.Value(c, 1).toString().toUpper(),
+                                                          info.Value(c, 2).toString()));
+        shape.Tables.insert(name.toLower(), columns);
+    }
+    return shape;
+}
+
+// The first difference of a file's schema from the installed one, in the user's words; empty
+// when they agree.
+QString SchemaDifference(const TSchemaShape &installed, const TSchemaShape &file)
+{
+    if (!file.Triggers.isEmpty())
+        return QStringLiteral("文件中有触发器 %1。").arg(file.Triggers.join(QStringLiteral("、")));
+    for (auto it = installed.Tables.constBegin(); it != installed.Tables.constEnd(); ++it) {
+        if (!file.Tables.contains(it.key()))
+            return QStringLiteral("文件中没有数据表 %1。").arg(it.key());
+        if (file.Tables.value(it.key()) != it.value())
+            return QStringLiteral("数据表 %1 的列与本系统的不同。").arg(it.key());
+    }
+    for (auto it = file.Tables.constBegin(); it != file.Tables.constEnd(); ++it)
+        if (!installed.Tables.contains(it.key()))
+            return QStringLiteral("文件中有本系统没有的数据表 %1。").arg(it.key());
+    return QString();
+}
+
+// The restored copy gets the views and indexes of the installed schema in place of its own, and
+// the rollback journal.
+void RebuildAsInstalled(const QString &copy)
+{
+    TDBConnection installed;
+    installed.Open(QStringLiteral(":memory:"), TOpenMode::Create);
+    installed.ExecScript(TDatabaseBuilder::SchemaScript());
+    const TDataSet wanted = TSQLDB(&installed).Open(
+        QStringLiteral("Select sql From sqlite_master Where type In ('view', 'index') and sql Is Not Null Order by rowid"));
+    installed.Close();
+
+    TDBConnection connection;
+    connection.Open(copy);   // a file in WAL mode is turned to the rollback journal here
+    TTransaction transaction(connection);
+    TSQLDB db(&connection);
+    const TDataSet own = db.Open(QStringLiteral("Select type, name From sqlite_master Where type In ('view', 'index') and sql Is Not Null"));
+    for (int r = 0; r < own.RecordCount(); ++r)
+        db.Exec(QStringLiteral("Drop %1 If Exists \"%2\"")
+                    .arg(own.Value(r, 0).toString(), own.Value(r, 1).toString().replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+    try {
+        for (int r = 0; r < wanted.RecordCount(); ++r)
+            db.Exec(wanted.Value(r, 0).toString());
+    } catch (const EDatabaseError &e) {
+        if ((e.Code() & 0xff) == SQLITE_CONSTRAINT)
+            throw EDatabaseError(QStringLiteral("文件中有多名学生使用同一学籍号，不能恢复。"));
+        throw;
+    }
+    transaction.Commit();
+}
 } // namespace
 
 QString BackupFolder()
@@ -143,21 +225,30 @@ bool IsValidBackupLabel(const QString &label)
     return true;
 }
 
-void CopyDatabaseFile(const QString &source, const QString &target)
+void CopyDatabaseFile(const QString &source, const QString &target, const std::function<void(const QString &)> &prepare)
 {
     TDBConnection from;
     from.Open(source, TOpenMode::ReadOnly);
-    const QFileInfo targetInfo(target);
+    const QString file = RealFile(target);
+    const QFileInfo targetInfo(file);
     if (!targetInfo.absoluteDir().exists())
         throw EFileError(QStringLiteral("找不到文件夹：%1").arg(targetInfo.absolutePath()));
-    TTemporaryCopy copy(TemporaryNameFor(targetInfo.absoluteFilePath()));
+    // Copies of runs that were killed hold whole databases (identity numbers): the next copy
+    // into the folder removes them.
+    RemoveLeftoverTemporaries(targetInfo.absolutePath(), QStringLiteral("*.") + targetInfo.suffix());
+    TTemporaryCopy copy(TemporaryNameBeside(targetInfo.absoluteFilePath()));
+    QFile::remove(copy.Name());
     BackupInto(from.Handle(), copy.Name());
     from.Close();
+    if (prepare)
+        prepare(copy.Name());
     // A journal left beside the target belongs to the file being replaced; played back into the
     // new file it would corrupt it.
-    const QString journal = targetInfo.absoluteFilePath() + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal) && !QFile::remove(journal))
-        throw EFileError(QStringLiteral("无法删除文件：%1").arg(journal));
+    for (const char *companion : {"-journal", "-wal", "-shm"}) {
+        const QString name = targetInfo.absoluteFilePath() + QLatin1String(companion);
+        if (QFileInfo::exists(name) && !QFile::remove(name))
+            throw EFileError(QStringLiteral("无法删除文件：%1").arg(name));
+    }
     ReplaceFile(copy.Name(), targetInfo.absoluteFilePath());
     copy.Keep();
 }
@@ -206,23 +297,46 @@ void CheckDatabaseFile(const QString &fileName)
         throw EDatabaseError(QStringLiteral("数据库文件已损坏：%1").arg(fileName), SQLITE_CORRUPT);
 }
 
-void RestoreDatabase(const QString &fileName)
+void CheckSchemaAsInstalled(const QString &fileName)
+{
+    TDBConnection installed;
+    installed.Open(QStringLiteral(":memory:"), TOpenMode::Create);
+    installed.ExecScript(TDatabaseBuilder::SchemaScript());
+    TDBConnection file;
+    file.Open(fileName, TOpenMode::ReadOnly);
+    const QString difference = SchemaDifference(ShapeOf(installed), ShapeOf(file));
+    if (!difference.isEmpty())
+        throw EDatabaseError(QStringLiteral("文件的数据库结构与本系统的不同，不能恢复：%1").arg(difference));
+}
+
+void RestoreDatabase(TDM &session, const QString &fileName)
 {
     RequireFileDatabase();
     CheckDatabaseFile(fileName);
-    const QString connected = DM->ADOConn.FileName();
-    DM->ADOConn.Close();
+    CheckSchemaAsInstalled(fileName);
     const QString database = DefaultDatabaseFile();
+    // The database being replaced is kept first; without that copy nothing is replaced.
+    if (QFileInfo::exists(database))
+        CopyDatabaseTo(QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
+    const QString connected = session.ADOConn.FileName();
+    session.ADOConn.Close();
     try {
-        CopyDatabaseFile(fileName, database);
+        // No other installation may be in the middle of a run while the file is replaced: an
+        // exclusive lock waits for it, or fails with "locked" when it does not end.
+        TDBConnection guard;
+        if (QFileInfo::exists(database)) {
+            guard.Open(database);
+            guard.ExecScript(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        CopyDatabaseFile(fileName, database, RebuildAsInstalled);
     } catch (const EQuellaryError &) {
         // The database file is as it was: the session goes on with it until the program ends.
         try {
             if (!connected.isEmpty())
-                DM->ADOConn.Open(connected);
+                session.ADOConn.Open(connected);
         } catch (const EQuellaryError &) {
         }
         throw;
     }
-    DM->ADOConn.Open(database);
+    session.ADOConn.Open(database);
 }

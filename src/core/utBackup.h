@@ -10,6 +10,9 @@
 #include <QDateTime>
 #include <QString>
 
+class TDM;
+#include <functional>
+
 inline const QString BackupFolderName = QStringLiteral("备份数据");
 inline const QString BackupFilter = QStringLiteral("备份文件 (*.bak)");
 inline const QString BackupSuffix = QStringLiteral("bak");
@@ -24,6 +27,7 @@ inline const QString BackupEntryLabel = QStringLiteral("备份数据");
 // Labels of the named backups.
 inline const QString BackupBeforeSchoolDelete = QStringLiteral("删除学校前备份");
 inline const QString BackupBeforeRollover = QStringLiteral("学生升级前备份");
+inline const QString BackupBeforeRestore = QStringLiteral("数据恢复前备份");
 
 // The program folder's "备份数据" folder.
 QString BackupFolder();
@@ -45,16 +49,26 @@ void CopyDatabaseTo(const QString &fileName);
 QString BackupDatabase(const QString &label);
 
 // Copies a database file to another with the online backup, through a temporary name beside
-// the target. The source must be a database of this program. Throws EDatabaseError or EFileError;
-// the target is then as it was.
-void CopyDatabaseFile(const QString &source, const QString &target);
+// the target; prepare, when given, works on the temporary copy before it is put in place. A
+// target that is a symbolic link stays one (its file is replaced), and the journals of the
+// replaced file go. Temporary copies left by killed runs in the target's folder are removed.
+// The source must be a database of this program. Throws EDatabaseError or EFileError; the
+// target is then as it was.
+void CopyDatabaseFile(const QString &source, const QString &target,
+                      const std::function<void(const QString &)> &prepare = {});
 
 // Checks that the file is a database of this program without changing it (header, tables and
 // SQLite's quick check). Throws EDatabaseError with the reason.
 void CheckDatabaseFile(const QString &fileName);
 
-// The restore: checks the chosen file (a file that is not a database of this program is refused
-// before anything changes), closes the data module's connection, puts a copy of the file in
-// place of the program folder's database file, and connects the data module to it again.
-// Throws EDatabaseError or EFileError; when the file was refused the database file is untouched.
-void RestoreDatabase(const QString &fileName);
+// Refuses (EDatabaseError with the difference) a file whose tables or columns differ from the
+// installed schema's, or that holds triggers.
+void CheckSchemaAsInstalled(const QString &fileName);
+
+// The restore: checks the chosen file (a file that is not a database of this program, or whose
+// schema differs from the installed one, is refused before anything changes), keeps the database
+// being replaced in the backup folder ("… 数据恢复前备份.bak"), closes the data module's
+// connection, puts a copy of the file with the installed views and indexes in place of the
+// program folder's database file, and connects the data module to it again. Throws
+// EDatabaseError or EFileError; when the file was refused the database file is untouched.
+void RestoreDatabase(TDM &session, const QString &fileName);

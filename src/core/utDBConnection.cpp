@@ -86,8 +86,8 @@ void SqlStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // Collects the tables that a statement being prepared inserts into, updates or deletes from.
 int CollectWrittenTables(void *data, int action, const char *table, const char *, const char *, const char *)
 {
-    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table) {
-        auto *tables = static_cast<QStringList *>(data);
+    auto *tables = *static_cast<QStringList **>(data);
+    if (tables && (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && table) {
         const QString name = QString::fromUtf8(table).toLower();
         if (!tables->contains(name))
             tables->append(name);
@@ -163,7 +163,7 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
     sqlite3_extended_result_codes(FDb, 1);
     try {
         if (!create)
-            CheckSchema();
+            CheckSchemaRecovering(mode);
         ExecScript(QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16000;"));
         // Files of earlier versions may be in WAL mode, which fails on a network share.
         if (!FReadOnly && JournalMode() == QStringLiteral("wal"))
@@ -173,6 +173,7 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
         throw;
     }
     RegisterFunctions();
+    sqlite3_set_authorizer(FDb, CollectWrittenTables, &FWrittenTables);
 }
 
 QString TDBConnection::JournalMode()
@@ -183,6 +184,39 @@ QString TDBConnection::JournalMode()
         mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
     sqlite3_reset(stmt);
     return mode;
+}
+
+void TDBConnection::CheckSchemaRecovering(TOpenMode mode)
+{
+    try {
+        CheckSchema();
+    } catch (const EDatabaseError &e) {
+        // A run that was killed in the middle of a write leaves a hot journal, which only a
+        // connection that may write can roll back. A reader rolls it back once read-write and
+        // goes on reading.
+        if (mode != TOpenMode::ReadOnly || e.Code() != SQLITE_READONLY_ROLLBACK)
+            throw;
+        RollBackHotJournal(FFileName);
+        CheckSchema();
+    }
+}
+
+void TDBConnection::RollBackHotJournal(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 8000);
+        sqlite3_extended_result_codes(db, 1);
+        // The first read of a connection that may write rolls the journal back.
+        rc = sqlite3_exec(db, "Select Count(*) From sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("上次写入数据库时程序意外中止，留下了未完成的写入。需要以读写方式打开一次数据库才能撤销它，"
+                                            "但无法以读写方式打开：%1").arg(path),
+                             code == SQLITE_BUSY ? code : SQLITE_READONLY_ROLLBACK);
 }
 
 void TDBConnection::CheckSchema()
@@ -241,6 +275,7 @@ void TDBConnection::ClearCache()
     for (const auto &statement : std::as_const(FCache))
         sqlite3_finalize(statement->Stmt);
     FCache.clear();
+    FByText.clear();
 }
 
 void TDBConnection::RegisterFunctions()
@@ -368,6 +403,12 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
         throw EDatabaseError(QStringLiteral("数据库未连接"));
     if (FRecorder)
         FRecorder->append(sql);
+    const auto known = FByText.constFind(sql.constData());
+    if (known != FByText.constEnd() && known.value()->Text.constData() == sql.constData()
+        && known.value()->Text.size() == sql.size()) {
+        known.value()->LastUse = ++FUseClock;
+        return *known.value();
+    }
     auto it = FCache.constFind(sql);
     if (it != FCache.constEnd()) {
         it.value()->LastUse = ++FUseClock;
@@ -379,9 +420,9 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
     QStringList written;
-    sqlite3_set_authorizer(FDb, CollectWrittenTables, &written);
+    FWrittenTables = &written;
     const int rc = sqlite3_prepare_v3(FDb, utf8.constData(), utf8.size(), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    sqlite3_set_authorizer(FDb, nullptr, nullptr);
+    FWrittenTables = nullptr;
     if (rc != SQLITE_OK)
         ThrowLastError();
     if (!stmt)
@@ -396,6 +437,7 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     }
     auto statement = std::make_shared<TPreparedStatement>();
     statement->Stmt = stmt;
+    statement->Text = sql;
     statement->WrittenTables = written;
     const int params = sqlite3_bind_parameter_count(stmt);
     for (int index = 1; index <= params; ++index) {
@@ -410,6 +452,7 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
     }
     statement->LastUse = ++FUseClock;
     FCache.insert(sql, statement);
+    FByText.insert(statement->Text.constData(), statement.get());
     return *statement;
 }
 
@@ -421,6 +464,8 @@ void TDBConnection::EvictLeastRecentlyUsed()
             oldest = it;
     if (oldest == FCache.end())
         return;
+    if (FByText.value(oldest.value()->Text.constData()) == oldest.value().get())
+        FByText.remove(oldest.value()->Text.constData());
     sqlite3_finalize(oldest.value()->Stmt);
     FCache.erase(oldest);
 }

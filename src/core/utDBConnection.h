@@ -23,6 +23,7 @@ struct TServerAddress;
 // A cached prepared statement with what never changes between its runs.
 struct TPreparedStatement {
     sqlite3_stmt *Stmt = nullptr;
+    QString Text;
     QStringList ParamNames;      // placeholder names without the colon, by index - 1
     QStringList ColumnNames;
     QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
@@ -44,7 +45,8 @@ public:
     // Opens a database file. An existing file is checked before anything is written to it: it
     // must be a SQLite database holding this program's tables. Throws EDatabaseError with the
     // reason (file missing, not a database, not ours, locked, no permission). Opened files use a
-    // rollback journal, which works on a network share and in a read-only folder.
+    // rollback journal, which works on a network share and in a read-only folder. A hot journal
+    // (a writer was killed) is rolled back even when the file is opened for reading only.
     void Open(const QString &path, TOpenMode mode = TOpenMode::ReadWrite);
     // Connects to a database on a PostgreSQL server. Except with TOpenMode::Create, the
     // database must hold this program's tables. Throws EDatabaseError: a server that cannot be
@@ -96,6 +98,10 @@ public:
     void NoteWrite(const TPreparedStatement &statement) { NoteWrite(statement.WrittenTables); }
     void NoteWrite(const QStringList &writtenTables);
 
+    // SQLite's data version: it changes when another connection committed a write since this
+    // connection last read. A run that checks before it locks compares it under the lock.
+    qint64 DataVersion();
+
     // Unique among the openings of connections in the process. Stamps of two openings can
     // coincide, so a cache that outlives one keeps this with its stamp.
     quint64 Serial() const { return FSerial; }
@@ -117,6 +123,8 @@ private:
     // Runs statements that write no table (transaction control).
     void Execute(const QString &sql);
     void CheckSchema();
+    void CheckSchemaRecovering(TOpenMode mode);
+    static void RollBackHotJournal(const QString &path);
     QString JournalMode();
     void ClearCache();
 
@@ -124,11 +132,18 @@ private:
     QString FFileName;
     bool FReadOnly = false;
     quint64 FSerial = 0;
-    qint64 DataVersion();
 
     void EvictLeastRecentlyUsed();
 
     QHash<QString, std::shared_ptr<TPreparedStatement>> FCache;
+    // Each statement by the address of its text's characters: a caller that passes the very text
+    // the statement was prepared from (a literal, or a copy sharing its characters, which the
+    // statement's own copy keeps alive and unchanged) finds it without hashing the text.
+    QHash<const QChar *, TPreparedStatement *> FByText;
+    // Where the authorizer, installed once per opening, collects the tables a statement being
+    // prepared writes; null while no statement is prepared. Installing an authorizer expires
+    // every prepared statement, so it is not installed per statement.
+    QStringList *FWrittenTables = nullptr;
     quint64 FUseClock = 0;
     QStringList *FRecorder = nullptr;
     QHash<QString, qint64> FTableWrites;

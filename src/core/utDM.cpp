@@ -1,26 +1,20 @@
 #include "utDM.h"
 
-#include "scoring/utObjInfoClass.h"
-#include "scoring/utScoreTables.h"
+#include "utObjInfoClass.h"
+#include "utScoreTables.h"
 #include "utPubFunction.h"
 #include "utSettings.h"
-
-TDM *DM = nullptr;
+#include "utVersion.h"
 
 TDM::TDM()
-    : ObjInfoList(std::make_unique<TObjInfoList>()), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
+    : ObjInfoList(std::make_unique<TObjInfoList>(ADOConn)), ScoreTables(std::make_unique<TScoreTables>(ADOConn)),
       ItemDict(ADOConn)
 {
-    VersionTable = {{GeneralBuildCode, QStringLiteral("3.0")}};
+    VersionTable = {{GeneralBuildCode, QStringLiteral(QUELLARY_VERSION)}};
     UpdateList.clear();
-    DM = this;
 }
 
-TDM::~TDM()
-{
-    if (DM == this)
-        DM = nullptr;
-}
+TDM::~TDM() = default;
 
 void TDM::ApplySettings(const TInstallSettings &settings)
 {

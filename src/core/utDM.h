@@ -25,8 +25,8 @@ struct TUpdateEntry {
     QString Address;     // download address
 };
 
-// The session: one connection with the values and caches that belong to it. The program has one
-// (DM); runs, records and the engine are handed the session they work on.
+// The session: one connection with the values and caches that belong to it. Windows take it in
+// their constructor, runs as a parameter; several sessions can live in one process.
 class TDM {
 public:
     TDM();
@@ -94,4 +94,3 @@ private:
     QHash<qint64, double> FRatios;
 };
 
-extern TDM *DM;

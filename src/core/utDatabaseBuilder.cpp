@@ -3,7 +3,6 @@
 #include "utClock.h"
 #include "utDBConnection.h"
 #include "utTransaction.h"
-#include "utDemoData.h"
 #include "utErrors.h"
 #include "utPgConnection.h"
 #include "utPubFunction.h"
@@ -205,17 +204,9 @@ void TDatabaseBuilder::SeedPrescriptions(TSQLDB &db)
     }
 }
 
-QVector<int> TDatabaseBuilder::GradesOfSchoolType(const QString &schoolType)
+QString TDatabaseBuilder::SchemaScript()
 {
-    if (schoolType == QStringLiteral("01"))
-        return {11, 12, 13, 14, 15, 16};
-    if (schoolType == QStringLiteral("02"))
-        return {21, 22, 23, 31, 32, 33};
-    if (schoolType == QStringLiteral("03"))
-        return {41, 42, 43, 44};
-    if (schoolType == QStringLiteral("04"))
-        return {11, 12, 13, 14, 15, 16, 21, 22, 23, 31, 32, 33, 41, 42, 43, 44};
-    return {};
+    return ReadText(QStringLiteral("schema.sql"));
 }
 
 void TDatabaseBuilder::CheckSetup(const TSchoolSetup &setup)
@@ -228,7 +219,7 @@ void TDatabaseBuilder::CheckSetup(const TSchoolSetup &setup)
         throw EQuellaryError(QStringLiteral("当前学年不合法。"));
 }
 
-void TDatabaseBuilder::Populate(TDBConnection &connection, const TSchoolSetup &setup)
+void TDatabaseBuilder::Populate(TDBConnection &connection, const TSchoolSetup &setup, const TSeedHook &extraSeed)
 {
     RequireTransaction(connection);
     TSQLDB db(&connection);
@@ -239,11 +230,11 @@ void TDatabaseBuilder::Populate(TDBConnection &connection, const TSchoolSetup &s
     SeedObjInfo(db, setup.CurYear);
     SeedPrescriptions(db);
     SeedSchool(db, setup);
-    if (setup.DemoStudents > 0)
-        TDemoData(&connection, setup).Generate();
+    if (extraSeed)
+        extraSeed(connection);
 }
 
-void TDatabaseBuilder::CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup)
+void TDatabaseBuilder::CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup, const TSeedHook &extraSeed)
 {
     CheckSetup(setup);
     TDBConnection connection;
@@ -253,12 +244,12 @@ void TDatabaseBuilder::CreateOnServer(const TServerAddress &address, const TScho
     // Schema, views and the standard's data in one transaction: a failure leaves the database empty.
     TTransaction transaction(connection);
     connection.ExecScript(SqlDialect::ServerSupportScript());
-    connection.ExecScript(SqlDialect::SchemaToServer(ReadText(QStringLiteral("schema.sql"))));
-    Populate(connection, setup);
+    connection.ExecScript(SqlDialect::SchemaToServer(SchemaScript()));
+    Populate(connection, setup, extraSeed);
     transaction.Commit();
 }
 
-QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
+QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed)
 {
     CheckSetup(setup);
     const QString folder = QDir(home).filePath(QStringLiteral("DataBase"));
@@ -276,10 +267,10 @@ QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup)
     try {
         TDBConnection connection;
         connection.Open(building, TOpenMode::Create);
-        connection.ExecScript(ReadText(QStringLiteral("schema.sql")));
+        connection.ExecScript(SchemaScript());
         {
             TTransaction transaction(connection);
-            Populate(connection, setup);
+            Populate(connection, setup, extraSeed);
             transaction.Commit();
         }
         connection.Close();

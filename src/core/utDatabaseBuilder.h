@@ -1,8 +1,10 @@
 #pragma once
 // Builds a new installed database (DataBase/Mydb.mdb) from the schema and the standard's data
-// that travel inside the program, optionally with demonstration classes and students.
+// that travel inside the program; callers may add their own rows (demonstration students).
 
 #include <QString>
+
+#include <functional>
 
 class TDBConnection;
 class TSQLDB;
@@ -16,22 +18,26 @@ struct TSchoolSetup {
     unsigned Seed = 20250901;
 };
 
+// Rows written into a new database inside its building transaction.
+using TSeedHook = std::function<void(TDBConnection &)>;
+
 class TDatabaseBuilder {
 public:
     // Creates home/DataBase/Mydb.mdb and returns its path. Refuses (EFileError) when the file
     // exists; throws EDatabaseError when a statement fails (the half-built file is removed).
-    static QString Create(const QString &home, const TSchoolSetup &setup);
+    // extraSeed runs last, inside the building transaction.
+    static QString Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed = {});
+    // The installed schema: tables, views and indexes as statements.
+    static QString SchemaScript();
     // Builds the same in an empty database on a PostgreSQL server, in one transaction. Refuses
     // (EQuellaryError) a database that already has tables.
-    static void CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup);
-    // The grade codes a school type has ("01" 11-16, "02" 21-23 and 31-33, "03" 41-44, "04" all).
-    static QVector<int> GradesOfSchoolType(const QString &schoolType);
+    static void CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup, const TSeedHook &extraSeed = {});
     // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level
     // code, stage and sex the prescriptions answer), in the caller's transaction.
     static void SeedPrescriptions(TSQLDB &db);
 
 private:
     static void CheckSetup(const TSchoolSetup &setup);
-    // The standard's data, the school and the demonstration students, in the caller's transaction.
-    static void Populate(TDBConnection &connection, const TSchoolSetup &setup);
+    // The standard's data, the school and the caller's rows, in the caller's transaction.
+    static void Populate(TDBConnection &connection, const TSchoolSetup &setup, const TSeedHook &extraSeed);
 };

@@ -7,6 +7,8 @@ static_assert((EDatabaseError::ServerUnavailable & 0xff) == SQLITE_CANTOPEN);
 namespace {
 QString ReasonOfCode(int code)
 {
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("上次写入数据库时程序意外中止，需要以读写方式打开一次数据库才能撤销未完成的写入，但当前无法写入数据库文件。");
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -1,7 +1,6 @@
 #include "utItemDict.h"
 
 #include "utDBConnection.h"
-#include "utDM.h"
 #include "utSQLDB.h"
 
 namespace {
@@ -43,9 +42,4 @@ const TItemDef *TItemDict::Find(int code)
     All();
     const auto it = FItems.constFind(code);
     return it == FItems.constEnd() ? nullptr : &it.value();
-}
-
-const TItemDef *FindItemDef(int code)
-{
-    return DM->ItemDict.Find(code);
 }

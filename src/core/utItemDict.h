@@ -37,6 +37,3 @@ private:
     TTableCache<TItemDefs> FCache;
     TItemDefs FItems;
 };
-
-// The item of the program's session (DM).
-const TItemDef *FindItemDef(int code);

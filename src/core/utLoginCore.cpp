@@ -1,6 +1,6 @@
 #include "utLoginCore.h"
 
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "utDM.h"
 #include "utDatabaseUpgrade.h"
 #include "utErrors.h"
@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString SettingsOrganization = QStringLiteral("Pelvora");
-const QString SettingsApplication = QStringLiteral("V3.0");
 const QString DefaultUserName = QStringLiteral("管理员");
 
 const QString MsgNoAddress = QStringLiteral("请输入服务器端的IP地址！");
@@ -27,16 +25,16 @@ const QString MsgNotInitialised = QStringLiteral("程序未初始化，请先运
 const QString MsgVersionFetchFailed = QStringLiteral("获得最新程序版本信息失败.");
 const QString MsgServerNotReady = QStringLiteral("服务端初始化未完成，不能使用本软件。");
 
-bool IsGeneralTitle()
+bool IsGeneralTitle(TDM &session)
 {
-    return DM->BuildCode == GeneralBuildCode && DM->TitleKind == 1;
+    return session.BuildCode == GeneralBuildCode && session.TitleKind == 1;
 }
 
 } // namespace
 
 TLoginSettings TLoginSettings::Load()
 {
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
     TLoginSettings s;
     s.DBAddr = settings.value(QStringLiteral("DBADDR")).toString();
     s.DBPath = settings.value(QStringLiteral("DBPATH")).toString();
@@ -50,7 +48,7 @@ TLoginSettings TLoginSettings::Load()
 
 void TLoginSettings::Save() const
 {
-    QSettings settings(SettingsOrganization, SettingsApplication);
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
     settings.setValue(QStringLiteral("USERNAME"), UserName);
     settings.setValue(QStringLiteral("DBADDR"), DBAddr);
     settings.setValue(QStringLiteral("DBPATH"), DBPath);
@@ -108,11 +106,11 @@ QString SharedDatabaseFile(const QString &address, const QString &shareRoot)
     return QDir::toNativeSeparators(root + address + QStringLiteral("/DataBase/Mydb.mdb"));
 }
 
-TLoginCore::TLoginCore(const TInstallSettings &settings) : FSettings(settings) {}
+TLoginCore::TLoginCore(TDM &session, const TInstallSettings &settings) : FSession(session), FSettings(settings) {}
 
 QString TLoginCore::DatabaseFile(const TLoginInput &input) const
 {
-    if (DM->IsServer)
+    if (FSession.IsServer)
         return DefaultDatabaseFile();
     if (input.AddressMode) {
         const QString address = TrimBlanks(input.DBAddr);
@@ -146,17 +144,17 @@ QString ConnectFailure(const std::exception &error)
 TLoginResult TLoginCore::Fail(const QString &message, bool disconnect)
 {
     if (disconnect)
-        DM->ADOConn.Close();
+        FSession.ADOConn.Close();
     MsgHint(message);
     return TLoginResult::StayOpen;
 }
 
-TUserCheck AuthenticateUser(const QString &userName, const QString &password)
+TUserCheck AuthenticateUser(TDM &session, const QString &userName, const QString &password)
 {
     // The user, by the trimmed name; letters a to z match in either case, as the name column
     // compares them.
     const QString name = UpperCaseAZ(TrimBlanks(userName));
-    TDataSet users = TSQLDB(&DM->ADOConn).Open(QStringLiteral("Select * from Sys_User"));
+    TDataSet users = TSQLDB(&session.ADOConn).Open(QStringLiteral("Select * from Sys_User"));
     int row = 0;
     while (row < users.RecordCount() && UpperCaseAZ(users.Value(row, QStringLiteral("UserName")).toString()) != name)
         ++row;
@@ -167,16 +165,16 @@ TUserCheck AuthenticateUser(const QString &userName, const QString &password)
     const QString storedPassword = users.AsString(QStringLiteral("UserPWD"));
     if (!CheckPassword(password, storedPassword))
         return TUserCheck::WrongPassword;
-    DM->UserID = users.AsInteger(QStringLiteral("User_ID"));
-    DM->UserName = users.AsString(QStringLiteral("UserName"));
+    session.UserID = users.AsInteger(QStringLiteral("User_ID"));
+    session.UserName = users.AsString(QStringLiteral("UserName"));
 
     // A password still stored as typed is replaced by its hash. The user is already proven, so a
     // failed update only leaves the old form for the next login.
     if (NeedsRehash(storedPassword)) {
         try {
-            TSQLDB(&DM->ADOConn).Exec(QStringLiteral("Update Sys_User Set UserPWD = :UserPWD Where User_ID = :User_ID"),
+            TSQLDB(&session.ADOConn).Exec(QStringLiteral("Update Sys_User Set UserPWD = :UserPWD Where User_ID = :User_ID"),
                                       {{QStringLiteral("UserPWD"), HashPassword(password)},
-                                       {QStringLiteral("User_ID"), DM->UserID}});
+                                       {QStringLiteral("User_ID"), session.UserID}});
         } catch (const EQuellaryError &) {
         }
     }
@@ -192,18 +190,20 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
 
     // Connect (again when the file changed) and read the school year.
     try {
-        if (!DM->ADOConn.Connected() || DM->ADOConn.FileName() != file) {
-            DM->ADOConn.Open(file);
-            UpgradeDatabase(DM->ADOConn);
+        if (!FSession.ADOConn.Connected() || FSession.ADOConn.FileName() != file) {
+            FSession.ADOConn.Open(file);
+            const TUpgradeOutcome upgrade = UpgradeDatabase(FSession.ADOConn);
+            if (upgrade.Upgraded)
+                MsgHint(upgrade.Message());
         }
-        DM->LoadSchoolYear();
+        FSession.LoadSchoolYear();
     } catch (const std::exception &e) {
         // A half-made connection is not kept: the next try starts anew.
         return Fail(ConnectFailure(e), true);
     }
 
     try {
-        switch (AuthenticateUser(input.UserName, input.Password)) {
+        switch (AuthenticateUser(FSession, input.UserName, input.Password)) {
         case TUserCheck::UnknownUser:
             return Fail(MsgWrongUser, true);
         case TUserCheck::WrongPassword:
@@ -219,15 +219,15 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
 
     // The school's data.
     try {
-        DM->OpenSchool();
+        FSession.OpenSchool();
     } catch (const std::exception &e) {
         return Fail(ConnectFailure(e), true);
     }
-    if (!DM->IsServer && DM->SchoolName().isEmpty())
+    if (!FSession.IsServer && FSession.SchoolName().isEmpty())
         return Fail(MsgNotInitialised, true);
 
     // The program's version.
-    switch (CheckVersion(FSettings.PlatformServer, VersionTimeoutMs)) {
+    switch (CheckVersion(FSession, FSettings.PlatformServer, VersionTimeoutMs)) {
     case TVersionCheck::FetchFailed:
         MsgHint(MsgVersionFetchFailed);
         break;
@@ -235,51 +235,51 @@ TLoginResult TLoginCore::Login(const TLoginInput &input)
     case TVersionCheck::Current:
         break;
     case TVersionCheck::NewerVersion:
-        UserDialogs().ShowVersionHint(CurrentVersion(), NewestVersion(), DownloadAddress());
-        DM->ADOConn.Close();
+        UserDialogs().ShowVersionHint(CurrentVersion(FSession), NewestVersion(FSession), DownloadAddress(FSession));
+        FSession.ADOConn.Close();
         return TLoginResult::EndProgram;
     }
     return TLoginResult::Success;
 }
 
-QString MainWindowCaption()
+QString MainWindowCaption(TDM &session)
 {
-    return (IsGeneralTitle() ? QStringLiteral("Quellary") : QStringLiteral("Varnhold"))
-           + (DM->IsServer ? QStringLiteral(" - 服务端") : QStringLiteral(" - 客户端"));
+    return (IsGeneralTitle(session) ? QStringLiteral("Quellary") : QStringLiteral("Varnhold"))
+           + (session.IsServer ? QStringLiteral(" - 服务端") : QStringLiteral(" - 客户端"));
 }
 
-QString ApplicationTitle()
+QString ApplicationTitle(TDM &session)
 {
-    return (IsGeneralTitle() ? QStringLiteral("Quellary") : QStringLiteral("Varnhold"))
-           + (DM->IsServer ? QStringLiteral("-服务端") : QStringLiteral("-客户端"));
+    return (IsGeneralTitle(session) ? QStringLiteral("Quellary") : QStringLiteral("Varnhold"))
+           + (session.IsServer ? QStringLiteral("-服务端") : QStringLiteral("-客户端"));
 }
 
-QString CorpCodeText()
+QString CorpCodeText(TDM &session)
 {
-    const QString label = DM->BuildCode == GeneralBuildCode ? QStringLiteral("通用版：") : QStringLiteral("仪器厂商：");
-    return label + DM->BuildCode + QStringLiteral(" 版本：") + DM->CurrentVersion();
+    const QString label = session.BuildCode == GeneralBuildCode ? QStringLiteral("通用版：") : QStringLiteral("仪器厂商：");
+    return label + session.BuildCode + QStringLiteral(" 版本：") + session.CurrentVersion();
 }
 
-bool UseOtherBackground()
+bool UseOtherBackground(TDM &session)
 {
-    return IsGeneralTitle();
+    return IsGeneralTitle(session);
 }
 
-TLoginResult PrepareMainWindow()
+TLoginResult PrepareMainWindow(TDM &session)
 {
     try {
-        if (DM->IsServer) {
-            DM->ViewYear = DM->CurYear;
+        if (session.IsServer) {
+            session.ViewYear = session.CurYear;
         } else {
-            DM->OpenSchool();
-            if (DM->qrySchool.IsEmpty()) {
+            session.OpenSchool();
+            if (session.qrySchool.IsEmpty()) {
                 MsgHint(MsgServerNotReady);
                 return TLoginResult::EndProgram;
             }
         }
-        DM->ObjInfoList->Filter.clear();
-        DM->ObjInfoList->Clear();
-        DM->ObjInfoList->Load();
+        session.ObjInfoList->Filter.clear();
+        session.ObjInfoList->Clear();
+        session.ObjInfoList->Load();
     } catch (const EQuellaryError &e) {
         MsgWarning(e.Message());
         return TLoginResult::EndProgram;

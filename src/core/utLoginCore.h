@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class TDM;
+
 enum class TLoginResult {
     Success,     // the user is logged in; the login window closes with OK
     StayOpen,    // a message was shown; the login window stays open for another try
@@ -51,15 +53,15 @@ QString SharedDatabaseFile(const QString &address, const QString &shareRoot);
 enum class TUserCheck { Accepted, UnknownUser, WrongPassword };
 
 // Finds the user by the trimmed name (letters a to z in either case) and checks the password;
-// when accepted, sets DM->UserID and DM->UserName and replaces a password still stored as typed
+// when accepted, sets the session's UserID and the session's UserName and replaces a password still stored as typed
 // by its hash. Database errors propagate.
-TUserCheck AuthenticateUser(const QString &userName, const QString &password);
+TUserCheck AuthenticateUser(TDM &session, const QString &userName, const QString &password);
 
 class TLoginCore {
 public:
-    explicit TLoginCore(const TInstallSettings &settings);
+    TLoginCore(TDM &session, const TInstallSettings &settings);
 
-    // The login of the login window's start button, for the edition of DM->IsServer.
+    // The login of the login window's start button, for the edition of the session's IsServer.
     TLoginResult Login(const TLoginInput &input);
 
     // The database file of the input; empty after a message when the input gives none.
@@ -71,21 +73,22 @@ public:
 private:
     TLoginResult Fail(const QString &message, bool disconnect);
 
+    TDM &FSession;
     TInstallSettings FSettings;
 };
 
 // "Quellary" for the general build with TitleKind 1, otherwise "Varnhold"; then " - 服务端" in
 // the reporting edition or " - 客户端" in the management edition.
-QString MainWindowCaption();
+QString MainWindowCaption(TDM &session);
 // The application's title: "Quellary-客户端" as delivered.
-QString ApplicationTitle();
+QString ApplicationTitle(TDM &session);
 // The build line of the login window: "<label>" + BuildCode + " 版本：" + the program's version,
 // the label being "仪器厂商：" in an instrument maker's build and "通用版：" in the general build.
-QString CorpCodeText();
+QString CorpCodeText(TDM &session);
 // True when the login window shows its other background picture (general build, TitleKind 1).
-bool UseOtherBackground();
+bool UseOtherBackground(TDM &session);
 
 // The checks after a good login, before the main window is shown: the reporting edition views
 // the current year; the management edition reads the school's row again and ends the program
 // when there is none; then the item settings are loaded into the session cache.
-TLoginResult PrepareMainWindow();
+TLoginResult PrepareMainWindow(TDM &session);

@@ -4,20 +4,25 @@
 #include "utDM.h"
 #include "utPubFunction.h"
 #include "utSQLDB.h"
+#include "utUserClass.h"
 #include "utUserDialogs.h"
 
 #include <QDateTime>
 
-bool TStuPub::IsScored(int stuID)
+namespace {
+QDate DateOf(const QVariant &value);
+} // namespace
+
+bool TStuPub::IsScored(TDM &session, int stuID)
 {
     TDataSet rows;
-    if (DM->ViewYear == DM->CurYear) {
-        rows = OpenQuery(QStringLiteral("Select STU_ID,TotalNum From Stu_Main Where Stu_ID = :Stu_ID "),
+    if (session.ViewYear == session.CurYear) {
+        rows = session.Open(QStringLiteral("Select STU_ID,TotalNum From Stu_Main Where Stu_ID = :Stu_ID "),
                          TParams{{QStringLiteral("Stu_ID"), stuID}});
     } else {
-        rows = OpenQuery(QStringLiteral("Select B.STU_ID,B.TotalNum,A.StuNo From HIS_Main A, HIS_Year B "
+        rows = session.Open(QStringLiteral("Select B.STU_ID,B.TotalNum,A.StuNo From HIS_Main A, HIS_Year B "
                                         "Where A.Stu_ID = B.Stu_ID and A.Stu_ID = :Stu_ID and B.StuYear = :StuYear "),
-                         TParams{{QStringLiteral("Stu_ID"), stuID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+                         TParams{{QStringLiteral("Stu_ID"), stuID}, {QStringLiteral("StuYear"), session.ViewYear}});
     }
     if (rows.IsEmpty())
         return true;
@@ -25,10 +30,10 @@ bool TStuPub::IsScored(int stuID)
     return total.isNull() || total.toDouble() != -1;
 }
 
-int TStuPub::YearInGrade(int stuID, int grade)
+int TStuPub::YearInGrade(TDM &session, int stuID, int grade)
 {
-    const TDataSet rows = OpenQuery(
-        QStringLiteral("Select ") + QString::number(DM->CurYear) + QStringLiteral(" as StuYear from Stu_Main Where Stu_ID = :Param0 and Class_ID = :Param1 ")
+    const TDataSet rows = session.Open(
+        QStringLiteral("Select ") + QString::number(session.CurYear) + QStringLiteral(" as StuYear from Stu_Main Where Stu_ID = :Param0 and Class_ID = :Param1 ")
             + QStringLiteral(" Union ")
             + QStringLiteral("Select StuYear From HIS_Year Where Stu_ID = :Param2 and Class_ID = :Param3 "),
         QVariantList{stuID, grade, stuID, grade});
@@ -45,16 +50,16 @@ int TStuPub::YearInGrade(int stuID, int grade)
     return year;
 }
 
-bool TStuPub::InHistoryByID(int stuID)
+bool TStuPub::InHistoryByID(TDM &session, int stuID)
 {
-    return !OpenQuery(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
+    return !session.Open(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
                       TParams{{QStringLiteral("StuID"), stuID}})
                 .IsEmpty();
 }
 
-bool TStuPub::InHistoryByNo(const QString &stuNo)
+bool TStuPub::InHistoryByNo(TDM &session, const QString &stuNo)
 {
-    return !OpenQuery(QStringLiteral("Select Stu_ID From His_Main Where StuNO = :StuNO"),
+    return !session.Open(QStringLiteral("Select Stu_ID From His_Main Where StuNO = :StuNO"),
                       TParams{{QStringLiteral("StuNO"), stuNo}})
                 .IsEmpty();
 }
@@ -73,12 +78,12 @@ QString TStuPub::HistoryRecordSQL(int curYear)
            + QStringLiteral("  and A.StuNo = :StuNo2 ") + QStringLiteral("Order by B.StuYear ");
 }
 
-std::optional<QVariantList> TStuPub::ChooseHistoryRecord(const QString &stuNo)
+std::optional<THistoryRecord> TStuPub::ChooseHistoryRecord(TDM &session, const QString &stuNo)
 {
     // Student numbers are text ('0901...' keeps its zeros), bound as QString.
-    const TDataSet rows = OpenQuery(HistoryRecordSQL(DM->CurYear),
+    const TDataSet rows = session.Open(HistoryRecordSQL(session.CurYear),
                                     TParams{{QStringLiteral("StuNo1"), stuNo},
-                                            {QStringLiteral("StuYear"), DM->ViewYear - 1},
+                                            {QStringLiteral("StuYear"), session.ViewYear - 1},
                                             {QStringLiteral("StuNo2"), stuNo}});
     if (rows.IsEmpty()) {
         MsgHint(QStringLiteral("历史年度与当前年度中均无与该学籍号关联的数据。"));
@@ -88,37 +93,25 @@ std::optional<QVariantList> TStuPub::ChooseHistoryRecord(const QString &stuNo)
     if (chosen < 0 || chosen >= rows.RecordCount())
         return std::nullopt;
 
-    const auto value = [&](const char *field) { return rows.Value(chosen, QString::fromLatin1(field)); };
-    const QVariant birthday = value("Birthday");
-    QVariant birthDate;
-    if (birthday.typeId() == QMetaType::QDateTime)
-        birthDate = birthday.toDateTime().date();
-    else if (birthday.typeId() == QMetaType::QDate)
-        birthDate = birthday;
-    else if (!birthday.isNull())
-        birthDate = QDate::fromString(birthday.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    return QVariantList{value("Stu_ID"),    value("StuName"),  value("StuNo"), value("Class_ID"),
-                        value("Nation"),    value("Groupname"), value("GroupNo"), value("Sex"),
-                        birthDate,          value("AddRess"),  value("AreaCode"), value("Nation")};
+    const auto text = [&](const char *field) { return rows.Value(chosen, QString::fromLatin1(field)).toString(); };
+    THistoryRecord record;
+    record.StuID = rows.Value(chosen, QStringLiteral("Stu_ID")).toInt();
+    record.StuName = text("StuName");
+    record.StuNo = text("StuNo");
+    record.GradeCode = rows.Value(chosen, QStringLiteral("Class_ID")).toInt();
+    record.Nation = text("Nation");
+    record.ClassName = text("Groupname");
+    record.ClassNo = text("GroupNo");
+    record.Sex = text("Sex");
+    record.Birthday = DateOf(rows.Value(chosen, QStringLiteral("Birthday")));
+    record.Address = text("AddRess");
+    record.AreaCode = text("AreaCode");
+    return record;
 }
 
 // ---- List fillers ----------------------------------------------------------------------------
 
 namespace {
-
-// The grades of each school type (Info.cx).
-QString GradeSetOf(const QString &schoolType)
-{
-    if (schoolType == QLatin1String("01"))
-        return QStringLiteral("(11,12,13,14,15,16)");
-    if (schoolType == QLatin1String("02"))
-        return QStringLiteral("(21,22,23,31,32,33)");
-    if (schoolType == QLatin1String("03"))
-        return QStringLiteral("(41,42,43,44)");
-    if (schoolType == QLatin1String("04"))
-        return QStringLiteral("(11,12,13,14,15,16,21,22,23,31,32,33,41,42,43,44)");
-    return QString();
-}
 
 QDate DateOf(const QVariant &value)
 {
@@ -182,42 +175,35 @@ QString TStuPub::ScoreText(double value)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-QVector<TGradeBranch> TStuPub::ClassTree()
+QVector<TGradeBranch> TStuPub::ClassTree(TDM &session)
 {
     QVector<TGradeBranch> tree;
-    if (DM->qrySchool.IsEmpty())
+    if (session.qrySchool.IsEmpty())
         return tree;
-    const QString gradeSet = GradeSetOf(DM->SchoolType());
-    if (gradeSet.isEmpty())
+    const QVector<int> schoolGrades = GradesOfSchoolType(session.SchoolType());
+    if (schoolGrades.isEmpty())
         return tree;
-    const TDataSet grades = OpenQuery(QStringLiteral("Select b.* from code01dict B where Code in ") + gradeSet
-                                      + QStringLiteral("Order by b.Code "));
-    const QString classSQL = QStringLiteral(
-        "Select A.*  From Sys_GroupDefine A, Sys_UserGroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo "
-        "and A.StuYear = B.StuYear   and B.User_ID = :User_ID and B.StuYear = :StuYear   and A.Class_ID = :Class_ID ");
+    const TDataSet grades = session.Open(QStringLiteral("Select b.* from code01dict B Order by b.Code "));
     for (int row = 0; row < grades.RecordCount(); ++row) {
         TGradeBranch grade;
         grade.GradeCode = grades.Value(row, QStringLiteral("Code")).toInt();
+        if (!schoolGrades.contains(grade.GradeCode))
+            continue;
         grade.GradeName = grades.Value(row, QStringLiteral("Value")).toString();
-        const TDataSet classes = OpenQuery(classSQL, TParams{{QStringLiteral("User_ID"), DM->UserID},
-                                                             {QStringLiteral("StuYear"), DM->ViewYear},
-                                                             {QStringLiteral("Class_ID"), grade.GradeCode}});
-        const int nameColumn = classes.FieldIndex(QStringLiteral("GroupName"));
-        for (int klass = 0; klass < classes.RecordCount(); ++klass)
-            grade.ClassNames.append(classes.Value(klass, nameColumn).toString());
+        grade.ClassNames = TUserClass::ClassNamesOfUser(session, grade.GradeCode, session.ViewYear);
         if (!grade.ClassNames.isEmpty())
             tree.append(grade);
     }
     return tree;
 }
 
-QVector<TStudentRow> TStuPub::StudentRows(const TTreeNode &node, int stuID, int year)
+QVector<TStudentRow> TStuPub::StudentRows(TDM &session, const TTreeNode &node, int stuID, int year)
 {
-    const bool current = year == DM->CurYear;
+    const bool current = year == session.CurYear;
     // Current-year columns are read from Stu_Main (A), history columns from His_Year (C).
     const QString alias = current ? QStringLiteral("A.") : QStringLiteral("C.");
     QString sql;
-    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), year}};
+    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}};
     if (current) {
         sql = QStringLiteral("Select A.*, B.Value as ClassName from STU_Main A, code01dict B, Sys_UserGroupDefine F "
                              "where A.Class_ID = B.Code and A.Class_ID  = F.Class_ID and A.GroupNo = F.GroupNo   "
@@ -242,17 +228,17 @@ QVector<TStudentRow> TStuPub::StudentRows(const TTreeNode &node, int stuID, int 
         params.append({QStringLiteral("GroupName"), node.ClassName});
     }
     sql += QStringLiteral(" Order By ") + alias + QStringLiteral("Class_ID, A.STUNO");
-    return StudentRowsOf(OpenQuery(sql, params));
+    return StudentRowsOf(session.Open(sql, params));
 }
 
-QVector<TStudentRow> TStuPub::QuickSearch(const QString &noPart, const QString &namePart, int year)
+QVector<TStudentRow> TStuPub::QuickSearch(TDM &session, const QString &noPart, const QString &namePart, int year)
 {
-    QString sql = year == DM->CurYear
+    QString sql = year == session.CurYear
                       ? QStringLiteral("Select A.*, B.Value as ClassName from STU_MainRights A, code01dict B "
                                        "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ")
                       : QStringLiteral("Select A.*, B.Value as ClassName From His_MainRights A, code01dict B "
                                        "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ");
-    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), year}};
+    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}};
     if (!namePart.isEmpty()) {
         sql += QStringLiteral(" AND A.STUName Like :STUName");
         params.append({QStringLiteral("STUName"), QStringLiteral("%") + namePart + QStringLiteral("%")});
@@ -262,25 +248,25 @@ QVector<TStudentRow> TStuPub::QuickSearch(const QString &noPart, const QString &
         params.append({QStringLiteral("STUNO"), QStringLiteral("%") + noPart + QStringLiteral("%")});
     }
     sql += QStringLiteral(" Order By A.STUNO");
-    return StudentRowsOf(OpenQuery(sql, params));
+    return StudentRowsOf(session.Open(sql, params));
 }
 
-QVector<TStudentRow> TStuPub::StudentRowsOfStatement(const QString &sql)
+QVector<TStudentRow> TStuPub::StudentRowsOfStatement(TDM &session, const QString &sql)
 {
-    return StudentRowsOf(OpenQuery(sql));
+    return StudentRowsOf(session.Open(sql));
 }
 
-QVector<TValueRow> TStuPub::ShowTestValues(int stuID, int year)
+QVector<TValueRow> TStuPub::ShowTestValues(TDM &session, int stuID, int year)
 {
     const TDataSet values =
-        year == DM->CurYear
-            ? OpenQuery(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from STU_ObjectData as a, code03Dict as b "
+        year == session.CurYear
+            ? session.Open(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from STU_ObjectData as a, code03Dict as b "
                                        "Where a.Object_ID = b.code and a.STU_ID = :STUID Order by A.ObjectType "),
                         TParams{{QStringLiteral("STUID"), stuID}})
-            : OpenQuery(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from His_ObjectData as a, code03Dict as b "
+            : session.Open(QStringLiteral("Select a.*, b.Value as prjName, b.Unit, b.DataLen from His_ObjectData as a, code03Dict as b "
                                        "Where a.Object_ID = b.code and a.STU_ID = :STUID and A.StuYear = :StuYear Order by A.ObjectType "),
                         TParams{{QStringLiteral("STUID"), stuID}, {QStringLiteral("StuYear"), year}});
-    TDataSet items = OpenQuery(QStringLiteral("Select * from Code03Dict "));
+    TDataSet items = session.Open(QStringLiteral("Select * from Code03Dict "));
     QVector<TValueRow> result;
     for (int row = 0; row < values.RecordCount(); ++row) {
         TValueRow value;
@@ -297,11 +283,11 @@ QVector<TValueRow> TStuPub::ShowTestValues(int stuID, int year)
     return result;
 }
 
-QVector<TResultRow> TStuPub::ShowResults(int stuID, int year, bool editorList)
+QVector<TResultRow> TStuPub::ShowResults(TDM &session, int stuID, int year, bool editorList)
 {
     QString sql;
     TParams params{{QStringLiteral("STUID"), stuID}};
-    if (year == DM->CurYear) {
+    if (year == session.CurYear) {
         sql = QStringLiteral("Select A.*, B.Value as ObjectName from STU_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
                              "where A.STU_ID = :STUID ");
     } else {
@@ -310,7 +296,7 @@ QVector<TResultRow> TStuPub::ShowResults(int stuID, int year, bool editorList)
         params.append({QStringLiteral("StuYear"), year});
     }
     sql += QStringLiteral(" Order by A.ObjectType ");
-    const TDataSet rows = OpenQuery(sql, params);
+    const TDataSet rows = session.Open(sql, params);
     QVector<TResultRow> result;
     for (int row = 0; row < rows.RecordCount(); ++row) {
         TResultRow line;
@@ -340,14 +326,14 @@ QVector<TResultRow> TStuPub::ShowResults(int stuID, int year, bool editorList)
     return result;
 }
 
-QString TStuPub::ScoredCountText(const TTreeNode &node)
+QString TStuPub::ScoredCountText(TDM &session, const TTreeNode &node)
 {
-    const QString view = DM->IsCurrentYear() ? QStringLiteral("Stu_MainRights") : QStringLiteral("His_MainRights");
+    const QString view = session.IsCurrentYear() ? QStringLiteral("Stu_MainRights") : QStringLiteral("His_MainRights");
     QString scored = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
                      + QStringLiteral(" where TotalNum > -1 and User_ID = :User_ID and StuYear = :StuYear ");
     QString all = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
                   + QStringLiteral(" Where 1=1 and User_ID = :User_ID and StuYear = :StuYear ");
-    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear}};
+    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear}};
     if (node.Level != TTreeNode::Root) {
         scored += QStringLiteral(" AND Class_ID = :ClassID");
         all += QStringLiteral(" AND Class_ID = :ClassID");
@@ -358,19 +344,19 @@ QString TStuPub::ScoredCountText(const TTreeNode &node)
         all += QStringLiteral(" AND GroupName = :GroupName");
         params.append({QStringLiteral("GroupName"), node.ClassName});
     }
-    const int scoredCount = OpenQuery(scored, params).Value(0, 0).toInt();
-    const int allCount = OpenQuery(all, params).Value(0, 0).toInt();
+    const int scoredCount = session.Open(scored, params).Value(0, 0).toInt();
+    const int allCount = session.Open(all, params).Value(0, 0).toInt();
     return QStringLiteral("已评分学生数 / 学生总数: ") + QString::number(scoredCount) + QStringLiteral(" / ")
            + QString::number(allCount);
 }
 
-QString TStuPub::ShowCountLine(const TTreeNode &node)
+QString TStuPub::ShowCountLine(TDM &session, const TTreeNode &node)
 {
-    QString line = QLatin1Char('[') + QString::number(DM->ViewYear) + QLatin1Char(']');
+    QString line = QLatin1Char('[') + QString::number(session.ViewYear) + QLatin1Char(']');
     switch (node.Level) {
     case TTreeNode::Root: line += QStringLiteral(" 本校 "); break;
     case TTreeNode::Grade: line += QLatin1Char(' ') + node.GradeName + QLatin1Char(' '); break;
     case TTreeNode::Class: line += QLatin1Char(' ') + node.GradeName + QLatin1Char(' ') + node.ClassName + QLatin1Char(' '); break;
     }
-    return line + ScoredCountText(node);
+    return line + ScoredCountText(session, node);
 }

@@ -13,32 +13,32 @@
 #include <charconv>
 #include <cstdlib>
 
-int GetNewID(const QString &field, const QString &table)
+int GetNewID(TDM &session, const QString &field, const QString &table)
 {
     // Read inside the writing transaction (BEGIN IMMEDIATE): no other installation can take the
     // same number before the row that uses it is written.
-    RequireTransaction(DM->ADOConn);
-    DM->ADOConn.LockForNewID(table);
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
+    RequireTransaction(session.ADOConn);
+    session.ADOConn.LockForNewID(table);
+    const TDataSet rows = session.Open(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
     if (rows.IsEmpty())
         return 0;
     return rows.FieldByName(QStringLiteral("NewID")).toInt();
 }
 
-int AllocStudentID(int count)
+int AllocStudentID(TDM &session, int count)
 {
     // The counter is stepped and read inside the writing transaction, so two installations
     // never hand out the same ID.
-    RequireTransaction(DM->ADOConn);
+    RequireTransaction(session.ADOConn);
     int result = 1;
     for (int attempt = 1; attempt <= 99; ++attempt) {
-        ExecSQL(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),
+        session.Exec(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),
                 TParams{{QStringLiteral("IDCount"), count}, {QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
-        const TDataSet param = OpenQuery(QStringLiteral("Select * from Sys_Param Where ParamName = :ParamName "),
+        const TDataSet param = session.Open(QStringLiteral("Select * from Sys_Param Where ParamName = :ParamName "),
                                          TParams{{QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
         if (!param.IsEmpty())
             result = param.AsInteger(QStringLiteral("ParamValue"));
-        const TDataSet taken = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where Stu_ID = :StuID "),
+        const TDataSet taken = session.Open(QStringLiteral("Select Stu_ID From Stu_Main Where Stu_ID = :StuID "),
                                          TParams{{QStringLiteral("StuID"), result}});
         if (taken.IsEmpty())
             break;
@@ -47,53 +47,53 @@ int AllocStudentID(int count)
 }
 
 namespace {
-QVariant FirstValue(const QString &sql, const QString &param, const QVariant &value, const QString &column)
+QVariant FirstValue(TDM &session, const QString &sql, const QString &param, const QVariant &value, const QString &column)
 {
-    const TDataSet rows = OpenQuery(sql, TParams{{param, value}});
+    const TDataSet rows = session.Open(sql, TParams{{param, value}});
     return rows.IsEmpty() ? QVariant() : rows.FieldByName(column);
 }
 } // namespace
 
-int GradeCodeOf(const QString &gradeName)
+int GradeCodeOf(TDM &session, const QString &gradeName)
 {
-    return FirstValue(QStringLiteral("Select Code From Code01Dict where Value = :Value "), QStringLiteral("Value"),
+    return FirstValue(session, QStringLiteral("Select Code From Code01Dict where Value = :Value "), QStringLiteral("Value"),
                       gradeName, QStringLiteral("Code")).toInt();
 }
 
-QString GradeNameOf(int gradeCode)
+QString GradeNameOf(TDM &session, int gradeCode)
 {
-    return FirstValue(QStringLiteral("Select Value From Code01Dict where Code = :Code "), QStringLiteral("Code"),
+    return FirstValue(session, QStringLiteral("Select Value From Code01Dict where Code = :Code "), QStringLiteral("Code"),
                       gradeCode, QStringLiteral("Value")).toString();
 }
 
-int ItemCodeOf(const QString &itemName)
+int ItemCodeOf(TDM &session, const QString &itemName)
 {
-    return FirstValue(QStringLiteral("Select Code From Code03Dict where Value = :Value "), QStringLiteral("Value"),
+    return FirstValue(session, QStringLiteral("Select Code From Code03Dict where Value = :Value "), QStringLiteral("Value"),
                       itemName, QStringLiteral("Code")).toInt();
 }
 
-int GetNationID(const QString &nationName)
+int GetNationID(TDM &session, const QString &nationName)
 {
-    return FirstValue(QStringLiteral("Select * From Sys_Nation where Nation = :NID "), QStringLiteral("NID"),
+    return FirstValue(session, QStringLiteral("Select * From Sys_Nation where Nation = :NID "), QStringLiteral("NID"),
                       nationName, QStringLiteral("Nation_ID")).toInt();
 }
 
-QString ClassNoOf(int gradeCode, const QString &className)
+QString ClassNoOf(TDM &session, int gradeCode, const QString &className)
 {
-    const TDataSet rows = OpenQuery(
+    const TDataSet rows = session.Open(
         QStringLiteral("Select GroupNo From Sys_GroupDefine where Class_ID = :Class_ID and GroupName = :GroupName and StuYear = :StuYear "),
         TParams{{QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("GroupName"), className},
-                {QStringLiteral("StuYear"), DM->ViewYear}});
+                {QStringLiteral("StuYear"), session.ViewYear}});
     return rows.IsEmpty() ? QString() : rows.AsString(QStringLiteral("GroupNo"));
 }
 
-double RoundForItem(int itemCode, double x)
+double RoundForItem(TDM &session, int itemCode, double x)
 {
-    const TItemDef *item = FindItemDef(itemCode);
+    const TItemDef *item = session.ItemDict.Find(itemCode);
     return RoundByDataLen(item ? item->DataLen : 0, x);
 }
 
-int StudentCountOfGrade(int gradeCode)
+int StudentCountOfGrade(TDM &session, int gradeCode)
 {
     QString sql = QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main ");
     TParams params;
@@ -101,10 +101,10 @@ int StudentCountOfGrade(int gradeCode)
         sql += QStringLiteral(" Where Class_ID = :ClassID");
         params.append({QStringLiteral("ClassID"), gradeCode});
     }
-    return OpenQuery(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
+    return session.Open(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
 }
 
-int StudentCountOfClass(int gradeCode, const QString &classNo)
+int StudentCountOfClass(TDM &session, int gradeCode, const QString &classNo)
 {
     QString sql = QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main where 1=1 ");
     TParams params;
@@ -116,7 +116,7 @@ int StudentCountOfClass(int gradeCode, const QString &classNo)
         sql += QStringLiteral(" and GroupNo = :GroupNo");
         params.append({QStringLiteral("GroupNo"), classNo});
     }
-    return OpenQuery(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
+    return session.Open(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
 }
 
 QString SexCodeOf(const QString &sex)

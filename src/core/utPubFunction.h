@@ -5,22 +5,24 @@
 #include <QVariant>
 #include <QVector>
 
+class TDM;
+
 // "Select Max(field)+1 as NewID From table"; 0 for an empty table. Field and table are names
 // the program itself passes, never typed text. Runs inside the caller's write transaction.
-int GetNewID(const QString &field, const QString &table);
+int GetNewID(TDM &session, const QString &field, const QString &table);
 // Hands out a new student ID from the parameter "MAXID". Runs inside the caller's write
 // transaction.
-int AllocStudentID(int count = 1);
+int AllocStudentID(TDM &session, int count = 1);
 
-int GradeCodeOf(const QString &gradeName);
-QString GradeNameOf(int gradeCode);
-int ItemCodeOf(const QString &itemName);
-int GetNationID(const QString &nationName);
-QString ClassNoOf(int gradeCode, const QString &className);
-double RoundForItem(int itemCode, double x);
+int GradeCodeOf(TDM &session, const QString &gradeName);
+QString GradeNameOf(TDM &session, int gradeCode);
+int ItemCodeOf(TDM &session, const QString &itemName);
+int GetNationID(TDM &session, const QString &nationName);
+QString ClassNoOf(TDM &session, int gradeCode, const QString &className);
+double RoundForItem(TDM &session, int itemCode, double x);
 
-int StudentCountOfGrade(int gradeCode);
-int StudentCountOfClass(int gradeCode, const QString &classNo);
+int StudentCountOfGrade(TDM &session, int gradeCode);
+int StudentCountOfClass(TDM &session, int gradeCode, const QString &classNo);
 
 // The sex code of a sex text: "1" for "男", "2" for anything else.
 QString SexCodeOf(const QString &sex);

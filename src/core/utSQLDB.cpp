@@ -1,7 +1,6 @@
 #include "utSQLDB.h"
 
 #include "utDBConnection.h"
-#include "utDM.h"
 #include "utErrors.h"
 #include "utPgConnection.h"
 
@@ -66,9 +65,12 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt, index);
     } else {
+        // Each type read as itself: a QVariant converting to another type costs a metatype call.
         switch (value.typeId()) {
-        case QMetaType::Bool:
         case QMetaType::Int:
+            rc = sqlite3_bind_int64(stmt, index, value.toInt());
+            break;
+        case QMetaType::Bool:
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong:
@@ -165,14 +167,11 @@ QVariant ColumnValue(sqlite3_stmt *stmt, int column, bool isDate)
     }
 }
 
-// Resets a borrowed statement however the run ends.
+// Resets a borrowed statement however the run ends. Its bindings stay: the next run binds every
+// placeholder anew before it steps (a placeholder without a value is refused).
 struct TStatementLease {
     sqlite3_stmt *stmt;
-    ~TStatementLease()
-    {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-    }
+    ~TStatementLease() { sqlite3_reset(stmt); }
 };
 
 } // namespace
@@ -367,10 +366,9 @@ TDataSet TSQLDB::RunOnServer(const QString &sql, const TParams &params, int *cha
     return result;
 }
 
-bool TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
+void TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
 {
     Run(sql, PositionalParams(params), nullptr);
-    return true;
 }
 
 std::optional<TResultMatrix> TSQLDB::OpenSQL(const QString &sql, const QVariantList &params)
@@ -396,38 +394,6 @@ TDataSet TSQLDB::Open(const QString &sql, const TParams &params)
 TDataSet TSQLDB::Open(const QString &sql, const QVariantList &params)
 {
     return Run(sql, PositionalParams(params), nullptr);
-}
-
-// ---- TCommitDB and shorthands ----------------------------------------------------------------
-
-bool TCommitDB::CommitSQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).RunSQL(sql, params);
-}
-
-std::optional<TResultMatrix> TCommitDB::QuerySQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).OpenSQL(sql, params);
-}
-
-TDataSet OpenQuery(const QString &sql, const TParams &params)
-{
-    return TSQLDB(&DM->ADOConn).Open(sql, params);
-}
-
-TDataSet OpenQuery(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).Open(sql, params);
-}
-
-int ExecSQL(const QString &sql, const TParams &params)
-{
-    return TSQLDB(&DM->ADOConn).Exec(sql, params);
-}
-
-int ExecSQL(const QString &sql, const QVariantList &params)
-{
-    return TSQLDB(&DM->ADOConn).Exec(sql, TSQLDB::PositionalParams(params));
 }
 
 QString DateTimeToDBText(const QDateTime &value)

@@ -1,6 +1,6 @@
 #pragma once
 // The query helpers every unit shares: TSQLDB runs one statement with bound parameters on a
-// connection, TCommitDB runs one on the data module's connection, TDataSet is an opened result
+// connection, TDataSet is an opened result
 // (every row fetched at once) that callers walk, read by column name and search.
 
 #include <QPair>
@@ -67,7 +67,7 @@ public:
     explicit TSQLDB(TDBConnection *connection);
 
     // Positional lists bind value i to the placeholder "Param"+i.
-    bool RunSQL(const QString &sql, const QVariantList &params = {});
+    void RunSQL(const QString &sql, const QVariantList &params = {});
     std::optional<TResultMatrix> OpenSQL(const QString &sql, const QVariantList &params = {});
 
     // Named parameters. Exec returns the number of rows changed.
@@ -83,19 +83,6 @@ private:
 
     TDBConnection *FConnection;
 };
-
-// Class-level helpers on the data module's connection.
-class TCommitDB {
-public:
-    static bool CommitSQL(const QString &sql, const QVariantList &params = {});
-    static std::optional<TResultMatrix> QuerySQL(const QString &sql, const QVariantList &params = {});
-};
-
-// Shorthands on the data module's connection.
-TDataSet OpenQuery(const QString &sql, const TParams &params = {});
-TDataSet OpenQuery(const QString &sql, const QVariantList &params);
-int ExecSQL(const QString &sql, const TParams &params = {});
-int ExecSQL(const QString &sql, const QVariantList &params);
 
 // The text a date column is stored as: "YYYY-MM-DD HH:MM:SS".
 QString DateTimeToDBText(const QDateTime &value);

@@ -4,11 +4,63 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 QString gProgramFolder;
+
+const QString UserDataFolderKeyword = QStringLiteral("AppData");
+const QString ChosenHomeKey = QStringLiteral("HOME");
+
+QString ExecutableFolder()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
 }
+
+// The value of a key as written in the ini file: everything after the first "=" up to the end
+// of the line. QSettings would cut a value at ";", split it at ",", take quotes and backslashes
+// as its own syntax and trim outer blanks, which changes secrets. Null when the key is missing.
+QString RawIniValue(const QString &file, const QString &section, const QString &key)
+{
+    QFile ini(file);
+    if (!ini.open(QIODevice::ReadOnly))
+        return QString();
+    QString value;
+    bool inSection = false;
+    for (const QByteArray &bytes : ini.readAll().split('\n')) {
+        QString line = QString::fromUtf8(bytes);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            inSection = trimmed.mid(1, trimmed.size() - 2).trimmed() == section;
+            continue;
+        }
+        const int equals = int(line.indexOf(QLatin1Char('=')));
+        if (inSection && equals > 0 && !trimmed.startsWith(QLatin1Char(';')) && !trimmed.startsWith(QLatin1Char('#'))
+            && line.left(equals).trimmed() == key)
+            value = line.mid(equals);   // the last one wins, as in QSettings
+    }
+    return value.isNull() ? QString() : value.mid(1);
+}
+
+// [Home] Folder of the quellary.ini beside the executable: a folder, or "AppData".
+QString HomeOfProgramSettings()
+{
+    const QString file = SettingsFile(ExecutableFolder());
+    if (!QFileInfo::exists(file))
+        return QString();
+    const QString folder = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Home/Folder")).toString().trimmed();
+    if (folder.isEmpty())
+        return QString();
+    if (folder.compare(UserDataFolderKeyword, Qt::CaseInsensitive) == 0)
+        return UserDataFolder();
+    return QDir(ExecutableFolder()).absoluteFilePath(folder);
+}
+} // namespace
 
 QString ProgramFolder()
 {
@@ -17,14 +69,58 @@ QString ProgramFolder()
     const QString fromEnv = qEnvironmentVariable("QUELLARY_HOME");
     if (!fromEnv.isEmpty())
         return QDir(fromEnv).absolutePath();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    const QString fromSettings = HomeOfProgramSettings();
+    if (!fromSettings.isEmpty())
+        return QDir::cleanPath(fromSettings);
+    if (IsInstalledProgram()) {
+        const QString chosen = ChosenHomeFolder();
+        return chosen.isEmpty() ? UserDataFolder() : chosen;
+    }
+    return ExecutableFolder();
+}
+
+QString InstalledShareFolder()
+{
+    const QDir share(QDir(ExecutableFolder()).filePath(QStringLiteral("../share/quellary")));
+    return QFileInfo(ExecutableFolder()).fileName() == QStringLiteral("bin") && share.exists()
+               ? QDir::cleanPath(share.absolutePath())
+               : QString();
+}
+
+bool IsInstalledProgram()
+{
+    return !InstalledShareFolder().isEmpty();
+}
+
+QString UserDataFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Quellary"));
+}
+
+QString ChosenHomeFolder()
+{
+    const QString folder = QSettings(UserSettingsOrganization, UserSettingsApplication).value(ChosenHomeKey).toString();
+    return folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+void SetChosenHomeFolder(const QString &folder)
+{
+    QSettings settings(UserSettingsOrganization, UserSettingsApplication);
+    if (folder.isEmpty())
+        settings.remove(ChosenHomeKey);
+    else
+        settings.setValue(ChosenHomeKey, QDir(folder).absolutePath());
+    settings.sync();
 }
 
 void SetProgramFolder(const QString &folder)
 {
     gProgramFolder = folder.isEmpty() ? QString() : QDir(folder).absolutePath();
+}
+
+bool IsEmptyHome(const QString &folder)
+{
+    return !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("DataBase/Mydb.mdb"))) && !QFileInfo::exists(SettingsFile(folder));
 }
 
 QString DefaultDatabaseFile()
@@ -49,8 +145,8 @@ TInstallSettings TInstallSettings::Load(const QString &folder)
     s.BuildCode = ini.value(QStringLiteral("Build/BuildCode"), s.BuildCode).toString();
     s.TitleKind = ini.value(QStringLiteral("Build/TitleKind"), s.TitleKind).toInt();
     s.PlatformServer = ini.value(QStringLiteral("Platform/Server")).toString();
-    s.PlatformSecret = ini.value(QStringLiteral("Platform/PlatformSecret")).toString();
-    s.TokenKey = ini.value(QStringLiteral("Platform/TokenKey")).toString();
+    s.PlatformSecret = RawIniValue(SettingsFile(folder), QStringLiteral("Platform"), QStringLiteral("PlatformSecret"));
+    s.TokenKey = RawIniValue(SettingsFile(folder), QStringLiteral("Platform"), QStringLiteral("TokenKey"));
     s.DatabasePassword = ini.value(QStringLiteral("Database/Password"), s.DatabasePassword).toString();
     s.ShareRoot = ini.value(QStringLiteral("Database/ShareRoot")).toString();
     s.Engine = ini.value(QStringLiteral("Database/Engine")).toString().trimmed().compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0
@@ -85,6 +181,8 @@ void TInstallSettings::Save(const QString &folder) const
         ini.setValue(QStringLiteral("Database/SslMode"), Server.SslMode);
     }
     ini.sync();
+    // The file holds the school's secrets: its owner alone reads it.
+    QFile::setPermissions(SettingsFile(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void OpenInstalledDatabase(TDBConnection &connection, const TInstallSettings &settings, TOpenMode mode,

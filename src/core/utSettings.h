@@ -7,10 +7,32 @@
 
 #include <QString>
 
-// The folder that holds DataBase/ and quellary.ini: set by --home, else QUELLARY_HOME, else
-// the executable's folder.
+// The user's own settings (the login window's values, the chosen home): QSettings of this
+// organisation and application.
+inline const QString UserSettingsOrganization = QStringLiteral("Pelvora");
+inline const QString UserSettingsApplication = QStringLiteral("V3.0");
+
+// The program's home, the folder that holds DataBase/, quellary.ini, 备份数据/ and Up/, in this
+// order: --home (SetProgramFolder); the environment variable QUELLARY_HOME; the folder named by
+// [Home] Folder in the quellary.ini beside the executable ("AppData" names the user's data
+// folder); for an installed program the school folder chosen once in the user's settings, else
+// the user's data folder; else the executable's folder (a build or a copied folder).
 QString ProgramFolder();
 void SetProgramFolder(const QString &folder);
+// True when the executable runs from an installation (<prefix>/bin beside <prefix>/share/quellary),
+// whose folder is not the place for the school's data.
+bool IsInstalledProgram();
+// The user's data folder: QStandardPaths' data location + "/Quellary" (~/.local/share/Quellary),
+// the same for both programs whatever their application names.
+QString UserDataFolder();
+// The shared school folder chosen once in the user's settings (key "HOME"); empty when none.
+QString ChosenHomeFolder();
+void SetChosenHomeFolder(const QString &folder);
+// The installed program's shared files (data/, help/, quellary.ini): <prefix>/share/quellary;
+// empty when the program does not run from an installation.
+QString InstalledShareFolder();
+// A home nobody has set up yet: neither DataBase/Mydb.mdb nor quellary.ini.
+bool IsEmptyHome(const QString &folder);
 // ProgramFolder()/DataBase/Mydb.mdb
 QString DefaultDatabaseFile();
 
@@ -26,6 +48,8 @@ struct TInstallSettings {
     QString BuildCode;              // the general build's code unless an instrument maker's
     int TitleKind = 1;
     QString PlatformServer;         // host of the update page and the national platform
+    // Both secrets are read exactly as written after the "=" (";", ",", quotes, backslashes and
+    // blanks included), never through QSettings' value syntax.
     QString PlatformSecret;
     QString TokenKey;
     // The file's password of the original connection string. SQLite files have none; the
@@ -45,7 +69,8 @@ struct TInstallSettings {
 
     // Reads quellary.ini of the folder; missing keys keep their defaults.
     static TInstallSettings Load(const QString &folder);
-    // Writes every key (used when a new installation is set up).
+    // Writes every key (used when a new installation is set up, with empty secrets), readable
+    // and writable by the file's owner only.
     void Save(const QString &folder) const;
 };
 

@@ -1,5 +1,7 @@
 #include "utStandard.h"
 
+#include <algorithm>
+
 bool IsMinuteSecondItem(int itemCode)
 {
     return itemCode == icShuttleRun || itemCode == icRun800 || itemCode == icRun1000;
@@ -98,4 +100,26 @@ bool IsStageFinalGrade(int gradeCode)
 {
     const TGradeDef *grade = GradeDefOf(gradeCode);
     return grade && grade->StageFinal;
+}
+
+QVector<int> GradesOfSchoolType(const QString &schoolType)
+{
+    // The first digit of a grade code is its stage: 1 primary, 2 junior and 3 senior middle
+    // school, 4 university.
+    const auto ofStages = [](std::initializer_list<int> stages) {
+        QVector<int> codes;
+        for (const TGradeDef &grade : Grades())
+            if (std::find(stages.begin(), stages.end(), grade.Code / 10) != stages.end())
+                codes.append(grade.Code);
+        return codes;
+    };
+    if (schoolType == QLatin1String("01"))
+        return ofStages({1});
+    if (schoolType == QLatin1String("02"))
+        return ofStages({2, 3});
+    if (schoolType == QLatin1String("03"))
+        return ofStages({4});
+    if (schoolType == QLatin1String("04"))
+        return ofStages({1, 2, 3, 4});
+    return {};
 }

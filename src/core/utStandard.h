@@ -57,6 +57,9 @@ struct TGradeDef {
 const QVector<TGradeDef> &Grades();
 // The grade of a code; nullptr for a code that is no grade.
 const TGradeDef *GradeDefOf(int gradeCode);
+// The grades of a school type (Info.cx): "01" primary school, "02" middle school, "03"
+// university, "04" all sixteen; empty for any other text.
+QVector<int> GradesOfSchoolType(const QString &schoolType);
 // The grades that have scoring tables of their own (the university's years share in pairs).
 QVector<int> ScoreTableGrades();
 

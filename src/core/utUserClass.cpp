@@ -4,30 +4,62 @@
 #include "utSQLDB.h"
 #include "utUserDialogs.h"
 
-bool TUserClass::HasRight(const QString &funcCode)
+bool TUserClass::HasRight(TDM &session, const QString &funcCode)
 {
-    if (DM->UserID == 0)
+    if (session.UserID == 0)
         return true;
-    const TDataSet rows = OpenQuery(
+    const TDataSet rows = session.Open(
         QStringLiteral("Select * from Sys_UserFuncDefine A Where A.FuncCode = :FuncCode and A.StuYear = :StuYear and A.User_ID = :User_ID "),
-        TParams{{QStringLiteral("FuncCode"), funcCode.toUpper()}, {QStringLiteral("StuYear"), DM->ViewYear},
-                {QStringLiteral("User_ID"), DM->UserID}});
+        TParams{{QStringLiteral("FuncCode"), funcCode.toUpper()}, {QStringLiteral("StuYear"), session.ViewYear},
+                {QStringLiteral("User_ID"), session.UserID}});
     return !rows.IsEmpty();
 }
 
-bool TUserClass::CheckRight(const QString &funcCode)
+bool TUserClass::CheckRight(TDM &session, const QString &funcCode)
 {
-    if (HasRight(funcCode))
+    if (HasRight(session, funcCode))
         return true;
     MsgHint(NoRightMessage);
     return false;
 }
 
-int TUserClass::StudentCountOfUser(int userID)
+int TUserClass::StudentCountOfUser(TDM &session, int userID)
 {
-    const TDataSet rows = OpenQuery(
+    const TDataSet rows = session.Open(
         QStringLiteral("Select Count(A.Stu_ID) as FStuCount from Stu_Main A, Sys_UserGroupDefine B Where A.Class_ID = B.Class_ID "
                        "and A.GroupNo = B.GroupNo and B.StuYear = :StuYear and B.User_ID = :User_ID "),
-        TParams{{QStringLiteral("StuYear"), DM->ViewYear}, {QStringLiteral("User_ID"), userID}});
+        TParams{{QStringLiteral("StuYear"), session.ViewYear}, {QStringLiteral("User_ID"), userID}});
     return rows.IsEmpty() ? 0 : rows.FieldByName(QStringLiteral("FStuCount")).toInt();
+}
+
+QVector<QPair<int, QString>> TUserClass::GradesOfUser(TDM &session, int year)
+{
+    const TDataSet rows = session.Open(
+        QStringLiteral("Select B.* from (Select Distinct Class_ID from Sys_UserGroupDefine Where User_ID = :User_ID and StuYear = :StuYear) as A, "
+                       "Code01Dict B where A.Class_ID = B.Code Order by B.Code "),
+        TParams{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}});
+    QVector<QPair<int, QString>> grades;
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        grades.append({rows.Value(row, QStringLiteral("Code")).toInt(), rows.Value(row, QStringLiteral("Value")).toString()});
+    return grades;
+}
+
+QStringList TUserClass::GradeNamesOfUser(TDM &session, int year)
+{
+    QStringList names;
+    for (const auto &grade : GradesOfUser(session, year))
+        names.append(grade.second);
+    return names;
+}
+
+QStringList TUserClass::ClassNamesOfUser(TDM &session, int gradeCode, int year)
+{
+    const TDataSet rows = session.Open(
+        QStringLiteral("Select A.* from Sys_GroupDefine A, Sys_UserGroupDefine B where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo "
+                       "and A.StuYear = B.StuYear and A.Class_ID = :Class_ID and B.User_ID = :User_ID and B.StuYear = :StuYear "),
+        TParams{{QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}});
+    QStringList names;
+    for (int row = 0; row < rows.RecordCount(); ++row)
+        names.append(rows.Value(row, QStringLiteral("GroupName")).toString().trimmed());
+    return names;
 }

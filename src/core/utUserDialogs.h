@@ -50,6 +50,8 @@ public:
     virtual void Step() = 0;
     virtual void SetPercent(int percent) = 0;
     virtual void Finish() = 0;
+    // True once the user asked to stop a run that can stop between its parts (a print job).
+    virtual bool Cancelled() const { return false; }
 };
 
 // Answers on standard error and standard output, for the command line and unattended use:

@@ -51,33 +51,33 @@ const TFuncDef *FindFunction(const QString &code)
     return nullptr;
 }
 
-QVector<TUserRow> TUserManage::Users()
+QVector<TUserRow> TUserManage::Users(TDM &session)
 {
     QVector<TUserRow> users;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_User"));
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_User"));
     for (int row = 0; row < rows.RecordCount(); ++row)
         users.append({rows.Value(row, QStringLiteral("User_ID")).toInt(),
                       rows.Value(row, QStringLiteral("UserName")).toString()});
     return users;
 }
 
-int TUserManage::UserIDOf(const QString &userName)
+int TUserManage::UserIDOf(TDM &session, const QString &userName)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_User Where UserName = :userName"),
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_User Where UserName = :userName"),
                                     TParams{{QStringLiteral("userName"), userName.trimmed()}});
     return rows.IsEmpty() ? -1 : rows.AsInteger(QStringLiteral("User_ID"));
 }
 
-QString TUserManage::UserNameOf(int userID)
+QString TUserManage::UserNameOf(TDM &session, int userID)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{userID});
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{userID});
     return rows.IsEmpty() ? QString() : rows.AsString(QStringLiteral("UserName"));
 }
 
-QVector<TGroupRow> TUserManage::Groups(int year)
+QVector<TGroupRow> TUserManage::Groups(TDM &session, int year)
 {
     QVector<TGroupRow> groups;
-    const TDataSet rows = OpenQuery(
+    const TDataSet rows = session.Open(
         QStringLiteral("Select A.*, B.Value as ClassName from Sys_GroupDefine A Inner join Code01Dict B on A.Class_ID = B.Code "
                        "Where A.StuYear = :StuYear Order by Class_ID, GroupNo "),
         TParams{{QStringLiteral("StuYear"), year}});
@@ -88,27 +88,27 @@ QVector<TGroupRow> TUserManage::Groups(int year)
     return groups;
 }
 
-QStringList TUserManage::FuncRights(int userID, int year)
+QStringList TUserManage::FuncRights(TDM &session, int userID, int year)
 {
     QStringList codes;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_UserFuncDefine Where StuYear = :Param0 and User_ID = :Param1 "),
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_UserFuncDefine Where StuYear = :Param0 and User_ID = :Param1 "),
                                     QVariantList{year, userID});
     for (int row = 0; row < rows.RecordCount(); ++row)
         codes.append(rows.Value(row, QStringLiteral("FuncCode")).toString().toUpper());
     return codes;
 }
 
-QVector<TGroupKey> TUserManage::GroupRights(int userID, int year)
+QVector<TGroupKey> TUserManage::GroupRights(TDM &session, int userID, int year)
 {
     QVector<TGroupKey> groups;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_UserGroupDefine Where StuYear = :Param0 and User_ID = :Param1 "),
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_UserGroupDefine Where StuYear = :Param0 and User_ID = :Param1 "),
                                     QVariantList{year, userID});
     for (int row = 0; row < rows.RecordCount(); ++row)
         groups.append({rows.Value(row, QStringLiteral("Class_ID")).toInt(), rows.Value(row, QStringLiteral("GroupNo")).toString()});
     return groups;
 }
 
-QString TUserManage::NameProblem(const QString &name, int exceptID)
+QString TUserManage::NameProblem(TDM &session, const QString &name, int exceptID)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -119,7 +119,7 @@ QString TUserManage::NameProblem(const QString &name, int exceptID)
         sql += QStringLiteral(" and User_ID <> :UserID");
         params.append({QStringLiteral("UserID"), exceptID});
     }
-    return OpenQuery(sql, params).IsEmpty() ? QString() : QStringLiteral("用户名已经存在。");
+    return session.Open(sql, params).IsEmpty() ? QString() : QStringLiteral("用户名已经存在。");
 }
 
 QString TUserManage::RenameProblem(int userID)
@@ -127,146 +127,146 @@ QString TUserManage::RenameProblem(int userID)
     return userID == 0 ? QStringLiteral("管理员用户不允许修改。") : QString();
 }
 
-QString TUserManage::DeleteProblem(int userID)
+QString TUserManage::DeleteProblem(TDM &session, int userID)
 {
     if (userID == 0)
         return QStringLiteral("管理员用户不允许删除。");
-    if (TUserClass::StudentCountOfUser(userID) > 0)
+    if (TUserClass::StudentCountOfUser(session, userID) > 0)
         return QStringLiteral("该用户所拥有的班级权限下，存在多个学生信息。用户不允许删除。");
     return QString();
 }
 
-QString TUserManage::FuncRightsProblem(int userID)
+QString TUserManage::FuncRightsProblem(TDM &session, int userID)
 {
     if (userID == 0)
         return QStringLiteral("管理员用户的功能权限不允许修改和保存！");
-    return HistoryProblem();
+    return HistoryProblem(session);
 }
 
-QString TUserManage::GroupRightsProblem(int userID)
+QString TUserManage::GroupRightsProblem(TDM &session, int userID)
 {
     // The window never offers it (its save button is disabled for the administrator); the
     // command line is told why.
     if (userID == 0)
         return QStringLiteral("管理员用户的班级权限不允许修改和保存！");
-    return HistoryProblem();
+    return HistoryProblem(session);
 }
 
-QString TUserManage::HistoryProblem()
+QString TUserManage::HistoryProblem(TDM &session)
 {
-    return DM->IsCurrentYear() ? QString() : QStringLiteral("历史数据不允许修改和保存！");
+    return session.IsCurrentYear() ? QString() : QStringLiteral("历史数据不允许修改和保存！");
 }
 
-void TUserManage::RequireAdministrator()
+void TUserManage::RequireAdministrator(TDM &session)
 {
-    if (DM->UserID != 0)
+    if (session.UserID != 0)
         throw ELogicError(NoRightMessage);
 }
 
-int TUserManage::AddUser(const QString &name, const QString &password)
+int TUserManage::AddUser(TDM &session, const QString &name, const QString &password)
 {
-    RequireAdministrator();
-    TTransaction transaction(DM->ADOConn);
-    const int userID = GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User"));
-    ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(:Param0,:Param1)"), QVariantList{userID, name.trimmed()});
-    WriteFuncRights(userID, DM->ViewYear, DefaultFunctionCodes());
+    RequireAdministrator(session);
+    TTransaction transaction(session.ADOConn);
+    const int userID = GetNewID(session, QStringLiteral("User_ID"), QStringLiteral("Sys_User"));
+    session.Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(:Param0,:Param1)"), QVariantList{userID, name.trimmed()});
+    WriteFuncRights(session, userID, session.ViewYear, DefaultFunctionCodes());
     if (!TrimBlanks(password).isEmpty())
-        SetPassword(userID, password);
+        SetPassword(session, userID, password);
     transaction.Commit();
     return userID;
 }
 
-void TUserManage::RenameUser(int userID, const QString &name)
+void TUserManage::RenameUser(TDM &session, int userID, const QString &name)
 {
-    RequireAdministrator();
-    ExecSQL(QStringLiteral("Update Sys_User SEt USerName=:Param1 where User_ID =:Param0"), QVariantList{userID, name.trimmed()});
+    RequireAdministrator(session);
+    session.Exec(QStringLiteral("Update Sys_User SEt USerName=:Param1 where User_ID =:Param0"), QVariantList{userID, name.trimmed()});
 }
 
-void TUserManage::DeleteUser(int userID)
+void TUserManage::DeleteUser(TDM &session, int userID)
 {
-    RequireAdministrator();
+    RequireAdministrator(session);
     if (userID == 0)
-        throw ELogicError(DeleteProblem(userID));
-    TTransaction transaction(DM->ADOConn);
-    ExecSQL(QStringLiteral("Delete From Sys_User where User_ID =:Param0"), QVariantList{userID});
-    ExecSQL(QStringLiteral("Delete From Sys_UserFuncDefine where User_ID =:Param0"), QVariantList{userID});
-    ExecSQL(QStringLiteral("Delete From Sys_UserGroupDefine where User_ID =:Param0"), QVariantList{userID});
+        throw ELogicError(DeleteProblem(session, userID));
+    TTransaction transaction(session.ADOConn);
+    session.Exec(QStringLiteral("Delete From Sys_User where User_ID =:Param0"), QVariantList{userID});
+    session.Exec(QStringLiteral("Delete From Sys_UserFuncDefine where User_ID =:Param0"), QVariantList{userID});
+    session.Exec(QStringLiteral("Delete From Sys_UserGroupDefine where User_ID =:Param0"), QVariantList{userID});
     transaction.Commit();
 }
 
-void TUserManage::WriteFuncRights(int userID, int year, const QStringList &codes)
+void TUserManage::WriteFuncRights(TDM &session, int userID, int year, const QStringList &codes)
 {
-    RequireTransaction(DM->ADOConn);
-    ExecSQL(QStringLiteral("Delete From Sys_UserFuncDefine where StuYear = :Param0 and User_ID =:Param1"), QVariantList{year, userID});
+    RequireTransaction(session.ADOConn);
+    session.Exec(QStringLiteral("Delete From Sys_UserFuncDefine where StuYear = :Param0 and User_ID =:Param1"), QVariantList{year, userID});
     for (const QString &code : codes) {
         const TFuncDef *function = FindFunction(code);
         if (!function)
             throw ELogicError(QStringLiteral("没有此功能：%1").arg(code));
-        ExecSQL(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
+        session.Exec(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                 QVariantList{userID, function->Code.toUpper(), function->Name, year});
     }
 }
 
-void TUserManage::WriteGroupRights(int userID, int year, const QVector<TGroupKey> &groups)
+void TUserManage::WriteGroupRights(TDM &session, int userID, int year, const QVector<TGroupKey> &groups)
 {
-    RequireTransaction(DM->ADOConn);
-    ExecSQL(QStringLiteral("Delete From Sys_UserGroupDefine where StuYear = :Param0 and User_ID =:Param1"), QVariantList{year, userID});
+    RequireTransaction(session.ADOConn);
+    session.Exec(QStringLiteral("Delete From Sys_UserGroupDefine where StuYear = :Param0 and User_ID =:Param1"), QVariantList{year, userID});
     for (const TGroupKey &group : groups)
-        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
+        session.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                 QVariantList{userID, group.ClassID, group.GroupNo, year});
 }
 
-void TUserManage::SaveFuncRights(int userID, const QStringList &codes)
+void TUserManage::SaveFuncRights(TDM &session, int userID, const QStringList &codes)
 {
-    RequireAdministrator();
-    TTransaction transaction(DM->ADOConn);
-    WriteFuncRights(userID, DM->ViewYear, codes);
+    RequireAdministrator(session);
+    TTransaction transaction(session.ADOConn);
+    WriteFuncRights(session, userID, session.ViewYear, codes);
     transaction.Commit();
 }
 
-void TUserManage::SaveGroupRights(int userID, const QVector<TGroupKey> &groups)
+void TUserManage::SaveGroupRights(TDM &session, int userID, const QVector<TGroupKey> &groups)
 {
-    RequireAdministrator();
-    TTransaction transaction(DM->ADOConn);
-    WriteGroupRights(userID, DM->ViewYear, groups);
+    RequireAdministrator(session);
+    TTransaction transaction(session.ADOConn);
+    WriteGroupRights(session, userID, session.ViewYear, groups);
     transaction.Commit();
 }
 
-bool TUserManage::OldPasswordRequired(int targetID)
+bool TUserManage::OldPasswordRequired(TDM &session, int targetID)
 {
-    return !(DM->UserID == 0 && targetID != 0);
+    return !(session.UserID == 0 && targetID != 0);
 }
 
-bool TUserManage::MayChangePassword(int targetID)
+bool TUserManage::MayChangePassword(TDM &session, int targetID)
 {
-    return DM->UserID == 0 || DM->UserID == targetID;
+    return session.UserID == 0 || session.UserID == targetID;
 }
 
-TPasswordOutcome TUserManage::ChangePassword(int targetID, const QString &oldPassword, const QString &newPassword,
+TPasswordOutcome TUserManage::ChangePassword(TDM &session, int targetID, const QString &oldPassword, const QString &newPassword,
                                              const QString &repeated)
 {
-    if (!MayChangePassword(targetID))
+    if (!MayChangePassword(session, targetID))
         throw ELogicError(NoRightMessage);
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{targetID});
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{targetID});
     if (rows.IsEmpty())
         throw ELogicError(QStringLiteral("用户不存在。"));
-    if (OldPasswordRequired(targetID) && !CheckPassword(oldPassword, rows.AsString(QStringLiteral("UserPWD"))))
+    if (OldPasswordRequired(session, targetID) && !CheckPassword(oldPassword, rows.AsString(QStringLiteral("UserPWD"))))
         return {false, QStringLiteral("原口令不正确。"), TPasswordField::Old};
     if (UpperCaseAZ(newPassword) != UpperCaseAZ(repeated))
         return {false, QStringLiteral("两次输入的新口令不同。"), TPasswordField::New1};
-    SetPassword(targetID, newPassword);
+    SetPassword(session, targetID, newPassword);
     return {true, PasswordChangedMessage, TPasswordField::None};
 }
 
-void TUserManage::SetPassword(int userID, const QString &password)
+void TUserManage::SetPassword(TDM &session, int userID, const QString &password)
 {
     const QString trimmed = TrimBlanks(password);
-    ExecSQL(QStringLiteral("Update Sys_User Set UserPWD=:Param1 where User_ID =:Param0"),
+    session.Exec(QStringLiteral("Update Sys_User Set UserPWD=:Param1 where User_ID =:Param0"),
             QVariantList{userID, trimmed.isEmpty() ? QString() : HashPassword(trimmed)});
 }
 
-bool TUserManage::LoggedInUserHasEmptyPassword()
+bool TUserManage::LoggedInUserHasEmptyPassword(TDM &session)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{DM->UserID});
+    const TDataSet rows = session.Open(QStringLiteral("Select * from Sys_User where User_ID = :Param0"), QVariantList{session.UserID});
     return !rows.IsEmpty() && rows.AsString(QStringLiteral("UserPWD")).isEmpty();
 }

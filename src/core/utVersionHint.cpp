@@ -91,9 +91,9 @@ bool FetchUpdateList(const QString &platformServer, QVector<TUpdateEntry> &list,
     return true;
 }
 
-bool FetchUpdateList(const QString &platformServer)
+bool FetchUpdateList(TDM &session, const QString &platformServer)
 {
-    return FetchUpdateList(platformServer, DM->UpdateList);
+    return FetchUpdateList(platformServer, session.UpdateList);
 }
 
 namespace {
@@ -130,19 +130,19 @@ QString DownloadAddress(const QVector<TUpdateEntry> &list, const QString &buildC
     return entry ? entry->Address : QString();
 }
 
-QString NewestVersion()
+QString NewestVersion(TDM &session)
 {
-    return NewestVersion(DM->UpdateList, DM->BuildCode);
+    return NewestVersion(session.UpdateList, session.BuildCode);
 }
 
-QString DownloadAddress()
+QString DownloadAddress(TDM &session)
 {
-    return DownloadAddress(DM->UpdateList, DM->BuildCode);
+    return DownloadAddress(session.UpdateList, session.BuildCode);
 }
 
-QString CurrentVersion()
+QString CurrentVersion(TDM &session)
 {
-    return DM->CurrentVersion();
+    return session.CurrentVersion();
 }
 
 bool IsNewerVersion(const QString &newest, const QString &current)
@@ -163,14 +163,14 @@ bool IsOpenableDownloadAddress(const QString &address)
     return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
 }
 
-TVersionCheck CheckVersion(const QString &platformServer, int timeoutMs)
+TVersionCheck CheckVersion(TDM &session, const QString &platformServer, int timeoutMs)
 {
     if (platformServer.trimmed().isEmpty())
         return TVersionCheck::NotConfigured;
-    if (!FetchUpdateList(platformServer, DM->UpdateList, timeoutMs))
+    if (!FetchUpdateList(platformServer, session.UpdateList, timeoutMs))
         return TVersionCheck::FetchFailed;
-    const QString newest = NewestVersion();
+    const QString newest = NewestVersion(session);
     if (newest.isEmpty())
         return TVersionCheck::Current;
-    return IsNewerVersion(newest, CurrentVersion()) ? TVersionCheck::NewerVersion : TVersionCheck::Current;
+    return IsNewerVersion(newest, CurrentVersion(session)) ? TVersionCheck::NewerVersion : TVersionCheck::Current;
 }

@@ -24,16 +24,16 @@ QVector<TUpdateEntry> ParseUpdateList(const QString &pageText);
 // the page's entries and true is returned; on any failure (no connection, time-out, an HTTP
 // error status) the list is left empty and false is returned.
 bool FetchUpdateList(const QString &platformServer, QVector<TUpdateEntry> &list, int timeoutMs = 2000);
-// The same into DM->UpdateList.
-bool FetchUpdateList(const QString &platformServer);
+// The same into session.UpdateList.
+bool FetchUpdateList(TDM &session, const QString &platformServer);
 
 // Field 1 / field 3 of the first entry of the build code; empty when there is none.
 QString NewestVersion(const QVector<TUpdateEntry> &list, const QString &buildCode);
 QString DownloadAddress(const QVector<TUpdateEntry> &list, const QString &buildCode);
-// The session's versions: NewestVersion of DM->UpdateList for DM->BuildCode, and the program's own.
-QString NewestVersion();
-QString DownloadAddress();
-QString CurrentVersion();
+// The session's versions: NewestVersion of session.UpdateList for session.BuildCode, and the program's own.
+QString NewestVersion(TDM &session);
+QString DownloadAddress(TDM &session);
+QString CurrentVersion(TDM &session);
 
 // True when both texts are decimal numbers and the newest is greater. A text that is not a
 // number (an empty current version included) never announces a newer version.
@@ -49,5 +49,5 @@ enum class TVersionCheck {
     Current,       // no newer version for this build: the login goes on
     NewerVersion   // a newer version exists: the hint window, then the program ends
 };
-// Fetches the page into DM->UpdateList and compares; shows no message itself.
-TVersionCheck CheckVersion(const QString &platformServer, int timeoutMs = 2000);
+// Fetches the page into session.UpdateList and compares; shows no message itself.
+TVersionCheck CheckVersion(TDM &session, const QString &platformServer, int timeoutMs = 2000);

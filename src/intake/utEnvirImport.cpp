@@ -61,9 +61,9 @@ QDateTime TEnvirImport::ParseDate(const QString &text)
     return QDateTime(date, time);
 }
 
-QString TEnvirImport::TestPass() const
+QString TEnvirImport::TestPass(TDM &session) const
 {
-    TDataSet classes = OpenQuery(QStringLiteral("Select * from Sys_GroupDefine where StuYear = ") + QString::number(DM->CurYear));
+    TDataSet classes = session.Open(QStringLiteral("Select * from Sys_GroupDefine where StuYear = ") + QString::number(session.CurYear));
     const QDate today = TClock::Today();
     const QString thisYear = QString::number(today.year());
     QString lines;
@@ -112,12 +112,12 @@ QString TEnvirImport::TestPass() const
     return lines;
 }
 
-void TEnvirImport::WritePass() const
+void TEnvirImport::WritePass(TDM &session) const
 {
     // The existing records are read once: two rows of one key in the sheet both insert.
-    TDataSet existing = OpenQuery(QStringLiteral("Select * from Obj_Envir where StuYear = ") + QString::number(DM->CurYear));
+    TDataSet existing = session.Open(QStringLiteral("Select * from Obj_Envir where StuYear = ") + QString::number(session.CurYear));
     const int count = DataRowCount();
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     for (int index = 1; index <= count; ++index) {
         TObjEnvir envir;
         envir.EnvirID = NewEnvirID();
@@ -136,25 +136,25 @@ void TEnvirImport::WritePass() const
         envir.TestKind = WholeNumber(Cell(index, ColKind), &ok);
         if (!ok)
             throw EConvertError(QStringLiteral("第 %1 行测试方式不是整数。").arg(index + 1));
-        envir.StuYear = DM->CurYear;
+        envir.StuYear = session.CurYear;
         if (existing.Locate(QStringLiteral("Class_ID;GroupNo;ObjectName"), {envir.Class_ID, envir.GroupNo, envir.ObjectName}))
-            envir.UpdateByKey();
+            envir.UpdateByKey(session);
         else
-            envir.Insert();
+            envir.Insert(session);
     }
     transaction.Commit();
 }
 
-TEnvirImport::TOutcome TEnvirImport::Run()
+TEnvirImport::TOutcome TEnvirImport::Run(TDM &session)
 {
-    const QString lines = TestPass();
+    const QString lines = TestPass(session);
     if (!lines.isEmpty()) {
         ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), lines);
         return Refused;
     }
     FFailure.clear();
     try {
-        WritePass();
+        WritePass(session);
     } catch (const EQuellaryError &e) {
         FFailure = e.Message();
         MsgHint(QStringLiteral("导入异常!"));

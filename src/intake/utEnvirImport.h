@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+class TDM;
+
 using TSheetRows = QVector<QStringList>;
 
 class TEnvirImport {
@@ -28,12 +30,12 @@ public:
 
     // The whole import as the list window runs it: test pass, error list or write pass, and
     // the closing box. Database failures while reading before the write pass propagate.
-    TOutcome Run();
+    TOutcome Run(TDM &session);
 
     // Every complaint of the test pass, one line each ending in "\r"; empty when all rows pass.
-    QString TestPass() const;
+    QString TestPass(TDM &session) const;
     // Stores the rows in one transaction; throws (rolled back) on failure.
-    void WritePass() const;
+    void WritePass(TDM &session) const;
 
     // The number of data rows: from sheet row 2 up to the first row whose first two columns
     // are both empty.

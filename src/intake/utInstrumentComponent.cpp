@@ -2,6 +2,7 @@
 
 #include "utGBText.h"
 
+#include "core/utBoundedRead.h"
 #include "core/utErrors.h"
 #include "core/utSettings.h"
 
@@ -15,40 +16,85 @@
 // ---------------------------------------------------------------------------------------------
 // TLineSplitter
 
-QStringList TLineSplitter::Feed(const QByteArray &bytes)
+QVector<TRecordLine> TLineSplitter::FeedLines(const QByteArray &bytes)
 {
-    QStringList records;
+    QVector<TRecordLine> lines;
     for (char c : bytes) {
         if (c == '\r' || c == '\n') {
-            if (!FSkipping) {
-                const QString record = FromGBBytes(FPending);
-                if (!record.trimmed().isEmpty())
-                    records.append(record);
-            }
+            const TRecordLine line = LineOfPending();
+            if (line.TooLong || !line.Text.trimmed().isEmpty())
+                lines.append(line);
             FPending.clear();
             FSkipping = false;
         } else if (!FSkipping) {
             FPending.append(c);
             if (FPending.size() > MaxLineLength) {
-                FPending.clear();
+                // Only the start of the line is kept, to name it.
+                FPending.truncate(32);
                 FSkipping = true;
             }
         }
     }
+    return lines;
+}
+
+TRecordLine TLineSplitter::FlushLine()
+{
+    TRecordLine line = LineOfPending();
+    Reset();
+    if (!line.TooLong && line.Text.trimmed().isEmpty())
+        line.Text.clear();
+    return line;
+}
+
+TRecordLine TLineSplitter::LineOfPending()
+{
+    return {FromGBBytes(FPending), FSkipping};
+}
+
+QStringList TLineSplitter::Feed(const QByteArray &bytes)
+{
+    QStringList records;
+    for (const TRecordLine &line : FeedLines(bytes))
+        if (!line.TooLong)
+            records.append(line.Text);
     return records;
 }
 
 QString TLineSplitter::Flush()
 {
-    const QString record = FSkipping ? QString() : FromGBBytes(FPending);
-    Reset();
-    return record.trimmed().isEmpty() ? QString() : record;
+    const TRecordLine line = FlushLine();
+    return line.TooLong ? QString() : line.Text;
 }
 
 void TLineSplitter::Reset()
 {
     FPending.clear();
     FSkipping = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRecordFile
+
+QVector<TRecordLine> TRecordFile::Read(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("无法读取记录文件：") + path);
+    const QByteArray bytes = ReadAtMost(file, MaxSize);
+    if (bytes.size() > MaxSize)
+        throw EFileError(QStringLiteral("记录文件“%1”超过 %2 MB，请分成几个文件再采集。").arg(path).arg(MaxSize / (1024 * 1024)));
+    TLineSplitter splitter;
+    QVector<TRecordLine> lines = splitter.FeedLines(bytes);
+    const TRecordLine last = splitter.FlushLine();
+    if (last.TooLong || !last.Text.isEmpty())
+        lines.append(last);
+    return lines;
+}
+
+QString TRecordFile::TooLongText(int record)
+{
+    return QStringLiteral("第 %1 条超过 %2 字节，不是有效的记录，未采集。").arg(record).arg(TLineSplitter::MaxLineLength);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -362,18 +408,19 @@ void TReplayComponent::Start()
 {
     if (FRunning)
         return;
-    QFile file(FSettings.ReplayFile);
-    if (FSettings.ReplayFile.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("无法读取记录文件：") + FSettings.ReplayFile);
-    TLineSplitter splitter;
-    FPending = splitter.Feed(file.readAll());
-    const QString last = splitter.Flush();
-    if (!last.isEmpty())
-        FPending.append(last);
+    FPending.clear();
+    int tooLong = 0;
+    for (const TRecordLine &line : TRecordFile::Read(FSettings.ReplayFile)) {
+        if (line.TooLong)
+            ++tooLong;
+        else
+            FPending.append(line.Text);
+    }
     ClearRecords();
     FRunning = true;
     FTimer->start(FSettings.ReplayInterval);
-    emit StateChanged(QStringLiteral("正在回放：") + Description());
+    emit StateChanged(QStringLiteral("正在回放：") + Description()
+                      + (tooLong ? QStringLiteral("（%1 行过长，不是有效的记录，未采集）").arg(tooLong) : QString()));
 }
 
 void TReplayComponent::Stop()

@@ -11,6 +11,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -18,22 +19,46 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
+// One line of a record stream: a record, or a line too long to be one (its text then holds its
+// first bytes only).
+struct TRecordLine {
+    QString Text;
+    bool TooLong = false;
+};
+
 // Cuts a byte stream into records: a record ends at CR, LF or CR LF, wherever the reads split
 // it. Records are decoded from the code page; lines that are blank are dropped. A line longer
-// than MaxLineLength is no record: it is dropped up to its end.
+// than MaxLineLength is no record: FeedLines reports it as too long, Feed drops it.
 class TLineSplitter {
 public:
     static constexpr int MaxLineLength = 4096;
 
-    // The records completed by the bytes, in order.
+    // The lines completed by the bytes, in order.
+    QVector<TRecordLine> FeedLines(const QByteArray &bytes);
+    // The line left without its line end when the stream ended; empty text (and not too long)
+    // when none.
+    TRecordLine FlushLine();
+    // The same without the lines too long.
     QStringList Feed(const QByteArray &bytes);
-    // The record left without its line end when the stream ended; empty when none.
     QString Flush();
     void Reset();
 
 private:
+    TRecordLine LineOfPending();
+
     QByteArray FPending;
     bool FSkipping = false;   // inside an over-long line
+};
+
+// An instrument's record file (code page text, one record a line), read up to MaxSize bytes:
+// a larger file (or a device without end) is refused with EFileError before it fills memory.
+struct TRecordFile {
+    static constexpr qint64 MaxSize = 16LL * 1024 * 1024;
+
+    // Lines are numbered from 1 without the blank ones, as records are.
+    static QVector<TRecordLine> Read(const QString &path);
+    // What the user is told of the record-th line when it is too long.
+    static QString TooLongText(int record);
 };
 
 enum class TLinkKind { Serial, Tcp, Replay };

@@ -13,14 +13,14 @@ const QString SelectByID = QStringLiteral("Select * from Obj_Envir Where EnvirID
 
 // ---- TObjEnvir -----------------------------------------------------------------------------
 
-TObjEnvir::TObjEnvir(const QString &id) : EnvirID(id)
+TObjEnvir::TObjEnvir(TDM &session, const QString &id) : EnvirID(id)
 {
-    Load();
+    Load(session);
 }
 
-bool TObjEnvir::Load()
+bool TObjEnvir::Load(TDM &session)
 {
-    const TDataSet rows = OpenQuery(SelectByID, TParams{{QStringLiteral("EnvirID"), EnvirID}});
+    const TDataSet rows = session.Open(SelectByID, TParams{{QStringLiteral("EnvirID"), EnvirID}});
     Found = !rows.IsEmpty();
     if (Found)
         CopyCurrentRow(rows);
@@ -59,35 +59,35 @@ TParams TObjEnvir::Params() const
             {QStringLiteral("StuYear"), StuYear}};
 }
 
-void TObjEnvir::Insert() const
+void TObjEnvir::Insert(TDM &session) const
 {
-    ExecSQL(QStringLiteral("Insert Into Obj_Envir(EnvirID, Class_ID, GroupNo, GroupName, Object_ID, ObjectName, TestTeacher, TestDate, TestAddress, TestMachine, TestKind, StuYear) "
+    session.Exec(QStringLiteral("Insert Into Obj_Envir(EnvirID, Class_ID, GroupNo, GroupName, Object_ID, ObjectName, TestTeacher, TestDate, TestAddress, TestMachine, TestKind, StuYear) "
                            "Values(:EnvirID, :Class_ID, :GroupNo, :GroupName, :Object_ID, :ObjectName, :TestTeacher, :TestDate, :TestAddress, :TestMachine, :TestKind, :StuYear)"),
             Params());
 }
 
-void TObjEnvir::UpdateByID() const
+void TObjEnvir::UpdateByID(TDM &session) const
 {
-    ExecSQL(QStringLiteral("Update Obj_Envir Set Class_ID = :Class_ID, GroupNo = :GroupNo, GroupName = :GroupName, Object_ID = :Object_ID, "
+    session.Exec(QStringLiteral("Update Obj_Envir Set Class_ID = :Class_ID, GroupNo = :GroupNo, GroupName = :GroupName, Object_ID = :Object_ID, "
                            "ObjectName = :ObjectName, TestTeacher = :TestTeacher, TestDate = :TestDate, TestAddress = :TestAddress, "
                            "TestMachine = :TestMachine, TestKind = :TestKind, StuYear = :StuYear Where EnvirID = :EnvirID"),
             Params());
 }
 
-void TObjEnvir::UpdateByKey() const
+void TObjEnvir::UpdateByKey(TDM &session) const
 {
     // The statement has no ID placeholder; every other value is bound by name.
     TParams params = Params();
     params.removeIf([](const QPair<QString, QVariant> &param) { return param.first == QStringLiteral("EnvirID"); });
-    ExecSQL(QStringLiteral("Update Obj_Envir Set GroupName = :GroupName, Object_ID = :Object_ID, TestTeacher = :TestTeacher, TestDate = :TestDate, "
+    session.Exec(QStringLiteral("Update Obj_Envir Set GroupName = :GroupName, Object_ID = :Object_ID, TestTeacher = :TestTeacher, TestDate = :TestDate, "
                            "TestAddress = :TestAddress, TestMachine = :TestMachine, TestKind = :TestKind "
                            "Where Class_ID = :Class_ID and GroupNo = :GroupNo and ObjectName = :ObjectName and StuYear = :StuYear "),
             params);
 }
 
-void TObjEnvir::Delete() const
+void TObjEnvir::Delete(TDM &session) const
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Envir Where EnvirID = :EnvirID"), TParams{{QStringLiteral("EnvirID"), EnvirID}});
+    session.Exec(QStringLiteral("Delete From Obj_Envir Where EnvirID = :EnvirID"), TParams{{QStringLiteral("EnvirID"), EnvirID}});
 }
 
 QString NewEnvirID()
@@ -100,9 +100,9 @@ QString NewEnvirID()
 
 // ---- TObjEnvirList -------------------------------------------------------------------------
 
-bool TObjEnvirList::Load()
+bool TObjEnvirList::Load(TDM &session)
 {
-    TDataSet rows = OpenQuery(QStringLiteral("Select * from Obj_Envir Where EnvirID = EnvirID ") + Filter
+    TDataSet rows = session.Open(QStringLiteral("Select * from Obj_Envir Where EnvirID = EnvirID ") + Filter
                                   + QStringLiteral(" Order by Class_ID, GroupNo, ObjectName "),
                               FilterParams);
     if (rows.IsEmpty())
@@ -139,10 +139,10 @@ void TObjEnvirList::SetRecordFilter(int year, const QString &id)
 
 // ---- Completeness --------------------------------------------------------------------------
 
-QString MissingEnvirLines()
+QString MissingEnvirLines(TDM &session)
 {
-    const int year = DM->CurYear;
-    const TDataSet needed = OpenQuery(
+    const int year = session.CurYear;
+    const TDataSet needed = session.Open(
         QStringLiteral("Select Obj.*, G.GroupNo, G.GroupName From (SELECT A.Class_ID, B.Value as ObjectName From Obj_Info A, Code03Dict B "
                        "where A.Object_ID = B.Code group by A.Class_ID, B.Value ) obj, Sys_GroupDefine G "
                        "where obj.Class_ID = G.Class_ID and G.StuYear = :StuYear "),
@@ -157,7 +157,7 @@ QString MissingEnvirLines()
                                       ? QStringList{QStringLiteral("身高"), QStringLiteral("体重")}
                                       : QStringList{itemName};
         for (const QString &name : names) {
-            const TDataSet found = OpenQuery(
+            const TDataSet found = session.Open(
                 QStringLiteral("Select EnvirID From Obj_Envir Where StuYear = :StuYear and Class_ID = :Class_ID and GroupNo = :GroupNo and ObjectName = :ObjectName "),
                 TParams{{QStringLiteral("StuYear"), year}, {QStringLiteral("Class_ID"), grade},
                         {QStringLiteral("GroupNo"), groupNo}, {QStringLiteral("ObjectName"), name}});
@@ -171,9 +171,9 @@ QString MissingEnvirLines()
 
 // ---- Edit window rules ---------------------------------------------------------------------
 
-QVector<QPair<int, QString>> EnvirGrades()
+QVector<QPair<int, QString>> EnvirGrades(TDM &session)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select B.* From Code01Dict B Order by Code "));
+    const TDataSet rows = session.Open(QStringLiteral("Select B.* From Code01Dict B Order by Code "));
     QVector<QPair<int, QString>> grades;
     for (int row = 0; row < rows.RecordCount(); ++row)
         grades.append({rows.Value(row, QStringLiteral("Code")).toInt(), rows.Value(row, QStringLiteral("Value")).toString()});
@@ -197,10 +197,10 @@ QSet<int> EnvirItemCodes(int grade)
 }
 } // namespace
 
-QStringList EnvirItemNames(int gradeCode)
+QStringList EnvirItemNames(TDM &session, int gradeCode)
 {
     const QSet<int> codes = EnvirItemCodes(gradeCode);
-    const TDataSet rows = OpenQuery(QStringLiteral("Select * From Code03Dict order by ObjectType "));
+    const TDataSet rows = session.Open(QStringLiteral("Select * From Code03Dict order by ObjectType "));
     QStringList names;
     for (int row = 0; row < rows.RecordCount(); ++row)
         if (codes.contains(rows.Value(row, QStringLiteral("Code")).toInt()))
@@ -208,9 +208,9 @@ QStringList EnvirItemNames(int gradeCode)
     return names;
 }
 
-QStringList EnvirClassNames(int gradeCode, int year)
+QStringList EnvirClassNames(TDM &session, int gradeCode, int year)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select A.* from Sys_GroupDefine A where A.Class_ID = :Class_ID and A.StuYear = :StuYear "),
+    const TDataSet rows = session.Open(QStringLiteral("Select A.* from Sys_GroupDefine A where A.Class_ID = :Class_ID and A.StuYear = :StuYear "),
                                     TParams{{QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("StuYear"), year}});
     QStringList names;
     for (int row = 0; row < rows.RecordCount(); ++row)
@@ -218,15 +218,15 @@ QStringList EnvirClassNames(int gradeCode, int year)
     return names;
 }
 
-QString EnvirClassNo(int gradeCode, const QString &className, int year)
+QString EnvirClassNo(TDM &session, int gradeCode, const QString &className, int year)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select GroupNo From Sys_GroupDefine Where Class_ID = :Class_ID and GroupName = :GroupName and StuYear = :StuYear "),
+    const TDataSet rows = session.Open(QStringLiteral("Select GroupNo From Sys_GroupDefine Where Class_ID = :Class_ID and GroupName = :GroupName and StuYear = :StuYear "),
                                     TParams{{QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("GroupName"), className},
                                             {QStringLiteral("StuYear"), year}});
     return rows.IsEmpty() ? QString() : rows.AsString(QStringLiteral("GroupNo"));
 }
 
-TEnvirCheck CheckEnvirRecord(const TObjEnvir &record, bool isNew)
+TEnvirCheck CheckEnvirRecord(TDM &session, const TObjEnvir &record, bool isNew)
 {
     if (record.Class_ID == 0)
         return {TEnvirField::Grade, QStringLiteral("年级必须填写！")};
@@ -245,22 +245,22 @@ TEnvirCheck CheckEnvirRecord(const TObjEnvir &record, bool isNew)
     if (record.TestAddress.trimmed().isEmpty())
         return {TEnvirField::TestAddress, QStringLiteral("测试地址必须填写！")};
     if (isNew) {
-        TDataSet existing = OpenQuery(QStringLiteral("Select * from Obj_Envir where StuYear = ") + QString::number(DM->CurYear));
+        TDataSet existing = session.Open(QStringLiteral("Select * from Obj_Envir where StuYear = ") + QString::number(session.CurYear));
         if (existing.Locate(QStringLiteral("Class_ID;GroupNo;ObjectName"), {record.Class_ID, record.GroupNo, record.ObjectName}))
             return {TEnvirField::ObjectName, QStringLiteral("已经存在相同的年级、班号和项目名称的测试环境信息，不能重复！")};
     }
     return {};
 }
 
-void SaveEnvirRecord(TObjEnvir &record, bool isNew)
+void SaveEnvirRecord(TDM &session, TObjEnvir &record, bool isNew)
 {
     record.TestDate = QDateTime(record.TestDate.date(), QTime(0, 0));
     record.TestKind = record.TestKind == EnvirKindByHand ? EnvirKindByHand : EnvirKindByInstrument;
-    record.StuYear = DM->CurYear;
-    TTransaction transaction(DM->ADOConn);
+    record.StuYear = session.CurYear;
+    TTransaction transaction(session.ADOConn);
     if (isNew)
-        record.Insert();
+        record.Insert(session);
     else
-        record.UpdateByID();
+        record.UpdateByID(session);
     transaction.Commit();
 }

@@ -4,12 +4,14 @@
 // year; the completeness check lists the missing ones.
 
 #include "core/utSQLDB.h"
-#include "scoring/utInfoBase.h"
+#include "core/utInfoBase.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+class TDM;
 
 // Test kinds.
 constexpr int EnvirKindByHand = 1;        // "手工"
@@ -19,16 +21,16 @@ class TObjEnvir : public TInfoBase {
 public:
     TObjEnvir() = default;
     // Sets the ID and loads the record; Found tells whether it exists.
-    explicit TObjEnvir(const QString &id);
+    TObjEnvir(TDM &session, const QString &id);
 
     // Reads the row of EnvirID; false when there is none.
-    bool Load();
-    void Insert() const;
-    void UpdateByID() const;
+    bool Load(TDM &session);
+    void Insert(TDM &session) const;
+    void UpdateByID(TDM &session) const;
     // Updates the record of the same grade, class number, item name and school year; the ID of
     // the stored record stays.
-    void UpdateByKey() const;
-    void Delete() const;
+    void UpdateByKey(TDM &session) const;
+    void Delete(TDM &session) const;
     // Copies the columns of the result's current row.
     void CopyCurrentRow(const TDataSet &rows);
 
@@ -57,7 +59,7 @@ class TObjEnvirList : public TInfoBaseList {
 public:
     // Appends the records matching Filter in grade, class number and item order; false when
     // there are none.
-    bool Load() override;
+    bool Load(TDM &session);
     void Clear() { Items.clear(); }
     QVector<const TObjEnvir *> Envirs() const;
 
@@ -73,18 +75,18 @@ public:
 // Completeness: one line "缺少环境测试信息：年级:.. 班级号:.. 项目名称:.." (with a line break)
 // per class of the current year and item of its grade's settings that has no record. Empty
 // when complete.
-QString MissingEnvirLines();
+QString MissingEnvirLines(TDM &session);
 
 // ---- The edit window's rules --------------------------------------------------------------
 
 // Grades offered: (code, name) of every grade in code order.
-QVector<QPair<int, QString>> EnvirGrades();
+QVector<QPair<int, QString>> EnvirGrades(TDM &session);
 // The item names the edit window offers for a grade, in display order (ObjectType).
-QStringList EnvirItemNames(int gradeCode);
+QStringList EnvirItemNames(TDM &session, int gradeCode);
 // The class names (trimmed) of a grade in a school year.
-QStringList EnvirClassNames(int gradeCode, int year);
+QStringList EnvirClassNames(TDM &session, int gradeCode, int year);
 // The class number of a class name; empty when there is no such class.
-QString EnvirClassNo(int gradeCode, const QString &className, int year);
+QString EnvirClassNo(TDM &session, int gradeCode, const QString &className, int year);
 
 // Which control a failed check concerns.
 enum class TEnvirField { None, Grade, GroupName, ObjectName, TestTeacher, TestDate, TestAddress };
@@ -97,8 +99,8 @@ struct TEnvirCheck {
 
 // The checks of OK in order, stopping at the first failure. A grade code of 0 means no grade
 // chosen. The duplicate test applies to new records only.
-TEnvirCheck CheckEnvirRecord(const TObjEnvir &record, bool isNew);
+TEnvirCheck CheckEnvirRecord(TDM &session, const TObjEnvir &record, bool isNew);
 
 // Stores the record for the current year in one transaction: the day of the test date, the
 // kind 1 or 2; updated by ID (existing) or inserted (new). Throws on failure (rolled back).
-void SaveEnvirRecord(TObjEnvir &record, bool isNew);
+void SaveEnvirRecord(TDM &session, TObjEnvir &record, bool isNew);

@@ -1,5 +1,6 @@
 #include "utStuImport.h"
 
+#include "core/utClock.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
@@ -8,15 +9,18 @@
 #include "core/utUserDialogs.h"
 #include "sheets/N16ExcelObj.h"
 #include "sheets/utExcelReader.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "students/utStuIdentity.h"
 #include "students/utStuInfoClass.h"
+#include "intake/utImportValues.h"
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -164,10 +168,10 @@ struct TRange {
     int DataLen = 0;
 };
 
-QHash<int, TRange> LoadItemDict(const QString &sql)
+QHash<int, TRange> LoadItemDict(TDM &session, const QString &sql)
 {
     QHash<int, TRange> dict;
-    const TDataSet rows = OpenQuery(sql);
+    const TDataSet rows = session.Open(sql);
     const bool ranges = rows.HasField(QStringLiteral("MinValue"));
     for (int r = 0; r < rows.RecordCount(); ++r) {
         TRange range;
@@ -182,15 +186,23 @@ QHash<int, TRange> LoadItemDict(const QString &sql)
     return dict;
 }
 
-bool ItemSettingsEmpty()
+bool ItemSettingsEmpty(TDM &session)
 {
-    DM->RefreshObjInfoList();
-    return DM->ObjInfoList->ObjInfos().isEmpty();
+    session.RefreshObjInfoList();
+    return session.ObjInfoList->ObjInfos().isEmpty();
 }
 
 } // namespace
 
 // ---- Parameters ----
+
+int TImportParams::SlotOfItemKey(const QString &key)
+{
+    for (const TImportItem &item : Items)
+        if (key == QLatin1String(item.Key))
+            return item.Slot;
+    return 0;
+}
 
 TImportParams TImportParams::Make(int templateKind, int range, const QStringList &itemKeys, const QString &fileName)
 {
@@ -198,15 +210,20 @@ TImportParams TImportParams::Make(int templateKind, int range, const QStringList
     p.Template = templateKind;
     p.Range = range;
     p.FileName = fileName;
-    p.CheckKeys = QStringLiteral(",1,4,6,7,");
-    if (range == irBasic)
-        p.CheckKeys += templateKind == itUniversity ? QStringLiteral(",1,2,3,4,5,6,7,8,9,10,11,")
-                                                    : QStringLiteral(",1,2,3,4,5,6,7,8,9,");
+    p.CheckSlots = {slGrade, slStuNo, slName, slSex};
+    if (range == irBasic) {
+        p.CheckSlots += {slClassNo, slClassName, slNation, slBirthday, slAddress};
+        if (templateKind == itUniversity)
+            p.CheckSlots += {slAreaCode, slIDCard};
+    }
     if (range == irItems) {
-        for (const QString &key : itemKeys)
-            p.CheckKeys += QLatin1Char(',') + key;
-        p.CheckKeys += QLatin1Char(',');
-        p.StoreKeys = p.CheckKeys;
+        for (const QString &key : itemKeys) {
+            const int slot = SlotOfItemKey(key.trimmed());
+            if (slot == 0)
+                throw ELogicError(QStringLiteral("未知的项目：") + key);
+            p.StoreSlots.insert(TImportSlot(slot));
+        }
+        p.CheckSlots += p.StoreSlots;
     }
     return p;
 }
@@ -216,32 +233,122 @@ TImportParams TImportParams::Make(int templateKind, int range, const QStringList
 TStuImport::TStuImport(const TImportParams &params)
     : FParams(params)
 {
-    if (params.Template < itPrimary || params.Template > itUniversity || params.Range < irAll || params.Range > irItems)
+    if (params.Template < itByHeadings || params.Template > itUniversity || params.Range < irAll || params.Range > irItems)
         throw ELogicError(QStringLiteral("导入模板或导入范围不正确。"));
 }
 
-bool TStuImport::Tested(const QString &key) const
+bool TStuImport::Tested(int slot) const
 {
-    return FParams.Range == irAll || FParams.CheckKeys.contains(QLatin1Char(',') + key + QLatin1Char(','));
+    // By headings, a field without a column is not tested (the missing required columns were
+    // reported for the file as a whole).
+    if (FByHeadings && FLayout.ColumnOf(slot) == 0)
+        return false;
+    return FParams.Range == irAll || FParams.CheckSlots.contains(TImportSlot(slot));
 }
 
-bool TStuImport::Stored(const QString &key) const
+bool TStuImport::Stored(int slot) const
 {
     if (FParams.Range == irAll)
         return true;
     if (FParams.Range == irBasic)
         return false;
-    return FParams.StoreKeys.contains(QLatin1Char(',') + key + QLatin1Char(','));
+    return FParams.StoreSlots.contains(TImportSlot(slot));
+}
+
+bool TStuImport::IsUniversity(const TStuImportInfo &row) const
+{
+    if (!FByHeadings)
+        return FParams.Template == itUniversity;
+    const int grade = row[slGrade].toInt();
+    return grade >= 41 && grade <= 44;
 }
 
 void TStuImport::Read(const QString &fileName)
 {
-    ReadSheet(TExcelReader::ReadFirstSheet(fileName));
+    if (FParams.Template == itByHeadings)
+        ReadSheets(TExcelReader::Read(fileName, -1));
+    else
+        ReadSheet(TExcelReader::ReadFirstSheet(fileName));
 }
+
+namespace {
+
+QStringList HeadingRow(const TSheetData &sheet, int row)
+{
+    QStringList cells;
+    if (row >= 1 && row <= sheet.RowCount())
+        for (const QString &cell : sheet.Rows.at(row - 1))
+            cells.append(cell.trimmed());
+    while (!cells.isEmpty() && cells.last().isEmpty())
+        cells.removeLast();
+    return cells;
+}
+
+// The template whose headings the row is, column by column; 0 for none.
+int TemplateOfHeadings(const QStringList &cells)
+{
+    QStringList normal;
+    for (const QString &cell : cells)
+        normal.append(ImportColumns::NormalHeading(cell));
+    for (int kind = itPrimary; kind <= itUniversity; ++kind) {
+        QStringList headings;
+        for (const QString &heading : TStuImport::TemplateHeadings(kind))
+            headings.append(ImportColumns::NormalHeading(heading));
+        if (headings == normal)
+            return kind;
+    }
+    return 0;
+}
+
+QString TemplateName(int kind)
+{
+    static const char *Names[] = {"小学模板", "中学模板", "大学模板"};
+    return QString::fromUtf8(Names[kind - 1]);
+}
+
+// The columns of a template as its heading row matches them.
+TSheetLayout TemplateLayout(const TSheetData &sheet, int templateKind)
+{
+    TSheetLayout layout;
+    layout.SheetIndex = 0;
+    layout.SheetName = sheet.Name;
+    layout.HeadingRow = 1;
+    layout.Columns = ImportColumns::MatchRow(TStuImport::TemplateHeadings(templateKind), {});
+    return layout;
+}
+
+// A footer below the data: "填表人：…", "制表人", "审核人" and the like.
+bool IsFooter(const TSheetData &sheet, int row)
+{
+    static const QRegularExpression footer(QStringLiteral("^(填表|制表|审核|负责|统计|测试)(人|教师|老师)|^(日期|填表日期)[:：]"));
+    for (const QString &cell : sheet.Rows.at(row - 1))
+        if (!cell.trimmed().isEmpty())
+            return footer.match(cell.trimmed()).hasMatch();
+    return false;
+}
+
+const TImportItem *ItemOfSlot(int slot)
+{
+    for (const TImportItem &item : Items)
+        if (item.Slot == slot)
+            return &item;
+    return nullptr;
+}
+
+} // namespace
 
 void TStuImport::ReadSheet(const TSheetData &sheet)
 {
     FRows.clear();
+    FFileLines.clear();
+    FLayout = TemplateLayout(sheet, FParams.Template);
+    // A file laid out exactly as another template would fail in every row; one line says why.
+    const int fits = TemplateOfHeadings(HeadingRow(sheet, 1));
+    if (fits != 0 && fits != FParams.Template) {
+        FFileLines.append(QStringLiteral("导入文件的列与所选的") + TemplateName(FParams.Template) + QStringLiteral("不符，它是")
+                          + TemplateName(fits) + QStringLiteral("的格式，请选择") + TemplateName(fits) + QStringLiteral("。"));
+        return;
+    }
     const QVector<TColumn> &columns = ColumnsOf(FParams.Template);
     for (int r = 2; r <= sheet.RowCount(); ++r) {
         if (sheet.Cell(r, 1).trimmed().isEmpty() && sheet.Cell(r, 2).trimmed().isEmpty()
@@ -261,239 +368,471 @@ void TStuImport::ReadSheet(const TSheetData &sheet)
     }
 }
 
+void TStuImport::ReadSheets(const QVector<TSheetData> &sheets)
+{
+    QHash<QString, const TImportField *> overrides;
+    for (auto it = FParams.ColumnMap.constBegin(); it != FParams.ColumnMap.constEnd(); ++it) {
+        const TImportField *field = ImportColumns::FieldNamed(it.value());
+        if (!field)
+            throw ELogicError(QStringLiteral("未知的字段：") + it.value());
+        overrides.insert(ImportColumns::NormalHeading(it.key()), field);
+    }
+    FRows.clear();
+    FFileLines.clear();
+    FUnreadCells.clear();
+    FReadRefusals.clear();
+    FSeveralSheets = sheets.size() > 1;
+    FLayout = ImportColumns::FindLayout(sheets, overrides);
+    if (!FLayout.Found()) {
+        FByHeadings = true;
+        FFileLines.append(QStringLiteral("未找到列标题：工作表前") + QString::number(ImportColumns::HeadingSearchRows)
+                          + QStringLiteral("行中没有含“学籍号”等列标题的行。"));
+        return;
+    }
+    const TSheetData &sheet = sheets.at(FLayout.SheetIndex);
+    // The three templates, exactly, are read as today.
+    const int kind = overrides.isEmpty() && FLayout.HeadingRow == 1 ? TemplateOfHeadings(HeadingRow(sheet, 1)) : 0;
+    if (kind != 0) {
+        FParams.Template = kind;
+        ReadSheet(sheet);
+        return;
+    }
+    FByHeadings = true;
+    FTimesInSeconds = true;
+    QStringList missing;
+    const TSlotSet required = FParams.Range == irItems ? TSlotSet{slGrade, slStuNo, slName, slSex}
+                                                       : TSlotSet{slGrade, slClassNo, slClassName, slStuNo, slNation, slName, slSex, slBirthday};
+    for (const TImportField &field : ImportColumns::Fields())
+        if (required.contains(TImportSlot(field.Slot)) && FLayout.ColumnOf(field.Slot) == 0)
+            missing.append(QString::fromUtf8(field.Label));
+    for (const int slot : FParams.StoreSlots)
+        if (FLayout.ColumnOf(slot) == 0)
+            missing.append(QString::fromUtf8(ItemOfSlot(slot)->Label));
+    if (!missing.isEmpty()) {
+        FFileLines.append(QStringLiteral("导入文件中缺少列：") + missing.join(QStringLiteral("、")) + QStringLiteral("。"));
+        return;
+    }
+    const int stuNoColumn = FLayout.ColumnOf(slStuNo);
+    const int nameColumn = FLayout.ColumnOf(slName);
+    bool blankSeen = false;
+    for (int r = FLayout.HeadingRow + 1; r <= sheet.RowCount(); ++r) {
+        bool blank = true;
+        for (const TColumnMatch &c : FLayout.Columns)
+            if (c.Field && c.Field->Slot && !sheet.Cell(r, c.Column).trimmed().isEmpty())
+                blank = false;
+        if (blank) {
+            blankSeen = true;
+            continue;
+        }
+        // A footer has no student number: after a blank row no name either, or it reads "填表人：…".
+        const bool noNumber = sheet.Cell(r, stuNoColumn).trimmed().isEmpty();
+        if (noNumber && ((blankSeen && sheet.Cell(r, nameColumn).trimmed().isEmpty()) || IsFooter(sheet, r)))
+            break;
+        ReadRow(sheet, r);
+    }
+}
+
+QString TStuImport::CellLine(int sheetRow, int column, const QString &text) const
+{
+    QString line;
+    if (FSeveralSheets)
+        line += QStringLiteral("工作表“") + FLayout.SheetName + QStringLiteral("” ");
+    line += QStringLiteral("第") + QString::number(sheetRow) + QStringLiteral("行 ");
+    if (column > 0)
+        line += ImportColumns::ColumnLetter(column) + QStringLiteral("列 ");
+    return line + text;
+}
+
+void TStuImport::ReadRow(const TSheetData &sheet, int sheetRow)
+{
+    TStuImportInfo row;
+    row.SheetRow = sheetRow;
+    const std::optional<QString> sex = ImportValues::SexCode(sheet.Cell(sheetRow, FLayout.ColumnOf(slSex)));
+    for (const TColumnMatch &column : FLayout.Columns) {
+        if (!column.Field || column.Duplicate || column.Field->Slot == 0)
+            continue;
+        const TImportField &field = *column.Field;
+        const int slot = field.GirlSlot && sex != QStringLiteral("1") ? field.GirlSlot : field.Slot;
+        const QString raw = sheet.Cell(sheetRow, column.Column).trimmed();
+        if (raw.isEmpty())
+            continue;
+        auto refuse = [&](const QString &why) {
+            const QString label = QString::fromUtf8(field.GirlSlot ? ItemOfSlot(slot)->Label : field.Label);
+            FReadRefusals.append({sheetRow, slot, label + QLatin1Char(' ') + raw + QLatin1Char(' ') + why});
+            FUnreadCells.insert({sheetRow, slot});
+        };
+        QString &value = row[slot];
+        const TImportItem *item = ItemOfSlot(slot);
+        if (slot == slSex) {
+            if (sex)
+                value = *sex;
+            else
+                refuse(QStringLiteral("不是有效的性别（男、女、1 或 2）"));
+        } else if (slot == slBirthday) {
+            const QDate date = ImportValues::DateOf(raw);
+            if (date.isValid())
+                value = date.toString(QStringLiteral("yyyy-MM-dd"));
+            else
+                refuse(QStringLiteral("不是日期"));
+        } else if (slot == slStuNo || slot == slIDCard) {
+            if (ImportValues::IsScientific(raw))
+                refuse(QStringLiteral("已被 Excel 改成科学计数法"));
+            else
+                value = ImportValues::Plain(raw);
+        } else if (slot == slGrade) {
+            const std::optional<double> x = ImportValues::Number(raw);
+            value = x && *x == std::floor(*x) ? QString::number(qint64(*x)) : ImportValues::Plain(raw);
+        } else if (item && item->MinSec) {
+            // Our export writes runs in seconds; everyone else writes minutes and seconds.
+            std::optional<double> seconds = FLayout.ExportLayout ? ImportValues::Number(raw) : std::nullopt;
+            if (!seconds)
+                seconds = ImportValues::MinuteSeconds(raw);
+            if (seconds)
+                value = NumberText(*seconds);
+            else
+                refuse(QStringLiteral("不是有效的分秒（如 3'25\"、3分25秒、3.25）"));
+        } else {
+            // Other numbers (full-width digits folded) are tested by the check, as a template's.
+            value = ImportValues::Plain(raw);
+        }
+    }
+    if (!IsUniversity(row))
+        row[slStuNo] = row[slStuNo].toUpper();
+    FRows.append(row);
+}
+
 // ---- Checking ----
 
 struct TStuImport::TRowCheck {
-    QString *Errors = nullptr;
+    QVector<TImportRefusal> *Refusals = nullptr;
     bool Full = true;
     QHash<int, TRange> Ranges;
     QHash<int, QString> Nations;
+    int SheetRow = 0;
+    QString Prefix;   // "学籍号为 <number>"
+    int Grade = 0;
+
+    // A line about the row as a whole or about one of its cells.
+    void Line(int slot, const QString &text) { Refusals->append({SheetRow, slot, text}); }
+    void Fail(int slot, const QString &suffix) { Line(slot, Prefix + suffix); }
+    void TypeLine(int slot, const QString &label, const QString &suffix)
+    {
+        Fail(slot, QStringLiteral(" 的学生数据中") + label + suffix);
+    }
 };
+
+// A rule of the row check: the cell it tests (0: the row) and the test.
+struct TStuImport::TColumnRule {
+    int Slot;
+    bool (TStuImport::*Check)(TStuImportInfo &row, TRowCheck &c);
+};
+
+const QVector<TStuImport::TColumnRule> &TStuImport::ColumnRules()
+{
+    static const QVector<TColumnRule> rules{
+        {slGrade, &TStuImport::CheckGrade},         {slStuNo, &TStuImport::CheckStuNo},
+        {slClassNo, &TStuImport::CheckClassNo},     {slClassName, &TStuImport::CheckClassName},
+        {0, &TStuImport::CheckClassRight},          {0, &TStuImport::CheckCurrentYear},
+        {0, &TStuImport::CheckHistory},             {slName, &TStuImport::CheckName},
+        {slNation, &TStuImport::CheckNation},       {slSex, &TStuImport::CheckSex},
+        {slBirthday, &TStuImport::CheckBirthday},   {slAreaCode, &TStuImport::CheckAreaCode},
+        {slIDCard, &TStuImport::CheckIDCard},       {slAddress, &TStuImport::CheckAddress},
+        {0, &TStuImport::CheckItems}};
+    return rules;
+}
 
 void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
 {
-    const QString prefix = QStringLiteral("学籍号为 ") + row[slStuNo];
-    auto line = [&](const QString &text) { *c.Errors += text + LineEnd; };
-    auto fail = [&](const QString &suffix) { line(prefix + suffix); };
-    auto typeLine = [&](const QString &label, const QString &suffix) {
-        fail(QStringLiteral(" 的学生数据中") + label + suffix);
-    };
+    c.SheetRow = row.SheetRow;
+    c.Prefix = QStringLiteral("学籍号为 ") + row[slStuNo];
+    c.Grade = row[slGrade].toInt();
+    for (const TColumnRule &rule : ColumnRules()) {
+        // A cell refused while reading has been reported; its rule would only repeat it.
+        if (rule.Slot != 0 && FUnreadCells.contains({row.SheetRow, rule.Slot}))
+            continue;
+        if (!(this->*rule.Check)(row, c))
+            break;
+    }
+    Progress().Step();
+}
 
-    // 1. Grade.
+bool TStuImport::CheckGrade(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slGrade))
+        return true;
+    if (row[slGrade].isEmpty()) {
+        c.Fail(slGrade, QStringLiteral(" 的学生数据中年级编号列有空值，数据不合法。"));
+        return false;
+    }
+    // A grade that is no whole number is refused like one outside the list.
     bool gradeOk = false;
-    const int grade = row[slGrade].toInt(&gradeOk);
-    if (Tested(QStringLiteral("1"))) {
-        if (row[slGrade].isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中年级编号列有空值，数据不合法。"));
-            return;
-        }
-        // A grade that is no whole number is refused like one outside the list.
-        if (!gradeOk || !IsAcceptedGrade(grade)) {
-            fail(QStringLiteral(" 的学生数据中年级编号数据不合法。"));
-            return;
-        }
+    row[slGrade].toInt(&gradeOk);
+    if (!gradeOk || !IsAcceptedGrade(c.Grade)) {
+        c.Fail(slGrade, QStringLiteral(" 的学生数据中年级编号数据不合法。"));
+        return false;
     }
+    return true;
+}
 
-    // 2. Student number.
-    if (Tested(QStringLiteral("4"))) {
-        const QString sheetRow = QString::number(row.SheetRow);
-        if (row[slStuNo].isEmpty()) {
-            line(QStringLiteral("第") + sheetRow + QStringLiteral("行 的学生数据中学籍号列有空值，数据不合法。"));
-            return;
-        }
-        if (!TStuIdentity::IsAlphaNumeric(row[slStuNo]))
-            line(QStringLiteral("第") + sheetRow + QStringLiteral("行 的学生数据中学籍号只能是字母和数字的组合，数据不合法。"));
-        row[slStuNo] = row[slStuNo].toUpper();
-        for (const TIdentityFault fault : TStuIdentity::StuNoFaults(row[slStuNo], grade, TRuleSet::Import)) {
-            switch (fault) {
-            case fkStuNoLength: fail(QStringLiteral("学生数据中学籍号数据长度必须为19位。")); break;
-            case fkStuNoPrefix: fail(QStringLiteral(" 的学生数据中学籍号数据不合法, 必须是G、J、L开头。")); break;
-            case fkStuNoDate: fail(QStringLiteral("的学生数据中日期部分(8至15位)不合法。")); break;
-            case fkStuNoDateRange: fail(QStringLiteral("的学生数据中学籍号日期部分(8至15位)超出合理区间。")); break;
-            case fkStuNoHex2to7: fail(QStringLiteral("的学生数据中学籍号2至7位数据不合法, 必须是字母(A..F)或数字(0..9)的组合。")); break;
-            case fkStuNoDigits8to15: fail(QStringLiteral("的学生数据中学籍号8至15位数据不合法, 必须是数字(0..9)的组合。")); break;
-            case fkStuNoHex16to18: fail(QStringLiteral("的学生数据中学籍号16至18位数据不合法, 必须是字母(A..F)或数字(0..9)的组合。")); break;
-            case fkStuNoLastChar: fail(QStringLiteral("的学生数据中学籍号最后一位数据不合法, 必须是字母X或数字(0..9)。")); break;
-            case fkStuNoUniversityLength: fail(QStringLiteral(" 的学生数据中,学籍号超长(20位)。")); break;
-            default: break;
-            }
+bool TStuImport::CheckStuNo(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slStuNo))
+        return true;
+    const QString sheetRow = QString::number(row.SheetRow);
+    if (row[slStuNo].isEmpty()) {
+        c.Line(slStuNo, QStringLiteral("第") + sheetRow + QStringLiteral("行 的学生数据中学籍号列有空值，数据不合法。"));
+        return false;
+    }
+    if (!TStuIdentity::IsAlphaNumeric(row[slStuNo]))
+        c.Line(slStuNo, QStringLiteral("第") + sheetRow + QStringLiteral("行 的学生数据中学籍号只能是字母和数字的组合，数据不合法。"));
+    row[slStuNo] = row[slStuNo].toUpper();
+    for (const TIdentityFault fault : TStuIdentity::StuNoFaults(row[slStuNo], c.Grade, TRuleSet::Import)) {
+        auto fail = [&](const char *suffix) { c.Fail(slStuNo, QString::fromUtf8(suffix)); };
+        switch (fault) {
+        case fkStuNoLength: fail("学生数据中学籍号数据长度必须为19位。"); break;
+        case fkStuNoPrefix: fail(" 的学生数据中学籍号数据不合法, 必须是G、J、L开头。"); break;
+        case fkStuNoDate: fail("的学生数据中日期部分(8至15位)不合法。"); break;
+        case fkStuNoDateRange: fail("的学生数据中学籍号日期部分(8至15位)超出合理区间。"); break;
+        case fkStuNoHex2to7: fail("的学生数据中学籍号2至7位数据不合法, 必须是字母(A..F)或数字(0..9)的组合。"); break;
+        case fkStuNoDigits8to15: fail("的学生数据中学籍号8至15位数据不合法, 必须是数字(0..9)的组合。"); break;
+        case fkStuNoHex16to18: fail("的学生数据中学籍号16至18位数据不合法, 必须是字母(A..F)或数字(0..9)的组合。"); break;
+        case fkStuNoLastChar: fail("的学生数据中学籍号最后一位数据不合法, 必须是字母X或数字(0..9)。"); break;
+        case fkStuNoUniversityLength: fail(" 的学生数据中,学籍号超长(20位)。"); break;
+        default: break;
         }
     }
+    return true;
+}
+
+bool TStuImport::CheckClassNo(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slClassNo))
+        return true;
+    if (row[slClassNo].isEmpty()) {
+        c.Fail(slClassNo, QStringLiteral(" 的学生数据中班号列有空值，数据不合法。"));
+        return false;
+    }
+    if (row[slClassNo].size() > 18) {
+        c.Fail(slClassNo, QStringLiteral(" 的学生数据中班号列超过限定长度，数据不合法。"));
+        return false;
+    }
+    bool ok = false;
+    row[slClassNo].toLongLong(&ok);
+    if (!ok)
+        c.TypeLine(slClassNo, QStringLiteral("班号"), QStringLiteral("列的值不是有效的整数。"));
+    return true;
+}
+
+bool TStuImport::CheckClassName(TStuImportInfo &row, TRowCheck &c)
+{
+    if (Tested(slClassName) && row[slClassName].isEmpty()) {
+        c.Fail(slClassName, QStringLiteral(" 的学生数据中班级列有空值，数据不合法。"));
+        return false;
+    }
+    return true;
+}
+
+bool TStuImport::CheckClassRight(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slClassNo))
+        return true;
+    const TDataSet right = Session().Open(
+        QStringLiteral("Select A.* From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear   and A.User_ID = :User_ID and A.StuYear = :StuYear and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName "),
+        TParams{{QStringLiteral("User_ID"), Session().UserID}, {QStringLiteral("StuYear"), Session().ViewYear},
+                {QStringLiteral("Class_ID"), c.Grade}, {QStringLiteral("GroupNo"), row[slClassNo]},
+                {QStringLiteral("GroupName"), row[slClassName]}});
+    if (right.IsEmpty()) {
+        c.Fail(0, QStringLiteral(" 的学生，其年级、班级号和班级名不存在、或不在当前用户的管理权限内。"));
+        return false;
+    }
+    return true;
+}
+
+bool TStuImport::CheckCurrentYear(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slStuNo))
+        return true;
     const QString &stuNo = row[slStuNo];
+    if (FParams.Range != irItems) {
+        const TDataSet current = Session().Open(QStringLiteral("Select Stu_ID, Class_ID, GroupNo From Stu_Main Where StuNO = :Param0 "),
+                                           QVariantList{stuNo});
+        row.Existing = !current.IsEmpty();
+        if (!current.IsEmpty()
+            && (current.AsInteger(QStringLiteral("Class_ID")) != c.Grade
+                || current.AsString(QStringLiteral("GroupNo")) != row[slClassNo])) {
+            c.Fail(0, QStringLiteral(" 的学生在当前年中已存在，并且Excel中的年级或班级编号与实际编号不符。"));
+            return false;
+        }
+        return true;
+    }
+    const TDataSet current = Session().Open(QStringLiteral("Select Stu_ID, Class_ID From Stu_Main Where StuNO = :StuNO "),
+                                       TParams{{QStringLiteral("StuNO"), stuNo}});
+    if (current.IsEmpty()) {
+        FNotImported += c.Prefix + QStringLiteral(" 的学生未找到，测试结果未导入。") + LineEnd;
+        return false;
+    }
+    row.Existing = true;
+    if (current.AsInteger(QStringLiteral("Class_ID")) != c.Grade)
+        c.Fail(slGrade, QStringLiteral(" 的学生数据中, 其Excel中的年级编号与实际年级编号不符。"));
+    return true;
+}
 
-    // 3, 4. Class number and class name.
-    if (Tested(QStringLiteral("2"))) {
-        if (row[slClassNo].isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中班号列有空值，数据不合法。"));
-            return;
+bool TStuImport::CheckHistory(TStuImportInfo &row, TRowCheck &c)
+{
+    if (FParams.Range == irItems || !c.Full)
+        return true;
+    const QString &stuNo = row[slStuNo];
+    const TDataSet years = Session().Open(QStringLiteral("Select A.Stu_ID, B.Class_ID From His_Main A, His_Year B Where A.Stu_ID = B.Stu_ID and A.StuNo = :StuNO"),
+                                     TParams{{QStringLiteral("StuNO"), stuNo}});
+    for (int r = 0; r < years.RecordCount(); ++r)
+        if (years.Value(r, QStringLiteral("Class_ID")).toInt() >= c.Grade) {
+            c.Fail(slGrade, QStringLiteral(" 的学生的年级编号与其历史数据中的年级存在冲突。"));
+            return false;
         }
-        if (row[slClassNo].size() > 18) {
-            fail(QStringLiteral(" 的学生数据中班号列超过限定长度，数据不合法。"));
-            return;
+    const TDataSet names = Session().Open(QStringLiteral("Select A.Stu_ID, A.StuName From His_Main A Where A.StuNo = :StuNO"),
+                                     TParams{{QStringLiteral("StuNO"), stuNo}});
+    for (int r = 0; r < names.RecordCount(); ++r)
+        if (names.Value(r, QStringLiteral("StuName")).toString() != row[slName]) {
+            c.Line(slName, QStringLiteral("学籍号重复。学籍号为 ") + stuNo + QStringLiteral(" 的学生的姓名与其历史数据中的姓名不同。"));
+            return false;
         }
-        bool ok = false;
-        row[slClassNo].toLongLong(&ok);
+    return true;
+}
+
+bool TStuImport::CheckName(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slName))
+        return true;
+    if (row[slName].isEmpty())
+        c.Fail(slName, QStringLiteral(" 的学生数据中姓名列有空值，数据不合法。"));
+    else if (!TStuIdentity::IsValidName(row[slName]))
+        c.Fail(slName, QStringLiteral(" 的学生数据中姓名列只能是汉字或字母，数据不合法。"));
+    return true;
+}
+
+bool TStuImport::CheckNation(TStuImportInfo &row, TRowCheck &c)
+{
+    // An empty cell is reported once, not also as no whole number.
+    if (!Tested(slNation))
+        return true;
+    bool ok = false;
+    const int nation = row[slNation].toInt(&ok);
+    if (row[slNation].isEmpty()) {
+        c.Fail(slNation, QStringLiteral(" 的学生数据中民族代码列有空值，数据不合法。"));
+    } else if (!ok) {
+        c.TypeLine(slNation, QStringLiteral("民族代码"), QStringLiteral("列的值不是有效的整数。"));
+    } else {
+        row[slNation] = QString::number(nation);
+        if (!c.Nations.contains(nation))
+            c.Fail(slNation, QStringLiteral(" 的学生民族代码不合法。"));
+    }
+    return true;
+}
+
+bool TStuImport::CheckSex(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slSex))
+        return true;
+    if (row[slSex].isEmpty()) {
+        c.Fail(slSex, QStringLiteral(" 的学生数据中性别列有空值，数据不合法。"));
+    } else if (row[slSex] != QLatin1String("1") && row[slSex] != QLatin1String("2")) {
+        c.TypeLine(slSex, QStringLiteral("性别"), QStringLiteral("列的值不是有效的性别编号(有效值为1或2)。"));
+        return false;
+    }
+    return true;
+}
+
+bool TStuImport::CheckBirthday(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!Tested(slBirthday))
+        return true;
+    const QDate birthday = BirthdayOf(row[slBirthday]);
+    if (row[slBirthday].isEmpty()) {
+        c.Fail(slBirthday, QStringLiteral(" 的学生数据中出生日期列有空值，数据不合法。"));
+    } else if (!birthday.isValid()) {
+        c.TypeLine(slBirthday, QStringLiteral("出生日期"), QStringLiteral("列的值不正确。"));
+    } else {
+        row[slBirthday] = birthday.toString(QStringLiteral("yyyy-MM-dd"));
+        if (!TStuIdentity::BirthYearPlausible(birthday, c.Grade))
+            c.Fail(slBirthday, QStringLiteral(" 的学生数据中,出生日期超出正常逻辑值范围。"));
+    }
+    return true;
+}
+
+bool TStuImport::CheckAreaCode(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!IsUniversity(row) || !Tested(slAreaCode))
+        return true;
+    const QString &area = row[slAreaCode];
+    const bool lengthOk = area.size() == 6;
+    const bool codeOk = TStuIdentity::IsProvinceCode(area);
+    if (!lengthOk)
+        c.Fail(slAreaCode, QStringLiteral(" 的学生数据中,学生来源代码必须是6位。"));
+    if (!codeOk)
+        c.Fail(slAreaCode, QStringLiteral(" 的学生数据中,学生来源代码不合法。"));
+    bool ok = false;
+    const int code = area.toInt(&ok);
+    if (lengthOk && codeOk) {
         if (!ok)
-            typeLine(QStringLiteral("班号"), QStringLiteral("列的值不是有效的整数。"));
+            c.TypeLine(slAreaCode, QStringLiteral("学生来源"), QStringLiteral("列的值不是有效的整数。"));
+        else
+            row[slAreaCode] = QString::number(code);
     }
-    if (Tested(QStringLiteral("3")) && row[slClassName].isEmpty()) {
-        fail(QStringLiteral(" 的学生数据中班级列有空值，数据不合法。"));
-        return;
-    }
-    // 5. The user's class right.
-    if (Tested(QStringLiteral("2"))) {
-        const TDataSet right = OpenQuery(
-            QStringLiteral("Select A.* From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear   and A.User_ID = :User_ID and A.StuYear = :StuYear and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName "),
-            TParams{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
-                    {QStringLiteral("Class_ID"), grade}, {QStringLiteral("GroupNo"), row[slClassNo]},
-                    {QStringLiteral("GroupName"), row[slClassName]}});
-        if (right.IsEmpty()) {
-            fail(QStringLiteral(" 的学生，其年级、班级号和班级名不存在、或不在当前用户的管理权限内。"));
-            return;
-        }
-    }
+    return true;
+}
 
-    // 6. The student in the current year.
-    if (Tested(QStringLiteral("4"))) {
-        if (FParams.Range != irItems) {
-            const TDataSet current = OpenQuery(QStringLiteral("Select Stu_ID, Class_ID, GroupNo From Stu_Main Where StuNO = :Param0 "),
-                                               QVariantList{stuNo});
-            if (!current.IsEmpty()
-                && (current.AsInteger(QStringLiteral("Class_ID")) != grade
-                    || current.AsString(QStringLiteral("GroupNo")) != row[slClassNo])) {
-                fail(QStringLiteral(" 的学生在当前年中已存在，并且Excel中的年级或班级编号与实际编号不符。"));
-                return;
-            }
-        } else {
-            const TDataSet current = OpenQuery(QStringLiteral("Select Stu_ID, Class_ID From Stu_Main Where StuNO = :StuNO "),
-                                               TParams{{QStringLiteral("StuNO"), stuNo}});
-            if (current.IsEmpty()) {
-                FNotImported += prefix + QStringLiteral(" 的学生未找到，测试结果未导入。") + LineEnd;
-                return;
-            }
-            if (current.AsInteger(QStringLiteral("Class_ID")) != grade)
-                fail(QStringLiteral(" 的学生数据中, 其Excel中的年级编号与实际年级编号不符。"));
+bool TStuImport::CheckIDCard(TStuImportInfo &row, TRowCheck &c)
+{
+    if (!IsUniversity(row) || !Tested(slIDCard))
+        return true;
+    const QString &card = row[slIDCard];
+    if (card.isEmpty()) {
+        c.Fail(slIDCard, QStringLiteral(" 的学生数据中身份证号列有空值，数据不合法。"));
+        return true;
+    }
+    if (FParams.Range != irItems && !TStuIdentity::IDCardIsFree(Session(), row[slStuNo], card))
+        c.Fail(slIDCard, QStringLiteral(" 的学生数据中身份证号有重复，数据不合法。"));
+    for (const TIdentityFault fault : TStuIdentity::IDCardFaults(card, TRuleSet::Import)) {
+        auto fail = [&](const char *suffix) { c.TypeLine(slIDCard, QStringLiteral("身份证号"), QString::fromUtf8(suffix)); };
+        switch (fault) {
+        case fkIDCardLength: fail("列的值长度不合法。"); break;
+        case fkIDCardProvince: fail("列的值,省份代码不正确。"); break;
+        case fkIDCardCheckChar: fail("列的值,校验码不合法。"); break;
+        case fkIDCardDate: fail("列的值,日期部分不合法。"); break;
+        default: break;
         }
     }
+    return true;
+}
 
-    // 7. History.
-    if (FParams.Range != irItems && c.Full) {
-        const TDataSet years = OpenQuery(QStringLiteral("Select A.Stu_ID, B.Class_ID From His_Main A, His_Year B Where A.Stu_ID = B.Stu_ID and A.StuNo = :StuNO"),
-                                         TParams{{QStringLiteral("StuNO"), stuNo}});
-        for (int r = 0; r < years.RecordCount(); ++r)
-            if (years.Value(r, QStringLiteral("Class_ID")).toInt() >= grade) {
-                fail(QStringLiteral(" 的学生的年级编号与其历史数据中的年级存在冲突。"));
-                return;
-            }
-        const TDataSet names = OpenQuery(QStringLiteral("Select A.Stu_ID, A.StuName From His_Main A Where A.StuNo = :StuNO"),
-                                         TParams{{QStringLiteral("StuNO"), stuNo}});
-        for (int r = 0; r < names.RecordCount(); ++r)
-            if (names.Value(r, QStringLiteral("StuName")).toString() != row[slName]) {
-                line(QStringLiteral("学籍号重复。学籍号为 ") + stuNo + QStringLiteral(" 的学生的姓名与其历史数据中的姓名不同。"));
-                return;
-            }
-    }
+bool TStuImport::CheckAddress(TStuImportInfo &row, TRowCheck &c)
+{
+    // By headings an empty address is no value, as every empty optional cell.
+    if (Tested(slAddress) && row[slAddress].isEmpty() && !FByHeadings)
+        c.Fail(slAddress, QStringLiteral(" 的学生数据中家庭地址列有空值，数据不合法。"));
+    return true;
+}
 
-    // 8. Name.
-    if (Tested(QStringLiteral("6"))) {
-        if (row[slName].isEmpty())
-            fail(QStringLiteral(" 的学生数据中姓名列有空值，数据不合法。"));
-        else if (!TStuIdentity::IsValidName(row[slName]))
-            fail(QStringLiteral(" 的学生数据中姓名列只能是汉字或字母，数据不合法。"));
-    }
-    // 9. Nation (an empty cell is reported once, not also as no whole number).
-    if (Tested(QStringLiteral("5"))) {
-        bool ok = false;
-        const int nation = row[slNation].toInt(&ok);
-        if (row[slNation].isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中民族代码列有空值，数据不合法。"));
-        } else if (!ok) {
-            typeLine(QStringLiteral("民族代码"), QStringLiteral("列的值不是有效的整数。"));
-        } else {
-            row[slNation] = QString::number(nation);
-            if (!c.Nations.contains(nation))
-                fail(QStringLiteral(" 的学生民族代码不合法。"));
-        }
-    }
-    // 10. Sex.
-    if (Tested(QStringLiteral("7"))) {
-        if (row[slSex].isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中性别列有空值，数据不合法。"));
-        } else if (row[slSex] != QLatin1String("1") && row[slSex] != QLatin1String("2")) {
-            typeLine(QStringLiteral("性别"), QStringLiteral("列的值不是有效的性别编号(有效值为1或2)。"));
-            return;
-        }
-    }
-    // 11. Birthday.
-    if (Tested(QStringLiteral("8"))) {
-        const QDate birthday = BirthdayOf(row[slBirthday]);
-        if (row[slBirthday].isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中出生日期列有空值，数据不合法。"));
-        } else if (!birthday.isValid()) {
-            typeLine(QStringLiteral("出生日期"), QStringLiteral("列的值不正确。"));
-        } else {
-            row[slBirthday] = birthday.toString(QStringLiteral("yyyy-MM-dd"));
-            if (!TStuIdentity::BirthYearPlausible(birthday, grade))
-                fail(QStringLiteral(" 的学生数据中,出生日期超出正常逻辑值范围。"));
-        }
-    }
-    // 12, 13. Student source and identity card (university template).
-    if (FParams.Template == itUniversity && Tested(QStringLiteral("9"))) {
-        const QString &area = row[slAreaCode];
-        const bool lengthOk = area.size() == 6;
-        const bool codeOk = TStuIdentity::IsProvinceCode(area);
-        if (!lengthOk)
-            fail(QStringLiteral(" 的学生数据中,学生来源代码必须是6位。"));
-        if (!codeOk)
-            fail(QStringLiteral(" 的学生数据中,学生来源代码不合法。"));
-        bool ok = false;
-        const int code = area.toInt(&ok);
-        if (lengthOk && codeOk) {
-            if (!ok)
-                typeLine(QStringLiteral("学生来源"), QStringLiteral("列的值不是有效的整数。"));
-            else
-                row[slAreaCode] = QString::number(code);
-        }
-    }
-    if (FParams.Template == itUniversity && Tested(QStringLiteral("10"))) {
-        const QString &card = row[slIDCard];
-        if (card.isEmpty()) {
-            fail(QStringLiteral(" 的学生数据中身份证号列有空值，数据不合法。"));
-        } else {
-            if (FParams.Range != irItems && !TStuIdentity::IDCardIsFree(stuNo, card))
-                fail(QStringLiteral(" 的学生数据中身份证号有重复，数据不合法。"));
-            for (const TIdentityFault fault : TStuIdentity::IDCardFaults(card, TRuleSet::Import)) {
-                switch (fault) {
-                case fkIDCardLength: typeLine(QStringLiteral("身份证号"), QStringLiteral("列的值长度不合法。")); break;
-                case fkIDCardProvince: typeLine(QStringLiteral("身份证号"), QStringLiteral("列的值,省份代码不正确。")); break;
-                case fkIDCardCheckChar: typeLine(QStringLiteral("身份证号"), QStringLiteral("列的值,校验码不合法。")); break;
-                case fkIDCardDate: typeLine(QStringLiteral("身份证号"), QStringLiteral("列的值,日期部分不合法。")); break;
-                default: break;
-                }
-            }
-        }
-    }
-    // 14. Address.
-    if (Tested(FParams.Template == itUniversity ? QStringLiteral("11") : QStringLiteral("9")) && row[slAddress].isEmpty())
-        fail(QStringLiteral(" 的学生数据中家庭地址列有空值，数据不合法。"));
-
-    // 15. Items. A value that fails its number or minutes-and-seconds test is not range-compared.
+bool TStuImport::CheckItems(TStuImportInfo &row, TRowCheck &c)
+{
+    // A value that fails its number or minutes-and-seconds test is not range-compared.
     for (const TImportItem &item : Items) {
-        const QString key = QLatin1String(item.Key);
-        if (!Tested(key) || !Applies(item.Rule, grade, row[slSex]))
+        if (!Tested(item.Slot) || !Applies(item.Rule, c.Grade, row[slSex]) || FUnreadCells.contains({row.SheetRow, item.Slot}))
             continue;
         const QString label = QString::fromUtf8(item.Label);
         QString &value = row[item.Slot];
         if (value.isEmpty()) {
-            typeLine(label, QStringLiteral("列有空值，数据不合法。"));
+            // By headings an empty cell is no value.
+            if (!FByHeadings)
+                c.TypeLine(item.Slot, label, QStringLiteral("列有空值，数据不合法。"));
             continue;
         }
         double x = 0;
-        if (item.MinSec && c.Full) {
+        if (item.MinSec && c.Full && !FTimesInSeconds) {
             const std::optional<double> seconds = MinSecValue(value);
             if (!seconds) {
-                fail(QStringLiteral(" 的学生数据中,") + label
-                     + QStringLiteral("列的值不是有效的分秒(如：1′33〞, 秒范围：0-59)。"));
+                c.Fail(item.Slot, QStringLiteral(" 的学生数据中,") + label
+                                      + QStringLiteral("列的值不是有效的分秒(如：1′33〞, 秒范围：0-59)。"));
                 continue;
             }
             x = *seconds;
@@ -501,7 +840,7 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
             bool ok = false;
             x = value.toDouble(&ok);
             if (!ok || !std::isfinite(x)) {
-                typeLine(label, QStringLiteral("列的值不是有效的实数。"));
+                c.TypeLine(item.Slot, label, QStringLiteral("列的值不是有效的实数。"));
                 continue;
             }
         }
@@ -512,13 +851,13 @@ void TStuImport::CheckRow(TStuImportInfo &row, TRowCheck &c)
         const bool low = !range->Min.isNull() && x < range->Min.toDouble();
         const bool high = !range->Max.isNull() && x > range->Max.toDouble();
         if (low || high)
-            fail(QStringLiteral(" 的学生数据中,") + label + QStringLiteral("超出标准值范围。") + QStringLiteral("标准值范围：")
-                 + ValueText(range->Min) + QStringLiteral(" - ") + ValueText(range->Max) + QLatin1Char(' ') + range->Unit);
+            c.Fail(item.Slot, QStringLiteral(" 的学生数据中,") + label + QStringLiteral("超出标准值范围。") + QStringLiteral("标准值范围：")
+                                  + ValueText(range->Min) + QStringLiteral(" - ") + ValueText(range->Max) + QLatin1Char(' ') + range->Unit);
     }
-    Progress().Step();
+    return true;
 }
 
-bool TStuImport::CheckDuplicates(QString &errorList) const
+bool TStuImport::CheckDuplicates(QStringList &lines) const
 {
     // Rows without a grade or a number have been reported already and are passed over.
     auto usable = [](const TStuImportInfo &r) { return !r[slGrade].isEmpty() && !r[slStuNo].isEmpty(); };
@@ -530,24 +869,22 @@ bool TStuImport::CheckDuplicates(QString &errorList) const
         const auto it = numbers.constFind(row[slStuNo]);
         if (it != numbers.constEnd()) {
             const TStuImportInfo &first = FRows.at(it.value());
-            errorList += QStringLiteral("学生 ") + first[slName] + QStringLiteral(" 与学生 ") + row[slName]
-                         + QStringLiteral(" 的学籍号重复，同是 ") + row[slStuNo] + QStringLiteral(" 。") + LineEnd;
+            lines.append(QStringLiteral("学生 ") + first[slName] + QStringLiteral(" 与学生 ") + row[slName]
+                         + QStringLiteral(" 的学籍号重复，同是 ") + row[slStuNo] + QStringLiteral(" 。"));
             return false;
         }
         numbers.insert(row[slStuNo], i);
     }
-    if (FParams.Template != itUniversity)
-        return true;
     QHash<QString, int> cards;
     for (int i = 0; i < FRows.size(); ++i) {
         const TStuImportInfo &row = FRows.at(i);
-        if (!usable(row) || row[slIDCard].isEmpty())
+        if (!usable(row) || !IsUniversity(row) || row[slIDCard].isEmpty())
             continue;
         const auto it = cards.constFind(row[slIDCard]);
         if (it != cards.constEnd()) {
             const TStuImportInfo &first = FRows.at(it.value());
-            errorList += QStringLiteral("导入文件中，学生 ") + first[slName] + QStringLiteral(" 与学生 ") + row[slName]
-                         + QStringLiteral(" 的身份证号重复，同是 ") + row[slIDCard] + QStringLiteral(" 。") + LineEnd;
+            lines.append(QStringLiteral("导入文件中，学生 ") + first[slName] + QStringLiteral(" 与学生 ") + row[slName]
+                         + QStringLiteral(" 的身份证号重复，同是 ") + row[slIDCard] + QStringLiteral(" 。"));
             return false;
         }
         cards.insert(row[slIDCard], i);
@@ -555,148 +892,306 @@ bool TStuImport::CheckDuplicates(QString &errorList) const
     return true;
 }
 
-bool TStuImport::Check(QString &errorList, bool full)
+QString TStuImport::RefusalLine(const TImportRefusal &refusal) const
 {
+    if (!FByHeadings)
+        return refusal.Text;
+    // The student number's own lines begin with their row already.
+    QString text = refusal.Text;
+    const QString rowText = QStringLiteral("第") + QString::number(refusal.SheetRow) + QStringLiteral("行 ");
+    if (text.startsWith(rowText))
+        text = text.mid(rowText.size());
+    return CellLine(refusal.SheetRow, FLayout.ColumnOf(refusal.Slot), text);
+}
+
+bool TStuImport::Check(TDM &session, QString &errorList, bool full)
+{
+    FSession = &session;
     FNotImported.clear();
-    if (ItemSettingsEmpty())
+    // Storing refuses when another installation has written since this point.
+    FCheckedVersion = session.ADOConn.DataVersion();
+    FRefusals = FReadRefusals;
+    FCheckLines = FFileLines;
+    if (!FFileLines.isEmpty()) {
+        errorList += FFileLines.join(LineEnd) + LineEnd;
+        return false;
+    }
+    if (ItemSettingsEmpty(session))
         return true;
     TRowCheck c;
-    c.Errors = &errorList;
+    c.Refusals = &FRefusals;
     c.Full = full;
-    c.Ranges = LoadItemDict(QStringLiteral("Select * from Code03Dict "));
-    const TDataSet nations = OpenQuery(QStringLiteral("Select * from Sys_Nation "));
+    c.Ranges = LoadItemDict(session, QStringLiteral("Select * from Code03Dict "));
+    const TDataSet nations = session.Open(QStringLiteral("Select * from Sys_Nation "));
     for (int r = 0; r < nations.RecordCount(); ++r)
         c.Nations.insert(nations.Value(r, QStringLiteral("Nation_ID")).toInt(),
                          nations.Value(r, QStringLiteral("Nation")).toString());
-    const int linesBefore = int(errorList.size());
     Progress().Start(int(FRows.size()));
     for (TStuImportInfo &row : FRows)
         CheckRow(row, c);
-    if (!CheckDuplicates(errorList))
-        return false;
-    return errorList.size() == linesBefore;
+    std::stable_sort(FRefusals.begin(), FRefusals.end(),
+                     [](const TImportRefusal &a, const TImportRefusal &b) { return a.SheetRow < b.SheetRow; });
+    const int shown = std::min(int(FRefusals.size()), MaxErrorLines);
+    for (int i = 0; i < shown; ++i)
+        errorList += RefusalLine(FRefusals.at(i)) + LineEnd;
+    if (FRefusals.size() > shown)
+        errorList += QStringLiteral("……另有 ") + QString::number(FRefusals.size() - shown) + QStringLiteral(" 条未列出。") + LineEnd;
+    const bool unique = CheckDuplicates(FCheckLines);
+    if (!unique)
+        errorList += FCheckLines.last() + LineEnd;
+    return unique && FRefusals.isEmpty();
 }
+
+QJsonObject TStuImport::Preview() const
+{
+    QJsonArray columns;
+    for (const TColumnMatch &c : FLayout.Columns) {
+        QJsonObject column{{QStringLiteral("column"), ImportColumns::ColumnLetter(c.Column)},
+                           {QStringLiteral("heading"), c.Heading}};
+        if (c.Field && !c.Duplicate) {
+            column.insert(QStringLiteral("field"), QLatin1String(c.Field->Code));
+            column.insert(QStringLiteral("label"), QString::fromUtf8(c.Field->Label));
+        }
+        columns.append(column);
+    }
+    QSet<int> refusedRows;
+    QJsonArray refused;
+    for (const TImportRefusal &r : FRefusals) {
+        refusedRows.insert(r.SheetRow);
+        const int column = FLayout.ColumnOf(r.Slot);
+        QJsonObject cell{{QStringLiteral("row"), r.SheetRow}, {QStringLiteral("text"), RefusalLine(r)}};
+        if (column > 0)
+            cell.insert(QStringLiteral("column"), ImportColumns::ColumnLetter(column));
+        refused.append(cell);
+    }
+    int existing = 0;
+    int fresh = 0;
+    for (const TStuImportInfo &row : FRows)
+        if (!refusedRows.contains(row.SheetRow))
+            ++(row.Existing ? existing : fresh);
+    return QJsonObject{{QStringLiteral("sheet"), FLayout.SheetName},
+                       {QStringLiteral("headingRow"), FLayout.HeadingRow},
+                       {QStringLiteral("template"), FByHeadings ? 0 : FParams.Template},
+                       {QStringLiteral("columns"), columns},
+                       {QStringLiteral("unknownColumns"), QJsonArray::fromStringList(FLayout.UnknownHeadings())},
+                       {QStringLiteral("rows"), int(FRows.size())},
+                       {QStringLiteral("new"), FParams.Range == irItems ? 0 : fresh},
+                       {QStringLiteral("existing"), existing},
+                       {QStringLiteral("refusedRows"), int(refusedRows.size())},
+                       {QStringLiteral("refused"), refused},
+                       {QStringLiteral("fileErrors"), QJsonArray::fromStringList(FCheckLines)}};
+}
+
 
 // ---- Storing ----
 
-void TStuImport::Store()
+namespace {
+
+// The students of the current year by their trimmed, upper-cased number.
+QHash<QString, int> CurrentStudents(TSQLDB &db)
 {
-    FStored = 0;
-    if (!DM->IsCurrentYear())
-        throw ELogicError(QStringLiteral("只能向当前学年导入数据。"));
-    const QHash<int, TRange> dataLens = LoadItemDict(QStringLiteral("Select Code, DataLen From Code03Dict "));
     QHash<QString, int> students;
-    const TDataSet current = OpenQuery(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
+    const TDataSet current = db.Open(QStringLiteral("Select STU_ID, STUNO From STU_Main Order by STUNO "));
     for (int r = 0; r < current.RecordCount(); ++r)
         students.insert(current.Value(r, 1).toString().trimmed().toUpper(), current.Value(r, 0).toInt());
-    if (ItemSettingsEmpty())
-        return;
-    QHash<int, QString> nationNames;
-    const TDataSet nations = OpenQuery(QStringLiteral("Select * from Sys_Nation "));
-    for (int r = 0; r < nations.RecordCount(); ++r)
-        nationNames.insert(nations.Value(r, QStringLiteral("Nation_ID")).toInt(),
-                           nations.Value(r, QStringLiteral("Nation")).toString());
+    return students;
+}
 
-    // Every question is asked before the transaction begins, so that no answer is awaited while
-    // the database is locked for other installations.
-    enum TAction { acNone, acNew, acOverwrite, acItems };
-    struct TPlan {
-        int Row;
-        TAction Action;
-        int StuID;
-    };
-    QVector<TPlan> plan;
+// The IDs of history students by their upper-cased number, read once for the whole file; where
+// two history rows share a number the smaller ID, as the look-up by the number's index gives.
+QHash<QString, int> HistoryIDs(TSQLDB &db)
+{
+    QHash<QString, int> ids;
+    const TDataSet history = db.Open(QStringLiteral("Select Stu_ID, StuNo From HIS_Main Order by Stu_ID "));
+    for (int r = 0; r < history.RecordCount(); ++r) {
+        const QString number = history.Value(r, 1).toString().toUpper();
+        if (!ids.contains(number))
+            ids.insert(number, history.Value(r, 0).toInt());
+    }
+    return ids;
+}
+
+// A block of count new student IDs, the counter stepped once inside the writing transaction; the
+// first of them. A block that holds the ID of a student of this year or of history is passed over.
+int AllocStudentIDBlock(TSQLDB &db, int count)
+{
+    const TParams counter{{QStringLiteral("ParamName"), QStringLiteral("MAXID")}};
+    for (int attempt = 1; attempt <= 99; ++attempt) {
+        db.Exec(QStringLiteral("Update Sys_Param Set ParamValue = Str(Val(ParamValue) + :IDCount) Where ParamName = :ParamName "),
+                TParams{{QStringLiteral("IDCount"), count}, {QStringLiteral("ParamName"), QStringLiteral("MAXID")}});
+        const TDataSet param = db.Open(QStringLiteral("Select * from Sys_Param Where ParamName = :ParamName "), counter);
+        if (param.IsEmpty())
+            throw EDatabaseError(QStringLiteral("数据库中没有学生编号计数器（Sys_Param 的 MAXID）。"));
+        const int last = param.AsInteger(QStringLiteral("ParamValue"));
+        const TParams block{{QStringLiteral("First"), last - count + 1}, {QStringLiteral("Last"), last}};
+        const int taken = db.Open(QStringLiteral("Select (Select Count(*) From Stu_Main Where Stu_ID Between :First and :Last) + "
+                                                 "(Select Count(*) From HIS_Main Where Stu_ID Between :First and :Last)"),
+                                  block)
+                              .Value(0, 0)
+                              .toInt();
+        if (taken == 0)
+            return last - count + 1;
+    }
+    throw EDatabaseError(QStringLiteral("无法分配新的学生编号。"));
+}
+
+QVariant StoredValue(const QHash<int, int> &dataLens, const TImportItem &item, const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    const double x = text.toDouble();
+    const auto dataLen = dataLens.constFind(item.ObjectID);
+    return dataLen == dataLens.constEnd() ? QVariant(x) : RoundByDataLen(dataLen.value(), x);
+}
+
+const QString InsertValueSql = QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)");
+
+} // namespace
+
+// The user's answer for every file student that exists this year, asked before the write
+// transaction so that no answer is awaited while other installations are locked out: true to
+// overwrite, false to keep.
+QHash<QString, bool> TStuImport::AskAboutExisting(const QHash<QString, int> &students) const
+{
+    QHash<QString, bool> answers;
     int choice = ecOverwrite;
-    for (int i = 0; i < FRows.size(); ++i) {
-        const TStuImportInfo &row = FRows.at(i);
-        const auto found = students.constFind(row[slStuNo].trimmed().toUpper());
-        if (FParams.Range == irItems) {
-            if (found != students.constEnd())
-                plan.append({i, acItems, found.value()});
+    for (const TStuImportInfo &row : FRows) {
+        const QString number = row[slStuNo].trimmed().toUpper();
+        if (!students.contains(number))
             continue;
-        }
-        if (found == students.constEnd()) {
-            plan.append({i, acNew, 0});
-            continue;
-        }
         if (choice == ecOverwrite || choice == ecSkip) {
             choice = UserDialogs().ExistingStudent(row[slStuNo]);
             if (choice < ecOverwrite || choice > ecSkipAll)
                 choice = ecSkip;
         }
-        if (choice == ecOverwrite || choice == ecOverwriteAll)
+        answers.insert(number, choice == ecOverwrite || choice == ecOverwriteAll);
+    }
+    return answers;
+}
+
+// Inside the write transaction: what the run checked still holds. The school year is the
+// session's (no rollover came between), no other installation wrote since the check began, and
+// the students found now are those the user was asked about.
+QVector<TStuImport::TPlan> TStuImport::PlanInsideTransaction(TDM &session, TSQLDB &db, const QHash<QString, bool> &answers) const
+{
+    if (db.Open(QStringLiteral("Select CurYear From Info")).Value(0, 0).toInt() != session.CurYear)
+        throw EImportRefused(QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。"));
+    if (session.ADOConn.DataVersion() != FCheckedVersion)
+        throw EImportRefused(QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。"));
+    const QHash<QString, int> students = CurrentStudents(db);
+    QVector<TPlan> plan;
+    for (int i = 0; i < FRows.size(); ++i) {
+        const QString number = FRows.at(i)[slStuNo].trimmed().toUpper();
+        const auto found = students.constFind(number);
+        if (FParams.Range == irItems) {
+            if (found != students.constEnd())
+                plan.append({i, acItems, found.value()});
+            continue;
+        }
+        if ((found != students.constEnd()) != answers.contains(number))
+            throw EImportRefused(QStringLiteral("学籍号为 %1 的学生已被其他用户添加或删除，数据未导入。请重新导入。").arg(FRows.at(i)[slStuNo]));
+        if (found == students.constEnd())
+            plan.append({i, acNew, 0});
+        else if (answers.value(number))
             plan.append({i, acOverwrite, found.value()});
     }
+    return plan;
+}
 
-    TTransaction transaction(DM->ADOConn);
+// Writes one student of ranges 1 and 2 under the ID with the current date and time as its
+// import date. An overwritten student is removed first and written anew.
+void TStuImport::WriteStudent(TSQLDB &db, const TPlan &step, int id, const QHash<int, int> &dataLens, const QDateTime &now) const
+{
+    const TStuImportInfo &row = FRows.at(step.Row);
+    const TParams key{{QStringLiteral("Param0"), id}};
+    if (step.Action == acOverwrite) {
+        db.Exec(QStringLiteral("Delete From STU_Main Where STU_ID = :Param0"), key);
+        db.Exec(QStringLiteral("Delete From STU_ObjectData Where STU_ID = :Param0"), key);
+        db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), key);
+    }
+    const int grade = row[slGrade].toInt();
+    const QDate birthday = BirthdayOf(row[slBirthday]);
+    db.RunSQL(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
+              {id, row[slName], grade, row[slClassNo], row[slClassName],
+               row[slSex] == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女"),
+               birthday.isValid() ? QVariant(birthday) : QVariant(), row[slNation].toInt(), row[slStuNo], row[slAddress],
+               row[slAreaCode], row[slIDCard], now});
+    for (const TImportItem &item : Items) {
+        if (!Applies(item.Rule, grade, row[slSex]))
+            continue;
+        if (Stored(item.Slot))
+            db.RunSQL(InsertValueSql, {id, item.ObjectID, StoredValue(dataLens, item, row[item.Slot]), item.ObjectType});
+        else if (FParams.Range == irBasic)
+            db.RunSQL(InsertValueSql, {id, item.ObjectID, QVariant(), item.ObjectType});
+    }
+}
+
+// Range 3: the chosen items of an existing student, its results removed and its total reset.
+void TStuImport::WriteItems(TSQLDB &db, const TPlan &step, const QHash<int, int> &dataLens) const
+{
+    const TStuImportInfo &row = FRows.at(step.Row);
+    const int grade = row[slGrade].toInt();
+    db.RunSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), {step.StuID});
+    QSet<int> existing;
+    const TDataSet had = db.Open(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "), QVariantList{step.StuID});
+    for (int r = 0; r < had.RecordCount(); ++r)
+        existing.insert(had.Value(r, 0).toInt());
+    db.RunSQL(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "), {step.StuID});
+    for (const TImportItem &item : Items) {
+        if (!Applies(item.Rule, grade, row[slSex]) || !Stored(item.Slot))
+            continue;
+        const QVariant value = StoredValue(dataLens, item, row[item.Slot]);
+        if (existing.contains(item.ObjectID))
+            db.RunSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
+                      {step.StuID, item.ObjectID, value, item.ObjectType});
+        else
+            db.RunSQL(InsertValueSql, {step.StuID, item.ObjectID, value, item.ObjectType});
+    }
+}
+
+void TStuImport::Store(TDM &session)
+{
+    FStored = 0;
+    if (FCheckedVersion < 0)
+        throw ELogicError(QStringLiteral("导入的数据尚未检查。"));
+    if (!session.IsCurrentYear())
+        throw ELogicError(QStringLiteral("只能向当前学年导入数据。"));
+    TSQLDB db(&session.ADOConn);
+    QHash<int, int> dataLens;
+    const TDataSet codes = db.Open(QStringLiteral("Select Code, DataLen From Code03Dict "));
+    for (int r = 0; r < codes.RecordCount(); ++r)
+        dataLens.insert(codes.Value(r, 0).toInt(), codes.Value(r, 1).toInt());
+    session.RefreshObjInfoList();
+    if (session.ObjInfoList->ObjInfos().isEmpty())
+        return;
+    const QHash<QString, bool> answers = FParams.Range == irItems ? QHash<QString, bool>() : AskAboutExisting(CurrentStudents(db));
+
+    // The look-up of existing students and every check of the run are made again under the
+    // write lock, so that two installations importing at once, or a rollover between the check
+    // and the store, cannot store a student twice or into a class of another year.
+    TTransaction transaction(session.ADOConn);
+    const QVector<TPlan> plan = PlanInsideTransaction(session, db, answers);
+    const int newStudents = int(std::count_if(plan.cbegin(), plan.cend(), [](const TPlan &p) { return p.Action == acNew; }));
+    const QHash<QString, int> history = newStudents > 0 ? HistoryIDs(db) : QHash<QString, int>();
+    int nextID = newStudents > 0 ? AllocStudentIDBlock(db, newStudents) : 0;
+    const QDateTime now = TClock::Now();
     Progress().Start(int(plan.size()));
-    int stored = 0;
     for (const TPlan &step : plan) {
-        const TStuImportInfo &row = FRows.at(step.Row);
-        const int grade = row[slGrade].toInt();
-        ++stored;
         if (step.Action == acItems) {
-            ExecSQL(QStringLiteral("Delete From STU_ResultData Where STU_ID = :Param0"), QVariantList{step.StuID});
-            QSet<int> existing;
-            const TDataSet had = OpenQuery(QStringLiteral("Select Object_ID From Stu_ObjectData Where Stu_ID = :Param0 "),
-                                           QVariantList{step.StuID});
-            for (int r = 0; r < had.RecordCount(); ++r)
-                existing.insert(had.Value(r, 0).toInt());
-            ExecSQL(QStringLiteral("Update STU_Main Set TotalNum = -1, TotalText = '', TotalCode = '' Where Stu_ID = :Param0 "),
-                    QVariantList{step.StuID});
-            for (const TImportItem &item : Items) {
-                if (!Applies(item.Rule, grade, row[slSex]) || !Stored(QLatin1String(item.Key)))
-                    continue;
-                QVariant value;
-                if (!row[item.Slot].isEmpty()) {
-                    const double x = row[item.Slot].toDouble();
-                    const auto dict = dataLens.constFind(item.ObjectID);
-                    value = dict == dataLens.constEnd() ? x : RoundByDataLen(dict->DataLen, x);
-                }
-                if (existing.contains(item.ObjectID))
-                    ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = :Param2, ObjectType = :Param3 Where Stu_ID = :Param0 and Object_ID = :Param1 "),
-                            QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
-                else
-                    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
-                            QVariantList{step.StuID, item.ObjectID, value, item.ObjectType});
-            }
+            WriteItems(db, step, dataLens);
         } else {
-            TStudentEdit student;
-            student.Fields.Class_ID = grade;
-            student.Fields.StuName = row[slName];
-            student.Fields.StuNo = row[slStuNo];
-            student.Fields.Nation = nationNames.value(row[slNation].toInt());
-            student.Fields.Birthday = BirthdayOf(row[slBirthday]);
-            student.Fields.GroupName = row[slClassName];
-            student.Fields.GroupNo = row[slClassNo];
-            student.Fields.Sex = row[slSex] == QLatin1String("1") ? QStringLiteral("男") : QStringLiteral("女");
-            student.Fields.Areacode = row[slAreaCode];
-            student.Fields.IDCardNo = row[slIDCard];
-            student.Fields.Address = row[slAddress];
-            for (const TImportItem &item : Items) {
-                if (!Applies(item.Rule, grade, row[slSex]))
-                    continue;
-                if (Stored(QLatin1String(item.Key)))
-                    student.Values.append({item.ObjectID, item.ObjectType, row[item.Slot]});
-                else if (FParams.Range == irBasic)
-                    student.Values.append({item.ObjectID, item.ObjectType, QVariant()});
+            int id = step.StuID;
+            if (step.Action == acNew) {
+                // A student of earlier years keeps the ID of his history; the block's ID is then unused.
+                id = history.value(FRows.at(step.Row)[slStuNo].toUpper(), nextID);
+                ++nextID;
             }
-            if (step.Action == acOverwrite) {
-                student.Stu_ID = step.StuID;
-                SaveExistingStudent(student);
-            } else {
-                // A student of earlier years keeps the ID of his history.
-                const TDataSet history = OpenQuery(QStringLiteral("Select Stu_ID From HIS_Main Where StuNO = :Param0 "),
-                                                   QVariantList{row[slStuNo]});
-                student.Stu_ID = history.IsEmpty() ? AllocStudentID(1) : history.Value(0, 0).toInt();
-                student.FromHistory = true;
-                SaveNewStudent(student);
-            }
+            WriteStudent(db, step, id, dataLens, now);
         }
         Progress().Step();
     }
     transaction.Commit();
-    FStored = stored;
+    FStored = int(plan.size());
 }
 
 // ---- Templates for users ----
@@ -735,25 +1230,35 @@ void TStuImport::WriteTemplate(int templateKind, const QString &path)
 
 // ---- The run ----
 
-TImportOutcome RunStuImport(const TImportParams &params)
+TImportOutcome RunStuImport(TDM &session, const TImportParams &params)
 {
     TImportOutcome outcome;
+    const bool dialogs = !params.DryRun;
     try {
         TStuImport import(params);
         import.Read(params.FileName);
         outcome.Rows = import.RowCount();
-        if (import.RowCount() == 0) {
+        const bool passed = import.Check(session, outcome.ErrorText, true);
+        outcome.Preview = import.Preview();
+        if (import.RowCount() == 0 && passed) {
             outcome.Kind = TImportOutcome::NoData;
             outcome.ErrorText = QStringLiteral("EXCEL中无可导入的数据。") + LineEnd;
-            ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
+            if (dialogs)
+                ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
             return outcome;
         }
-        if (!import.Check(outcome.ErrorText, true)) {
+        if (!passed) {
             outcome.Kind = TImportOutcome::CheckFailed;
-            ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
+            if (dialogs)
+                ShowErrorList(QStringLiteral("导入过程未完成！"), QString(), outcome.ErrorText);
             return outcome;
         }
-        import.Store();
+        if (params.DryRun) {
+            outcome.Kind = TImportOutcome::Checked;
+            outcome.NotImported = import.NotImported();
+            return outcome;
+        }
+        import.Store(session);
         outcome.Kind = TImportOutcome::Imported;
         outcome.Stored = import.StoredCount();
         outcome.NotImported = import.NotImported();
@@ -766,10 +1271,16 @@ TImportOutcome RunStuImport(const TImportParams &params)
         } else {
             MsgHint(QStringLiteral("导入成功。共导入学生 ") + count + QStringLiteral(" 名."));
         }
+    } catch (const EImportRefused &e) {
+        outcome.Kind = TImportOutcome::Refused;
+        outcome.Message = e.Message();
+        MsgHint(e.Message());
     } catch (const EQuellaryError &e) {
         outcome.Kind = TImportOutcome::Failed;
-        outcome.Message = e.Message();
-        MsgHint(QStringLiteral("导入时发生异常。") + LineEnd + QStringLiteral("错误信息：") + e.Message());
+        outcome.Message = ErrorReason(e);
+        const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+        outcome.DatabaseFault = database && database->IsEnvironmental();
+        MsgHint(QStringLiteral("导入时发生异常。") + LineEnd + QStringLiteral("错误信息：") + outcome.Message);
     } catch (const std::exception &e) {
         outcome.Kind = TImportOutcome::Failed;
         outcome.Message = QString::fromLocal8Bit(e.what());

@@ -158,7 +158,7 @@ QString BoundText(const QVariant &bound)
 }
 
 // Runs the tests of one record and fills the row; false when the record adds no row.
-bool TestRecord(const QString &makerCode, const QString &record, TMachineRow &row)
+bool TestRecord(TDM &session, const QString &makerCode, const QString &record, TMachineRow &row)
 {
     auto fail = [&row](const QString &text) {
         row.Text = text;
@@ -181,11 +181,11 @@ bool TestRecord(const QString &makerCode, const QString &record, TMachineRow &ro
     }
 
     const std::optional<int> itemCode = ReadWholeNumber(fields.ItemCode);
-    const TDataSet student = OpenQuery(QStringLiteral("Select Stu_ID, Class_ID, Sex From Stu_Main Where StuNO = :Param0"),
+    const TDataSet student = session.Open(QStringLiteral("Select Stu_ID, Class_ID, Sex From Stu_Main Where StuNO = :Param0"),
                                        QVariantList{row.StuNo});
     if (student.IsEmpty()) {
         if (itemCode)
-            if (const TItemDef *item = FindItemDef(*itemCode))
+            if (const TItemDef *item = session.ItemDict.Find(*itemCode))
                 row.ObjectName = item->Value;
         return fail(MachineText::StudentNotFound);
     }
@@ -195,9 +195,9 @@ bool TestRecord(const QString &makerCode, const QString &record, TMachineRow &ro
 
     // Values reach only the students of the classes the user holds rights on, as every other
     // change of students does.
-    const TDataSet right = OpenQuery(
+    const TDataSet right = session.Open(
         QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Param0 and User_ID = :Param1 and StuYear = :Param2"),
-        QVariantList{row.StuID, DM->UserID, DM->CurYear});
+        QVariantList{row.StuID, session.UserID, session.CurYear});
     if (right.IsEmpty())
         return fail(MachineText::NoClassRight);
 
@@ -206,9 +206,9 @@ bool TestRecord(const QString &makerCode, const QString &record, TMachineRow &ro
     row.ObjectID = *itemCode;
 
     const bool needsSetting = *itemCode != icHeight && *itemCode != icWeight && *itemCode != icVitalCapacity;
-    if (needsSetting && !DM->HasObjectSetting(*itemCode, sex, gradeCode))
+    if (needsSetting && !session.HasObjectSetting(*itemCode, sex, gradeCode))
         return fail(MachineText::NoItemSetting);
-    const TItemDef *item = FindItemDef(*itemCode);
+    const TItemDef *item = session.ItemDict.Find(*itemCode);
     row.ObjectName = item ? item->Value : QString();
 
     double value = 0;
@@ -247,14 +247,14 @@ TMachineFields TStuMachineImport::Split(const QString &makerCode, const QByteArr
     return fields;
 }
 
-bool TStuMachineImport::Collect(const QString &makerCode, const QString &record, TMachineCollection &list)
+bool TStuMachineImport::Collect(TDM &session, const QString &makerCode, const QString &record, TMachineCollection &list)
 {
     if (record.isEmpty())
         return false;
     TMachineRow row;
     row.ResultStr = record;
     try {
-        if (!TestRecord(makerCode, record, row))
+        if (!TestRecord(session, makerCode, record, row))
             return false;
     } catch (const EDatabaseError &e) {
         row.Text = e.Reason();
@@ -282,12 +282,12 @@ int ResultCodeOfValue(int itemCode)
     return itemCode;
 }
 
-void SaveRow(TSQLDB &sql, const TMachineRow &row)
+void SaveRow(TDM &session, TSQLDB &sql, const TMachineRow &row)
 {
     const int stuID = row.StuID;
     const int itemCode = row.ObjectID.toInt();
     const double value = row.ObjectValue.toDouble();
-    const TItemDef *item = FindItemDef(itemCode);
+    const TItemDef *item = session.ItemDict.Find(itemCode);
     const int objectType = item ? item->ObjectType : 0;
 
     const TDataSet existing = sql.Open(QStringLiteral("Select Stu_ID From Stu_ObjectData Where Stu_ID = :StuID and Object_ID = :ObjectID"),
@@ -306,22 +306,26 @@ void SaveRow(TSQLDB &sql, const TMachineRow &row)
 }
 } // namespace
 
-bool TStuMachineImport::Save(const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure)
+bool TStuMachineImport::Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow, QString *failure,
+                             bool *databaseFault)
 {
     try {
-        TTransaction transaction(DM->ADOConn);
-        TSQLDB sql(&DM->ADOConn);
+        TTransaction transaction(session.ADOConn);
+        TSQLDB sql(&session.ADOConn);
         for (int index = 0; index < list.Count(); ++index) {
             if (showRow)
                 showRow(index);
             const TMachineRow &row = list.Row(index);
             if (row.Succeeded())
-                SaveRow(sql, row);
+                SaveRow(session, sql, row);
         }
         transaction.Commit();
     } catch (const std::exception &e) {
+        const auto *databaseError = dynamic_cast<const EDatabaseError *>(&e);
+        if (databaseFault)
+            *databaseFault = databaseError && databaseError->IsEnvironmental();
         if (failure) {
-            if (const auto *database = dynamic_cast<const EDatabaseError *>(&e))
+            if (const auto *database = databaseError)
                 *failure = database->Reason();
             else if (const auto *error = dynamic_cast<const EQuellaryError *>(&e))
                 *failure = error->Message();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class TDM;
+
 // The outcome texts of collect.
 namespace MachineText {
 inline const QString Success = QStringLiteral("采集成功");
@@ -88,13 +90,14 @@ public:
     // Tests one record and appends exactly one row to the list, or none for an empty record or a
     // zero timed value. Returns whether a row was added. Every failure, a database failure too,
     // is reported in the row; nothing is thrown.
-    static bool Collect(const QString &makerCode, const QString &record, TMachineCollection &list);
+    static bool Collect(TDM &session, const QString &makerCode, const QString &record, TMachineCollection &list);
 
     // Writes every successful row in one transaction on the data module's connection: a first
     // value is inserted; a second replaces the value, clears the item's result and sets the
     // student's total back to "not scored". Shows "数据保存成功。" or "数据保存失败。" and
     // returns whether it was saved; a failure leaves the database as it was. showRow is called
-    // with each row's index before it is written; failure, when given, receives the reason.
-    static bool Save(const TMachineCollection &list, const std::function<void(int)> &showRow = {},
-                     QString *failure = nullptr);
+    // with each row's index before it is written; failure, when given, receives the reason, and
+    // databaseFault whether the database was locked, full, read-only or unreadable.
+    static bool Save(TDM &session, const TMachineCollection &list, const std::function<void(int)> &showRow = {},
+                     QString *failure = nullptr, bool *databaseFault = nullptr);
 };

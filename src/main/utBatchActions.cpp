@@ -51,7 +51,8 @@ QString ReasonOf(const std::exception &error)
 
 void TellFailure(TDeleteOutcome &outcome, const QString &message, const std::exception &error)
 {
-    outcome = TDeleteOutcome{false, 0, outcome.BackupFile, ReasonOf(error)};
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    outcome = TDeleteOutcome{false, 0, outcome.BackupFile, ReasonOf(error), database && database->IsEnvironmental()};
     MsgHint(outcome.FailureMessage.isEmpty() ? message : message + QLatin1Char('\n') + outcome.FailureMessage);
 }
 

@@ -28,6 +28,7 @@ struct TDeleteOutcome {
     int Deleted = 0;          // students deleted
     QString BackupFile;       // the backup taken before the school was deleted, when one was written
     QString FailureMessage;   // what failed, when the deletion was rolled back
+    bool Environmental = false;   // the database was locked, full, read-only or unreadable
 };
 
 class TBatchActions {

@@ -5,8 +5,10 @@
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
+#include "core/utUserDialogs.h"
 #include "utStuPrintClass.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -173,32 +175,59 @@ QHash<QString, QString> TCardRun::FillCard(TDM &session, const TCardPage &card)
 
 void TCardRun::Render(TDM &session, QPagedPaintDevice &device, const QVector<TCardPage> &cards)
 {
+    TNullProgress progress;
+    Render(session, device, cards, progress);
+}
+
+bool TCardRun::Render(TDM &session, QPagedPaintDevice &device, const QVector<TCardPage> &cards, TProgress &progress)
+{
     const TPrintParams params = TPrintParams::Load(session);
     const auto layoutOf = [](bool landscape) {
         return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                            QMarginsF(CardMargin, CardMargin, CardMargin, CardMargin), QPageLayout::Millimeter);
     };
     if (cards.isEmpty())
-        return;
+        return true;
     device.setPageLayout(layoutOf(CardLayout(cards.first().Kind).Landscape));
     QPainter painter;
     if (!painter.begin(&device))
         throw EFileError(QStringLiteral("不能开始打印。"));
+    progress.Start(int(cards.size()));
     for (int i = 0; i < cards.size(); ++i) {
+        if (progress.Cancelled()) {
+            painter.end();
+            progress.Finish();
+            return false;
+        }
         const TCardLayout &layout = CardLayout(cards.at(i).Kind);
         if (i > 0) {
             device.setPageLayout(layoutOf(layout.Landscape));
             device.newPage();
         }
         DrawCardPage(painter, layout, FillCard(session, cards.at(i)), params);
+        progress.Step();
     }
     painter.end();
+    progress.Finish();
+    return true;
 }
 
 void TCardRun::WritePdf(TDM &session, const QString &path, const QVector<TCardPage> &cards)
 {
+    TNullProgress progress;
+    WritePdf(session, path, cards, progress);
+}
+
+void TCardRun::WritePdf(TDM &session, const QString &path, const QVector<TCardPage> &cards, TProgress &progress)
+{
+    bool complete = true;
     WritePdfJob(path, QStringLiteral("国家学生体质健康标准登记卡"), [&](QPagedPaintDevice &device) {
-        Render(session, device, cards);
+        complete = Render(session, device, cards, progress);
         return !cards.isEmpty();
     });
+    if (!complete) {
+        // A stopped job leaves no half file behind.
+        QFile::remove(path);
+        throw EFileError(QStringLiteral("打印已取消。"));
+    }
 }

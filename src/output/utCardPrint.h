@@ -11,6 +11,7 @@
 
 class QPagedPaintDevice;
 class TDM;
+class TProgress;
 
 inline const QString NoPrinterMessage = QStringLiteral("未找到打印机，请先安装打印机。");
 inline const QString NotScoredMessage = QStringLiteral("学生当前学年未评分，不能打印。");
@@ -43,6 +44,10 @@ public:
     // Draws the job onto the device: one page per card, each with its own orientation and
     // 10 mm margins. The device must not have a painter yet.
     static void Render(TDM &session, QPagedPaintDevice &device, const QVector<TCardPage> &cards);
+    // The same with progress, one step a card; stops between cards when the progress is
+    // cancelled. True when every card was drawn.
+    static bool Render(TDM &session, QPagedPaintDevice &device, const QVector<TCardPage> &cards, TProgress &progress);
     // The job as a PDF file (no printer needed). Throws EFileError when it cannot be written.
     static void WritePdf(TDM &session, const QString &path, const QVector<TCardPage> &cards);
+    static void WritePdf(TDM &session, const QString &path, const QVector<TCardPage> &cards, TProgress &progress);
 };

@@ -135,14 +135,8 @@ QPair<QString, QString> GraduationResult(TDM &session, int stuID)
 
 QString LevelTextOfScore(double score)
 {
-    const double whole = std::trunc(score);
-    if (whole >= 90)
-        return QStringLiteral("优秀");
-    if (whole >= 80)
-        return QStringLiteral("良好");
-    if (whole >= 60)
-        return QStringLiteral("及格");
-    return QStringLiteral("不及格");
+    // A whole level: 89.9 points are still 良好.
+    return LevelTextOf(std::trunc(score));
 }
 
 double RoundByKind(int kind, double x)

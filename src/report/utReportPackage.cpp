@@ -2,6 +2,7 @@
 
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utLeftovers.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
@@ -10,7 +11,6 @@
 #include "sheets/N16ExcelObj.h"
 #include "students/utStuInfoClass.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,9 +44,9 @@ TPackageFiles TPackageFiles::OfCode(const QString &folder, const QString &code)
     return files;
 }
 
-TPackageFiles TPackageFiles::OfSchool()
+TPackageFiles TPackageFiles::OfSchool(TDM &session)
 {
-    return OfCode(QDir(ProgramFolder()).filePath(QStringLiteral("Up")), DM->SchoolName());
+    return OfCode(QDir(ProgramFolder()).filePath(QStringLiteral("Up")), session.SchoolName());
 }
 
 QString TPackageFiles::ClassesFile() const { return QStringLiteral("class_") + Code + QStringLiteral(".xls"); }
@@ -73,35 +73,35 @@ void RemoveQuietly(const QString &path)
         QFile::remove(path);
 }
 
-int CountOf(const QString &sql)
+int CountOf(TDM &session, const QString &sql)
 {
-    const TDataSet rows = OpenQuery(sql);
+    const TDataSet rows = session.Open(sql);
     return rows.IsEmpty() ? 0 : rows.Value(0, 0).toInt();
 }
 } // namespace
 
-TPackageCheck CheckPackagePreconditions()
+TPackageCheck CheckPackagePreconditions(TDM &session)
 {
     // The package is encrypted with the secret; without one it would travel readable.
-    if (DM->PlatformSecret.isEmpty())
+    if (session.PlatformSecret.isEmpty())
         return {TPackageCheck::Refused, QStringLiteral("未设置平台密钥（quellary.ini 中 [Platform] 的 PlatformSecret），不能生成上报数据！")};
-    if (CountOf(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main ")) == 0)
+    if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main ")) == 0)
         return {TPackageCheck::Refused, QStringLiteral("没有学生信息，不能生成上报数据！")};
-    if (CountOf(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum = -1")) > 0)
+    if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum = -1")) > 0)
         return {TPackageCheck::Refused, QStringLiteral("有学生未评分，不能生成上报数据！")};
-    if (CountOf(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum <> -1")) == 0)
+    if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum <> -1")) == 0)
         return {TPackageCheck::Refused, QStringLiteral("没有成绩完整且已评分的学生信息。不能生成上报数据！")};
-    if (CountOf(QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir")) == 0)
+    if (CountOf(session, QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir")) == 0)
         return {TPackageCheck::Refused, QStringLiteral("测试环境信息未填写。不能生成上报数据！")};
-    const QString missing = MissingEnvirLines();
+    const QString missing = MissingEnvirLines(session);
     if (!missing.isEmpty())
         return {TPackageCheck::EnvirMissing, missing};
     return {};
 }
 
-bool PackagePreconditionsMet()
+bool PackagePreconditionsMet(TDM &session)
 {
-    const TPackageCheck check = CheckPackagePreconditions();
+    const TPackageCheck check = CheckPackagePreconditions(session);
     switch (check.Kind) {
     case TPackageCheck::Ok:
         return true;
@@ -117,13 +117,13 @@ bool PackagePreconditionsMet()
 
 // ---- Build ---------------------------------------------------------------------------------
 
-int PackageProgressTotal()
+int PackageProgressTotal(TDM &session)
 {
-    const int classes = OpenQuery(QStringLiteral("Select Count(*) As tmpCount From Sys_GroupDefine Where StuYear = :StuYear"),
-                                  TParams{{QStringLiteral("StuYear"), DM->CurYear}})
+    const int classes = session.Open(QStringLiteral("Select Count(*) As tmpCount From Sys_GroupDefine Where StuYear = :StuYear"),
+                                  TParams{{QStringLiteral("StuYear"), session.CurYear}})
                             .AsInteger(QStringLiteral("tmpCount"));
-    const int students = CountOf(QStringLiteral("Select Count(Stu_ID) As tmpCount From Stu_Main Where TotalNum <> -1 "));
-    const int records = CountOf(QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir"));
+    const int students = CountOf(session, QStringLiteral("Select Count(Stu_ID) As tmpCount From Stu_Main Where TotalNum <> -1 "));
+    const int records = CountOf(session, QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir"));
     const int parts = classes + 2 * students + records;
     return parts + parts / 5;
 }
@@ -181,12 +181,12 @@ void WriteRow(TExcelObj &excel, int row, const QVariantList &values)
         excel.SetCellValue(row, col, values.at(col - 1));
 }
 
-void WriteClasses(const QString &path, TProgress &progress)
+void WriteClasses(TDM &session, const QString &path, TProgress &progress)
 {
     TExcelObj excel(QStringLiteral("Sheet1"));
     WriteHeadings(excel, {QStringLiteral("年级编号"), QStringLiteral("班级编号"), QStringLiteral("班级名称")}, 3);
-    const TDataSet classes = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :StuYear"),
-                                       TParams{{QStringLiteral("StuYear"), DM->CurYear}});
+    const TDataSet classes = session.Open(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :StuYear"),
+                                       TParams{{QStringLiteral("StuYear"), session.CurYear}});
     for (int row = 0; row < classes.RecordCount(); ++row) {
         WriteRow(excel, row + 2, classes.Row(row));
         progress.Step();
@@ -195,14 +195,14 @@ void WriteClasses(const QString &path, TProgress &progress)
     excel.SaveAs(path, xlExcel8);
 }
 
-void WriteStudents(const QString &path, TProgress &progress)
+void WriteStudents(TDM &session, const QString &path, TProgress &progress)
 {
     TExcelObj excel(QStringLiteral("Sheet1"));
     WriteHeadings(excel, {QStringLiteral("班级编号"), QStringLiteral("班级名称"), QStringLiteral("学籍号"), QStringLiteral("民族代码"),
                           QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("出生日期"), QStringLiteral("学生来源"),
                           QStringLiteral("身份证号"), QStringLiteral("家庭住址")},
                   10);
-    const TDataSet students = OpenQuery(QStringLiteral("Select * From Stu_Main Where TotalNum <> -1"));
+    const TDataSet students = session.Open(QStringLiteral("Select * From Stu_Main Where TotalNum <> -1"));
     FormatData(excel, students.RecordCount(), 10, 7);
     for (int row = 0; row < students.RecordCount(); ++row) {
         auto field = [&](const char *name) { return students.Value(row, QString::fromLatin1(name)); };
@@ -229,7 +229,7 @@ const QHash<int, TResultColumn> &ResultColumns()
     return columns;
 }
 
-void WriteResults(const QString &path, TProgress &progress)
+void WriteResults(TDM &session, const QString &path, TProgress &progress)
 {
     TExcelObj excel(QStringLiteral("Sheet1"));
     WriteHeadings(excel, {QStringLiteral("年级编号"), QStringLiteral("班级编号"), QStringLiteral("班级名称"), QStringLiteral("学籍号"),
@@ -239,10 +239,10 @@ void WriteResults(const QString &path, TProgress &progress)
                           QStringLiteral("一分钟仰卧起坐"), QStringLiteral("50米×8往返跑"), QStringLiteral("立定跳远"),
                           QStringLiteral("1000米跑"), QStringLiteral("800米跑")},
                   9);
-    const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+    const TDataSet ids = session.Open(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
     FormatData(excel, ids.RecordCount(), 23, 8);
     for (int row = 0; row < ids.RecordCount(); ++row) {
-        const TStuInfo student(ids.Value(row, 0).toInt());
+        const TStuInfo student(session, ids.Value(row, 0).toInt());
         const int sheetRow = row + 2;
         WriteRow(excel, sheetRow,
                  {student.Class_ID, student.GroupNo, student.GroupName, student.StuNo, student.Nation_ID, student.StuName,
@@ -259,15 +259,15 @@ void WriteResults(const QString &path, TProgress &progress)
     excel.SaveAs(path, xlExcel8);
 }
 
-void WriteEnvironment(const QString &path, TProgress &progress)
+void WriteEnvironment(TDM &session, const QString &path, TProgress &progress)
 {
     TExcelObj excel(QStringLiteral("Sheet1"));
     WriteHeadings(excel, {QStringLiteral("年级"), QStringLiteral("班级班号"), QStringLiteral("班级名称"), QStringLiteral("项目名称"),
                           QStringLiteral("测试老师"), QStringLiteral("测试时间"), QStringLiteral("测试地点"), QStringLiteral("测试器材"),
                           QStringLiteral("测试方式(手工/仪器)")},
                   9);
-    const TDataSet records = OpenQuery(QStringLiteral("Select * from Obj_Envir where StuYear = :StuYear Order by Class_ID, GroupNo, ObjectName "),
-                                       TParams{{QStringLiteral("StuYear"), DM->CurYear}});
+    const TDataSet records = session.Open(QStringLiteral("Select * from Obj_Envir where StuYear = :StuYear Order by Class_ID, GroupNo, ObjectName "),
+                                       TParams{{QStringLiteral("StuYear"), session.CurYear}});
     FormatData(excel, records.RecordCount(), 9, 6);
     for (int row = 0; row < records.RecordCount(); ++row) {
         auto field = [&](const char *name) { return records.Value(row, QString::fromLatin1(name)); };
@@ -294,31 +294,33 @@ QString PackageMinuteSecond(double seconds)
     return QString::number(whole / 60) + QLatin1Char('\'') + TwoDigits(int(whole % 60)) + QLatin1Char('"');
 }
 
-void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress)
+void WriteReportWorkbooks(TDM &session, const TPackageFiles &files, TProgress &progress)
 {
-    WriteClasses(files.Folder + files.ClassesFile(), progress);
-    WriteStudents(files.Folder + files.StudentsFile(), progress);
-    WriteResults(files.Folder + files.ResultsFile(), progress);
-    WriteEnvironment(files.Folder + files.EnvironmentFile(), progress);
+    WriteClasses(session, files.Folder + files.ClassesFile(), progress);
+    WriteStudents(session, files.Folder + files.StudentsFile(), progress);
+    WriteResults(session, files.Folder + files.ResultsFile(), progress);
+    WriteEnvironment(session, files.Folder + files.EnvironmentFile(), progress);
     WriteChosenItems(files.Folder + files.ChosenItemsFile());
-    StepBy(progress, PackageProgressTotal() / 10);
+    StepBy(progress, PackageProgressTotal(session) / 10);
 }
 
-void BuildReportPackage(const TPackageFiles &files, TProgress &progress)
+void BuildReportPackage(TDM &session, const TPackageFiles &files, TProgress &progress)
 {
     if (!QDir().mkpath(files.Folder))
         throw EFileError(QStringLiteral("无法创建文件夹 %1。").arg(QDir::toNativeSeparators(files.Folder)));
-    const int total = PackageProgressTotal();
+    const int total = PackageProgressTotal(session);
     progress.Start(total);
     // The workbooks hold the students' identity numbers and addresses unencrypted: they never
-    // stay behind, whether the archive was made or not.
+    // stay behind, whether the archive was made or not; those of a build that was killed go now.
     const auto removeWorkbooks = [&files] {
         for (const QString &workbook : files.Workbooks())
             RemoveQuietly(workbook);
     };
+    removeWorkbooks();
+    RemoveLeftoverTemporaries(files.Folder, QStringLiteral("*.zip"));
     try {
-        WriteReportWorkbooks(files, progress);
-        ArchivePackage(files.Workbooks(), files.PackagePath(), DM->PlatformSecret);
+        WriteReportWorkbooks(session, files, progress);
+        ArchivePackage(files.Workbooks(), files.PackagePath(), session.PlatformSecret);
     } catch (...) {
         removeWorkbooks();
         throw;
@@ -375,7 +377,7 @@ void WritePackageArchive(const QStringList &files, const QString &packagePath, c
     }
 
     const QString target = QFileInfo(packagePath).absoluteFilePath();
-    const QString temporary = target + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    const QString temporary = TemporaryNameBeside(target);
     RemoveQuietly(temporary);
 
     QProcess archiver;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class TDM;
+
 // The folder and file names of a school's package.
 struct TPackageFiles {
     QString Folder;   // the program's folder + "Up/"
@@ -13,7 +15,7 @@ struct TPackageFiles {
     // Names for the school code of the open database (XName of Info). Throws EFileError when
     // the code cannot be part of a file name (empty, a path separator, "..", a character that
     // file systems refuse): the package must land in the folder and nowhere else.
-    static TPackageFiles OfSchool();
+    static TPackageFiles OfSchool(TDM &session);
     static TPackageFiles OfCode(const QString &folder, const QString &code);
 
     QString ClassesFile() const;
@@ -40,23 +42,23 @@ struct TPackageCheck {
 
 // The preconditions in order: the platform secret is set, there are students, none unscored,
 // some scored, environment records exist and are complete.
-TPackageCheck CheckPackagePreconditions();
+TPackageCheck CheckPackagePreconditions(TDM &session);
 
 // Shows the failing precondition as the package window does (information box, or the error
 // list for missing environment records); true when the build may go on.
-bool PackagePreconditionsMet();
+bool PackagePreconditionsMet(TDM &session);
 
 class TProgress;
 
 // The parts of the build's progress bar: N + the whole part of N × 0.2, N being the classes of
 // the current year, twice the scored students and every environment record.
-int PackageProgressTotal();
+int PackageProgressTotal(TDM &session);
 
 // Writes the five workbooks of the package into its folder (Excel 97-2003, sheet "Sheet1",
 // headings in row 1, one record a row from row 2 in the order of its query, data cells as text,
 // dates as yyyy/mm/dd), advancing the progress by one part per data row and the chosen-items
 // file by a tenth of the total. Throws EFileError when a workbook cannot be written.
-void WriteReportWorkbooks(const TPackageFiles &files, TProgress &progress);
+void WriteReportWorkbooks(TDM &session, const TPackageFiles &files, TProgress &progress);
 
 // A timed run's seconds as the results workbook writes them: whole minutes, "'", the seconds
 // as two digits, the ASCII double quote (205 gives 3'25").
@@ -65,7 +67,7 @@ QString PackageMinuteSecond(double seconds);
 // The build once the preconditions are met: the folder made, the five workbooks written, the
 // archive (password PlatformSecret), the workbooks deleted. Throws on failure; an earlier
 // package then stays as it was.
-void BuildReportPackage(const TPackageFiles &files, TProgress &progress);
+void BuildReportPackage(TDM &session, const TPackageFiles &files, TProgress &progress);
 
 // Writes the files (all in one folder) into a 7z archive at packagePath: each under its bare
 // name, compression level 5, method Deflate64, encrypted with the password. The password goes

@@ -45,11 +45,30 @@ QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString
     return url;
 }
 
-QUrl WebsiteLoginUrl()
+QStringList MissingPlatformSettings(const QString &server, const QString &secret, const QString &key)
 {
-    if (DM->PlatformSecret.isEmpty() || DM->TokenKey.isEmpty())
+    QStringList missing;
+    if (secret.isEmpty())
+        missing.append(QStringLiteral("平台密钥（PlatformSecret）"));
+    if (key.isEmpty())
+        missing.append(QStringLiteral("令牌密钥（TokenKey）"));
+    if (server.trimmed().isEmpty())
+        missing.append(QStringLiteral("服务器地址（Server）"));
+    return missing;
+}
+
+QString MissingPlatformSettingsText(const QStringList &missing)
+{
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("quellary.ini 的 [Platform] 中未设置：") + missing.join(QStringLiteral("、")) + QStringLiteral("。");
+}
+
+QUrl WebsiteLoginUrl(TDM &session)
+{
+    if (session.PlatformSecret.isEmpty() || session.TokenKey.isEmpty())
         throw EConvertError(QStringLiteral("未设置平台密钥或令牌密钥（quellary.ini 中 [Platform] 的 PlatformSecret、TokenKey）。"));
-    return WebsiteLoginUrl(DM->PlatformServer, DM->PlatformSecret, DM->TokenKey);
+    return WebsiteLoginUrl(session.PlatformServer, session.PlatformSecret, session.TokenKey);
 }
 
 void SetUpLoadLibraryFile(const QString &file)
@@ -62,8 +81,12 @@ QStringList UpLoadLibraryCandidates()
     if (!LibraryOverride().isEmpty())
         return {LibraryOverride()};
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates.append(QDir(QCoreApplication::applicationDirPath()).filePath(LibraryName));
+    if (QCoreApplication::instance()) {
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        candidates.append(programFolder.filePath(LibraryName));
+        // An installed program's library: <prefix>/lib/quellary beside <prefix>/bin.
+        candidates.append(programFolder.filePath(QStringLiteral("../lib/quellary/") + LibraryName));
+    }
     candidates.append(LibraryName);
     return candidates;
 }
@@ -105,15 +128,18 @@ TUpLoadAnswer CallUpLoadLibrary(const QString &packagePath, const QString &schoo
     return result;
 }
 
-TUpLoadOutcome RunUpLoad()
+TUpLoadOutcome RunUpLoad(TDM &session)
 {
     TUpLoadOutcome outcome;
     try {
-        if (DM->PlatformSecret.isEmpty() || DM->TokenKey.isEmpty())
-            throw EConvertError(QStringLiteral("数据上传结果：失败，未设置平台密钥或令牌密钥（quellary.ini 中 [Platform] 的 PlatformSecret、TokenKey）。"));
-        const TPackageFiles files = TPackageFiles::OfSchool();
-        const QString token = UpLoadToken(DM->PlatformSecret, files.Code, DM->TokenKey);
-        const TUpLoadAnswer answer = CallUpLoadLibrary(files.PackagePath(), files.Code, token, DM->PlatformServer);
+        // Every missing setting named at once, before anything is loaded or sent.
+        const QString missing =
+            MissingPlatformSettingsText(MissingPlatformSettings(session.PlatformServer, session.PlatformSecret, session.TokenKey));
+        if (!missing.isEmpty())
+            throw EConvertError(QStringLiteral("数据上传结果：失败，") + missing);
+        const TPackageFiles files = TPackageFiles::OfSchool(session);
+        const QString token = UpLoadToken(session.PlatformSecret, files.Code, session.TokenKey);
+        const TUpLoadAnswer answer = CallUpLoadLibrary(files.PackagePath(), files.Code, token, session.PlatformServer);
         if (answer.IsNull) {
             outcome.Lines.append(QStringLiteral("数据上传结果：失败，返回结果为空!"));
             return outcome;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class TDM;
+
 // What the library answered: null, or a status (1: accepted) with the platform's messages.
 struct TUpLoadAnswer {
     bool IsNull = true;
@@ -20,9 +22,15 @@ QString WebsiteToken(const QString &secret, const QString &key);
 // "http://" + server + "/KALDOR2/login/loginAction!toEnKey.action?vertify=" + the website token;
 // a server written with "https://" keeps it. Empty when no usable server address is set.
 QUrl WebsiteLoginUrl(const QString &server, const QString &secret, const QString &key);
-// The same for the session's settings (DM). Throws EConvertError when the secret or the key is
+// The same for the session's settings (TDM). Throws EConvertError when the secret or the key is
 // not set or the secret cannot be enciphered.
-QUrl WebsiteLoginUrl();
+QUrl WebsiteLoginUrl(TDM &session);
+
+// The platform settings of quellary.ini that are not set, named for the user ("平台密钥
+// （PlatformSecret）", "令牌密钥（TokenKey）", "服务器地址（Server）"), in that order.
+QStringList MissingPlatformSettings(const QString &server, const QString &secret, const QString &key);
+// The message that names all of them at once; empty when none is missing.
+QString MissingPlatformSettingsText(const QStringList &missing);
 
 // The library loaded at each upload: "FileUpLoad" from the program's own folder, else from the
 // system's library search path. Tests name another file; an empty text restores the default.
@@ -44,4 +52,4 @@ struct TUpLoadOutcome {
 // session's secret and key, the library call, and the lines of the result area (the platform's
 // messages, the null answer's line, or the failure's reason). Shows "上报成功！" when the
 // platform accepted the package.
-TUpLoadOutcome RunUpLoad();
+TUpLoadOutcome RunUpLoad(TDM &session);

@@ -43,20 +43,20 @@ int WholeNumber(const TSheetData &sheet, int sheetNo, int row, int col, bool quo
 
 } // namespace
 
-int ImportAddNumTable(const QString &fileName)
+int ImportAddNumTable(TDM &session, const QString &fileName)
 {
     const QVector<TSheetData> sheets = TExcelReader::Read(fileName, 3);
     if (sheets.size() < 3)
         throw EFileError(QStringLiteral("加分表文件应有3个工作表，此文件只有%1个。").arg(sheets.size()));
-    TTransaction transaction(DM->ADOConn);
-    ExecSQL(QStringLiteral("Delete From Sys_ADDNum"));
+    TTransaction transaction(session.ADOConn);
+    session.Exec(QStringLiteral("Delete From Sys_ADDNum"));
     int rows = 0;
     for (const TBonusBlock &b : Blocks) {
         const TSheetData &sheet = sheets.at(b.Sheet - 1);
         for (int r = b.FirstRow; r <= b.LastRow; ++r) {
             const int addNum = WholeNumber(sheet, b.Sheet, r, 1, false);
             for (int c = b.FirstCol; c <= b.LastCol; ++c) {
-                ExecSQL(QStringLiteral("Insert Into Sys_ADDNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(:Object_ID, :Class_ID, :Sex, :AddValue, :AddNum)"),
+                session.Exec(QStringLiteral("Insert Into Sys_ADDNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(:Object_ID, :Class_ID, :Sex, :AddValue, :AddNum)"),
                         TParams{{QStringLiteral("Object_ID"), b.ObjectID},
                                 {QStringLiteral("Class_ID"), WholeNumber(sheet, b.Sheet, b.HeaderRow, c, false)},
                                 {QStringLiteral("Sex"), b.Sex},

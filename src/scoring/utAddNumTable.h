@@ -5,7 +5,9 @@
 
 #include <QString>
 
+class TDM;
+
 // Replaces the whole table in one transaction and returns the number of rows written. Throws
 // EFileError for an unreadable workbook and EConvertError (naming sheet, row and column) for a
 // cell that holds no number; the table is then left as it was.
-int ImportAddNumTable(const QString &fileName);
+int ImportAddNumTable(TDM &session, const QString &fileName);

@@ -5,7 +5,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
-#include "utScoreTables.h"
+#include "core/utScoreTables.h"
 
 #include <cmath>
 #include <utility>

@@ -1,7 +1,6 @@
 #include "N16ExcelObj.h"
 
 #include "core/utErrors.h"
-#include "utBiff8Writer.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -373,18 +372,3 @@ QVariant TExcelObj::StoredValue(int row, int col) const
     return text;
 }
 
-void TExcelObj::SaveTo(QIODevice *device) const
-{
-    const QByteArray file = TBiff8Writer::Workbook(*this);
-    if (device->write(file) != file.size())
-        throw EFileError(QStringLiteral("写入Excel文件失败：%1").arg(device->errorString()));
-}
-
-void TExcelObj::SaveAs(const QString &path, int fileFormat) const
-{
-    Q_UNUSED(fileFormat)
-    const QByteArray file = TBiff8Writer::Workbook(*this);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        throw EFileError(QStringLiteral("无法写入Excel文件“%1”：%2").arg(path, out.errorString()));
-}

@@ -3,6 +3,8 @@
 #include "N16ExcelObj.h"
 #include "core/utErrors.h"
 
+#include <QIODevice>
+#include <QSaveFile>
 #include <QDate>
 #include <QHash>
 #include <QtEndian>
@@ -514,4 +516,22 @@ QByteArray TBiff8Writer::CompoundFile(const QByteArray &streamData, const QStrin
     file.append(fat.Data());
     file.append(difat.Data());
     return file;
+}
+
+// Saving a sheet model is writing it as a workbook.
+
+void TExcelObj::SaveTo(QIODevice *device) const
+{
+    const QByteArray file = TBiff8Writer::Workbook(*this);
+    if (device->write(file) != file.size())
+        throw EFileError(QStringLiteral("写入Excel文件失败：%1").arg(device->errorString()));
+}
+
+void TExcelObj::SaveAs(const QString &path, int fileFormat) const
+{
+    Q_UNUSED(fileFormat)
+    const QByteArray file = TBiff8Writer::Workbook(*this);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
+        throw EFileError(QStringLiteral("无法写入Excel文件“%1”：%2").arg(path, out.errorString()));
 }

@@ -4,7 +4,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 int TStuClassChange::GradesBetween(TDM &session, int low, int high)
 {
@@ -27,7 +27,7 @@ void TStuClassChange::ResetToGrade(TDM &session, int stuID, int grade, const QSt
     db.RunSQL(QStringLiteral("Delete From Stu_ObjectData where STU_ID = :Param0"), {stuID});
     db.RunSQL(QStringLiteral("Delete From Stu_ResultData where STU_ID = :Param0"), {stuID});
     session.RefreshObjInfoList();
-    for (const TValueRowDef &row : ValueRowsOfGrade(grade, sex))
+    for (const TValueRowDef &row : ValueRowsOfGrade(session, grade, sex))
         db.RunSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
                   {stuID, row.Object_ID, QVariant(), row.ObjectType});
 }
@@ -67,10 +67,21 @@ void TStuClassChange::ChangeStudentClass(TDM &session, int stuID, int targetGrad
 void TStuClassChange::Run(TDM &session, const QVector<int> &stuIDs, int targetGrade, const QString &groupName)
 {
     TTransaction transaction(session.ADOConn);
-    const QString groupNo = ClassNoOf(targetGrade, groupName);
+    const QString groupNo = ClassNoOf(session, targetGrade, groupName);
     for (int id : stuIDs) {
         ChangeStudentClass(session, id, targetGrade, groupName, groupNo, false);
         ChangeStudentClass(session, id, targetGrade, groupName, groupNo, true);
     }
     transaction.Commit();
+}
+
+int TStuClassChange::MovingDown(TDM &session, const QVector<int> &stuIDs, int targetGrade)
+{
+    int count = 0;
+    for (int id : stuIDs) {
+        const TDataSet grade = session.Open(QStringLiteral("Select Class_ID From Stu_Main Where STU_ID = :Param0"), QVariantList{id});
+        if (!grade.IsEmpty() && grade.Value(0, 0).toInt() > targetGrade)
+            ++count;
+    }
+    return count;
 }

@@ -24,6 +24,10 @@ public:
     // database's errors (nothing then changed).
     static void Run(TDM &session, const QVector<int> &stuIDs, int targetGrade, const QString &groupName);
 
+    // How many of the students would move down (a grade below their present one): each of them
+    // loses the history of the years ahead.
+    static int MovingDown(TDM &session, const QVector<int> &stuIDs, int targetGrade);
+
     // How many grade codes lie in [low, high) in the grade dictionary.
     static int GradesBetween(TDM &session, int low, int high);
 };

@@ -1,5 +1,6 @@
 #include "utStuIdentity.h"
 
+#include "core/utDM.h"
 #include "core/utClock.h"
 #include "core/utErrors.h"
 #include "core/utPubClass.h"
@@ -104,9 +105,9 @@ QChar TStuIdentity::IDCardCheckChar(const QString &idCard)
     return QLatin1Char(checkChars[sum % 11]);
 }
 
-bool TStuIdentity::IDCardIsFree(const QString &stuNo, const QString &idCard)
+bool TStuIdentity::IDCardIsFree(TDM &session, const QString &stuNo, const QString &idCard)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select A.StuNo, A.StuName From Stu_Main A Where A.IDCardNo = :IDCardNo"),
+    const TDataSet rows = session.Open(QStringLiteral("Select A.StuNo, A.StuName From Stu_Main A Where A.IDCardNo = :IDCardNo"),
                                     TParams{{QStringLiteral("IDCardNo"), idCard}});
     return rows.IsEmpty() || rows.Value(0, QStringLiteral("StuNo")).toString() == stuNo;
 }
@@ -280,21 +281,21 @@ TStuField TStuIdentity::FieldOf(TIdentityFault fault)
     }
 }
 
-std::optional<TRuleFailure> TStuIdentity::FirstFailure(const TStudentFields &fields, const TIdentityContext &context)
+std::optional<TRuleFailure> TStuIdentity::FirstFailure(TDM &session, const TStudentFields &fields, const TIdentityContext &context)
 {
-    const QVector<TRuleFailure> failures = Check(fields, context, TRuleSet::Editor, true);
+    const QVector<TRuleFailure> failures = Check(session, fields, context, TRuleSet::Editor, true);
     if (failures.isEmpty())
         return std::nullopt;
     return failures.first();
 }
 
-QVector<TRuleFailure> TStuIdentity::AllFailures(const TStudentFields &fields, const TIdentityContext &context,
+QVector<TRuleFailure> TStuIdentity::AllFailures(TDM &session, const TStudentFields &fields, const TIdentityContext &context,
                                                 TRuleSet ruleSet)
 {
-    return Check(fields, context, ruleSet, false);
+    return Check(session, fields, context, ruleSet, false);
 }
 
-QVector<TRuleFailure> TStuIdentity::Check(const TStudentFields &fields, const TIdentityContext &context,
+QVector<TRuleFailure> TStuIdentity::Check(TDM &session, const TStudentFields &fields, const TIdentityContext &context,
                                           TRuleSet ruleSet, bool stopAtFirst)
 {
     QVector<TRuleFailure> failures;
@@ -338,10 +339,10 @@ QVector<TRuleFailure> TStuIdentity::Check(const TStudentFields &fields, const TI
             sql += QStringLiteral(" and Stu_ID <> :Stu_ID ");
             params.append({QStringLiteral("Stu_ID"), context.EditingStuID});
         }
-        if (!OpenQuery(sql, params).IsEmpty() && fail(fkStuNoTaken))
+        if (!session.Open(sql, params).IsEmpty() && fail(fkStuNoTaken))
             return failures;
         // 7. A new number must not belong to a history student unless taken over from there.
-        if (isNew && !context.FromHistory && TStuPub::InHistoryByNo(stuNo) && fail(fkStuNoInHistory))
+        if (isNew && !context.FromHistory && TStuPub::InHistoryByNo(session, stuNo) && fail(fkStuNoInHistory))
             return failures;
     }
     // 8. Nation.
@@ -363,7 +364,7 @@ QVector<TRuleFailure> TStuIdentity::Check(const TStudentFields &fields, const TI
             context.CurrentYear
                 ? QStringLiteral("Select GroupNo From Stu_Main Where Class_ID = :Class_ID and GroupName = :GroupName Group by GroupNo ")
                 : QStringLiteral("Select GroupNo From His_Year Where Class_ID = :Class_ID and GroupName = :GroupName Group by GroupNo ");
-        const TDataSet used = OpenQuery(sql, TParams{{QStringLiteral("Class_ID"), fields.Class_ID},
+        const TDataSet used = session.Open(sql, TParams{{QStringLiteral("Class_ID"), fields.Class_ID},
                                                      {QStringLiteral("GroupName"), className}});
         bool found = used.IsEmpty();
         for (int row = 0; row < used.RecordCount() && !found; ++row)
@@ -386,7 +387,7 @@ QVector<TRuleFailure> TStuIdentity::Check(const TStudentFields &fields, const TI
             if (fail(fault))
                 return failures;
         if ((editor ? cardFaults.isEmpty() : !fields.IDCardNo.trimmed().isEmpty()) &&
-            !IDCardIsFree(stuNo, fields.IDCardNo.trimmed()) && fail(fkIDCardTaken))
+            !IDCardIsFree(session, stuNo, fields.IDCardNo.trimmed()) && fail(fkIDCardTaken))
             return failures;
     }
     // 15. Address.

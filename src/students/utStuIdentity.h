@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class TDM;
+
 // What the student editor holds when the user saves; also what the save writes.
 struct TStudentFields {
     int Class_ID = 0;      // grade code; 0 when no grade is chosen
@@ -108,7 +110,7 @@ public:
 
     // No current-year student has the identity card, or the first one that has it carries the
     // student number.
-    static bool IDCardIsFree(const QString &stuNo, const QString &idCard);
+    static bool IDCardIsFree(TDM &session, const QString &stuNo, const QString &idCard);
 
     // The birth year is before this year and within ten years of the grade's nominal age.
     static bool BirthYearPlausible(const QDate &birthday, int gradeCode);
@@ -125,9 +127,9 @@ public:
     static QDate DateOfDigits(const QString &yyyymmdd);
 
     // The editor's rules in order; the first failure, none when every rule passes.
-    static std::optional<TRuleFailure> FirstFailure(const TStudentFields &fields, const TIdentityContext &context);
+    static std::optional<TRuleFailure> FirstFailure(TDM &session, const TStudentFields &fields, const TIdentityContext &context);
     // Every failure of every rule the rule set applies, in rule order.
-    static QVector<TRuleFailure> AllFailures(const TStudentFields &fields, const TIdentityContext &context,
+    static QVector<TRuleFailure> AllFailures(TDM &session, const TStudentFields &fields, const TIdentityContext &context,
                                              TRuleSet ruleSet);
 
     // Failures of the student-number format rules for a grade (every one, in order).
@@ -142,6 +144,6 @@ public:
     static TStuField FieldOf(TIdentityFault fault);
 
 private:
-    static QVector<TRuleFailure> Check(const TStudentFields &fields, const TIdentityContext &context,
+    static QVector<TRuleFailure> Check(TDM &session, const TStudentFields &fields, const TIdentityContext &context,
                                        TRuleSet ruleSet, bool stopAtFirst);
 };

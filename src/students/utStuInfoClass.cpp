@@ -25,11 +25,6 @@ QDate DateOf(const QVariant &v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-double NumberOf(const TDataSet &rows, const QString &name)
-{
-    return rows.FieldByName(name).isNull() ? 0 : rows.AsFloat(name);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -40,45 +35,75 @@ TStuInfo::TStuInfo(TDM &session, int stuID) : Stu_ID(stuID), FSession(session)
     Load();
 }
 
-TStuInfo::TStuInfo(int stuID) : TStuInfo(*DM, stuID) {}
+
+namespace {
+
+// The columns of a student's row, in the order both statements of TStuInfo::Load list them.
+enum TStudentColumn {
+    scStuID, scStuName, scClassID, scGroupNo, scGroupName, scSex, scBirthday, scNationID, scStuNo, scAddress,
+    scAreaCode, scIDCardNo, scAddNum, scTotalNum, scTotalText, scTotalCode, scClassName, scNation
+};
+
+// A column read as TDataSet's AsString, AsInteger and AsFloat read it (null: 0).
+QString TextOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+}
+
+int IntegerOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString().trimmed().toInt() : v.toInt();
+}
+
+double NumberOf(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    return v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
+}
+
+} // namespace
 
 void TStuInfo::Load()
 {
     TSQLDB db(&FSession.ADOConn);
     // Outer joins: a grade or ethnic group missing from its dictionary leaves its name empty but
-    // never loses the student.
-    const TDataSet row = FSession.IsCurrentYear()
+    // never loses the student. Both statements list the columns of TStudentColumn, read by
+    // position (a student is read once per student of every run).
+    const TDataSet rows = FSession.IsCurrentYear()
         ? db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, a.Class_ID, a.GroupNo, a.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
                                  "a.Address, a.AreaCode, a.IDCardNo, a.AddNum, a.TotalNum, a.TotalText, a.TotalCode, b.Value, c.Nation "
                                  "From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
                                  "left join Sys_Nation c on a.Nation_ID = c.Nation_ID Where a.STU_ID = :STUID "),
                   TParams{{QStringLiteral("STUID"), Stu_ID}})
-        : db.Open(QStringLiteral("Select a.*, y.Class_ID, y.StuYear, y.GroupName, y.GroupNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, "
-                                 "b.Value, c.Nation From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
+        : db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, y.Class_ID, y.GroupNo, y.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
+                                 "a.Address, a.AreaCode, a.IDCardNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, b.Value, c.Nation "
+                                 "From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
                                  "left join Code01Dict b on y.Class_ID = b.Code left join Sys_Nation c on a.Nation_ID = c.Nation_ID "
                                  "Where a.STU_ID = :STUID and y.StuYear = :StuYear "),
                   TParams{{QStringLiteral("STUID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
-    if (row.IsEmpty())
+    if (rows.IsEmpty())
         return;
     FFound = true;
-    Class_ID = row.AsInteger(QStringLiteral("Class_ID"));
-    ClassName = row.AsString(QStringLiteral("Value"));
-    StuNo = row.AsString(QStringLiteral("STUNO"));
-    StuName = row.AsString(QStringLiteral("STUNAME"));
-    Sex = row.AsString(QStringLiteral("Sex"));
+    const QVariantList &row = rows.Row(0);
+    Class_ID = IntegerOf(row.at(scClassID));
+    ClassName = TextOf(row.at(scClassName));
+    StuNo = TextOf(row.at(scStuNo));
+    StuName = TextOf(row.at(scStuName));
+    Sex = TextOf(row.at(scSex));
     SexCode = SexCodeOf(Sex).toInt();
-    Birthday = DateOf(row.FieldByName(QStringLiteral("Birthday")));
-    GroupNo = row.AsString(QStringLiteral("GroupNo"));
-    GroupName = row.AsString(QStringLiteral("GroupName"));
-    Nation_ID = row.AsInteger(QStringLiteral("Nation_ID"));
-    Nation = row.AsString(QStringLiteral("Nation"));
-    Address = row.AsString(QStringLiteral("Address"));
-    Areacode = row.AsString(QStringLiteral("Areacode"));
-    AddNum = NumberOf(row, QStringLiteral("AddNum"));
-    TotalNum = NumberOf(row, QStringLiteral("TotalNum"));
-    TotalText = row.AsString(QStringLiteral("TotalText"));
-    IDCardNo = row.AsString(QStringLiteral("IDCardNo"));
-    TotalCode = row.AsString(QStringLiteral("TotalCode"));
+    Birthday = DateOf(row.at(scBirthday));
+    GroupNo = TextOf(row.at(scGroupNo));
+    GroupName = TextOf(row.at(scGroupName));
+    Nation_ID = IntegerOf(row.at(scNationID));
+    Nation = TextOf(row.at(scNation));
+    Address = TextOf(row.at(scAddress));
+    Areacode = TextOf(row.at(scAreaCode));
+    AddNum = NumberOf(row.at(scAddNum));
+    TotalNum = NumberOf(row.at(scTotalNum));
+    TotalText = TextOf(row.at(scTotalText));
+    IDCardNo = TextOf(row.at(scIDCardNo));
+    TotalCode = TextOf(row.at(scTotalCode));
     LoadValues();
 }
 
@@ -121,13 +146,14 @@ void TStuInfo::LoadValues()
     const TItemDefs items = FSession.ItemDict.All();
     for (int row = 0; row < values.RecordCount(); ++row) {
         // Values of items the dictionary does not know are not the student's test values.
-        const auto it = items.constFind(values.Value(row, 0).toInt());
+        // Integers come as long long: read as such, without a conversion.
+        const auto it = items.constFind(int(values.Value(row, 0).toLongLong()));
         if (it == items.constEnd())
             continue;
         const TItemDef *item = &it.value();
         TObjectRec rec;
         rec.Object_ID = item->Code;
-        rec.ObjectType = values.Value(row, 2).toInt();
+        rec.ObjectType = int(values.Value(row, 2).toLongLong());
         rec.Field = item->Field;
         if (const std::optional<double> x = StoredNumber(values.Value(row, 1))) {
             if (std::isnan(*x))
@@ -309,9 +335,9 @@ void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &
 // ---------------------------------------------------------------------------------------------
 // Saving a student from the editor
 
-QVariant StoredObjectValue(int objectID, const QVariant &value)
+QVariant StoredObjectValue(TDM &session, int objectID, const QVariant &value)
 {
-    return StoredObjectValue(DM->ItemDict.All(), objectID, value);
+    return StoredObjectValue(session.ItemDict.All(), objectID, value);
 }
 
 QVariant StoredObjectValue(const TItemDefs &items, int objectID, const QVariant &value)
@@ -335,79 +361,79 @@ struct TStudentRow {
     QDate Birthday;
     int Nation_ID = 0;
 
-    explicit TStudentRow(const TStudentFields &f)
+    TStudentRow(TDM &session, const TStudentFields &f)
         : Name(f.StuName.trimmed()), GroupNo(f.GroupNo.trimmed()), GroupName(f.GroupName.trimmed()), Sex(f.Sex),
           StuNo(f.StuNo.trimmed()), Address(f.Address.trimmed()), Areacode(f.Areacode.trimmed()),
           IDCardNo(f.IDCardNo.trimmed()), Class_ID(f.Class_ID), Birthday(f.Birthday),
-          Nation_ID(GetNationID(f.Nation))
+          Nation_ID(GetNationID(session, f.Nation))
     {
     }
 
     QVariant BirthdayValue() const { return Birthday.isValid() ? QVariant(Birthday) : QVariant(); }
 };
 
-void InsertValueRows(int stuID, const QVector<TValueEntry> &values)
+void InsertValueRows(TDM &session, int stuID, const QVector<TValueEntry> &values)
 {
-    const bool current = DM->IsCurrentYear();
-    const TItemDefs items = DM->ItemDict.All();
+    const bool current = session.IsCurrentYear();
+    const TItemDefs items = session.ItemDict.All();
     for (const TValueEntry &entry : values) {
         const QVariant stored = StoredObjectValue(items, entry.Object_ID, entry.Value);
         if (current)
-            ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
+            session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
                     QVariantList{stuID, entry.Object_ID, stored, entry.ObjectType});
         else
-            ExecSQL(QStringLiteral("Insert Into HIS_ObjectData(STU_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3,:Param4)"),
-                    QVariantList{stuID, DM->ViewYear, entry.Object_ID, stored, entry.ObjectType});
+            session.Exec(QStringLiteral("Insert Into HIS_ObjectData(STU_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3,:Param4)"),
+                    QVariantList{stuID, session.ViewYear, entry.Object_ID, stored, entry.ObjectType});
     }
 }
 
 } // namespace
 
-int SaveNewStudent(const TStudentEdit &student)
+int SaveNewStudent(TDM &session, const TStudentEdit &student)
 {
-    RequireTransaction(DM->ADOConn);
-    const int id = student.FromHistory ? student.Stu_ID : AllocStudentID(1);
-    const TStudentRow r(student.Fields);
+    RequireTransaction(session.ADOConn);
+    const int id = student.FromHistory ? student.Stu_ID : AllocStudentID(session, 1);
+    const TStudentRow r(session, student.Fields);
     const QDateTime now = TClock::Now();
-    if (DM->IsCurrentYear()) {
-        ExecSQL(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
+    if (session.IsCurrentYear()) {
+        session.Exec(QStringLiteral("Insert Into STU_Main (Stu_ID,STUName,Class_ID,GroupNo,GroupName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9,:Param10,:param11,:Param12,-1, '', '')"),
                 QVariantList{id, r.Name, r.Class_ID, r.GroupNo, r.GroupName, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo,
                              r.Address, r.Areacode, r.IDCardNo, now});
     } else {
-        const bool known = !OpenQuery(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
+        const bool known = !session.Open(QStringLiteral("Select Stu_ID From His_Main Where Stu_ID = :StuID"),
                                       TParams{{QStringLiteral("StuID"), id}})
                                 .IsEmpty();
         if (!known)
-            ExecSQL(QStringLiteral("Insert Into HIS_Main (Stu_ID,STUName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9)"),
+            session.Exec(QStringLiteral("Insert Into HIS_Main (Stu_ID,STUName,Sex,Birthday,Nation_ID,StuNO,Address, AreaCode, IDCardNo, CreateDate) Values(:Param0,:Param1,:Param2,:Param3,:Param4,:Param5,:Param6,:Param7,:Param8,:Param9)"),
                     QVariantList{id, r.Name, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo, r.Address, r.Areacode,
                                  r.IDCardNo, now});
-        ExecSQL(QStringLiteral("Insert Into HIS_Year (Stu_ID,StuYear,Class_ID,GroupNo,GroupName,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,-1, '', '')"),
-                QVariantList{id, DM->ViewYear, r.Class_ID, r.GroupNo, r.GroupName});
+        session.Exec(QStringLiteral("Insert Into HIS_Year (Stu_ID,StuYear,Class_ID,GroupNo,GroupName,TotalNum,Totaltext,TotalCode) Values(:Param0,:Param1,:Param2,:Param3,:Param4,-1, '', '')"),
+                QVariantList{id, session.ViewYear, r.Class_ID, r.GroupNo, r.GroupName});
     }
-    InsertValueRows(id, student.Values);
+    InsertValueRows(session, id, student.Values);
     return id;
 }
 
-int SaveExistingStudent(const TStudentEdit &student)
+int SaveExistingStudent(TDM &session, const TStudentEdit &student)
 {
-    RequireTransaction(DM->ADOConn);
+    RequireTransaction(session.ADOConn);
     const int id = student.Stu_ID;
-    const TStudentRow r(student.Fields);
-    if (DM->IsCurrentYear()) {
-        ExecSQL(QStringLiteral("Update STU_Main Set STUName=:Param1,Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,Sex=:Param5,Birthday=:Param6,Nation_ID=:param7,StuNO=:Param8,Address=:param9, AreaCode=:param10, IDCardNo=:Param11, TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0"),
+    const TStudentRow r(session, student.Fields);
+    if (session.IsCurrentYear()) {
+        session.Exec(QStringLiteral("Update STU_Main Set STUName=:Param1,Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,Sex=:Param5,Birthday=:Param6,Nation_ID=:param7,StuNO=:Param8,Address=:param9, AreaCode=:param10, IDCardNo=:Param11, TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0"),
                 QVariantList{id, r.Name, r.Class_ID, r.GroupNo, r.GroupName, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo,
                              r.Address, r.Areacode, r.IDCardNo});
-        ExecSQL(QStringLiteral("Delete From STU_ObjectData where STU_ID = :Param0"), QVariantList{id});
-        ExecSQL(QStringLiteral("Delete From STU_ResultData where STU_ID = :Param0"), QVariantList{id});
+        session.Exec(QStringLiteral("Delete From STU_ObjectData where STU_ID = :Param0"), QVariantList{id});
+        session.Exec(QStringLiteral("Delete From STU_ResultData where STU_ID = :Param0"), QVariantList{id});
     } else {
-        const int year = DM->ViewYear;
-        ExecSQL(QStringLiteral("Update HIS_Main Set STUName=:Param1,Sex=:Param2,Birthday=:Param3,Nation_ID=:param4,StuNO=:Param5,Address=:param6, AreaCode=:param7, IDCardNo=:param8 Where STU_ID = :Param0"),
+        const int year = session.ViewYear;
+        session.Exec(QStringLiteral("Update HIS_Main Set STUName=:Param1,Sex=:Param2,Birthday=:Param3,Nation_ID=:param4,StuNO=:Param5,Address=:param6, AreaCode=:param7, IDCardNo=:param8 Where STU_ID = :Param0"),
                 QVariantList{id, r.Name, r.Sex, r.BirthdayValue(), r.Nation_ID, r.StuNo, r.Address, r.Areacode, r.IDCardNo});
-        ExecSQL(QStringLiteral("Update HIS_Year Set Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0 and StuYear = :Param1 "),
+        session.Exec(QStringLiteral("Update HIS_Year Set Class_ID=:param2,GroupNo=:Param3,GroupName=:param4,TotalNum=-1,Totaltext='',TotalCode='' Where STU_ID = :Param0 and StuYear = :Param1 "),
                 QVariantList{id, year, r.Class_ID, r.GroupNo, r.GroupName});
-        ExecSQL(QStringLiteral("Delete From HIS_ObjectData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
-        ExecSQL(QStringLiteral("Delete From HIS_ResultData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
+        session.Exec(QStringLiteral("Delete From HIS_ObjectData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
+        session.Exec(QStringLiteral("Delete From HIS_ResultData where STU_ID = :Param0 and StuYear = :Param1 "), QVariantList{id, year});
     }
-    InsertValueRows(id, student.Values);
+    InsertValueRows(session, id, student.Values);
     return id;
 }

@@ -26,8 +26,6 @@ public:
     // one place for the editor, the checks and the engine. A student that is not found leaves
     // the fields empty (Found() is false).
     TStuInfo(TDM &session, int stuID);
-    // The student of the program's session.
-    explicit TStuInfo(int stuID);
 
     bool Found() const { return FFound; }
 
@@ -106,14 +104,14 @@ struct TStudentEdit {
 
 // The value stored for an entry: Null for no value, otherwise rounded by the item's DataLen.
 // Throws EConvertError for a text that is no number.
-QVariant StoredObjectValue(int objectID, const QVariant &value);
+QVariant StoredObjectValue(TDM &session, int objectID, const QVariant &value);
 // The same with the item dictionary as read once for a run of values.
 QVariant StoredObjectValue(const TItemDefs &items, int objectID, const QVariant &value);
 
 // Writes a new student (current year or, away from it, the history tables) with its value rows
 // and returns its id: the history student's when taken over, otherwise a newly allocated one.
 // Runs inside the caller's transaction.
-int SaveNewStudent(const TStudentEdit &student);
+int SaveNewStudent(TDM &session, const TStudentEdit &student);
 // Rewrites an existing student, marks it not scored, deletes its values and results and writes
 // the new value rows. Returns the id.
-int SaveExistingStudent(const TStudentEdit &student);
+int SaveExistingStudent(TDM &session, const TStudentEdit &student);

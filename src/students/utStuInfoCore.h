@@ -24,42 +24,27 @@ struct TItemGridRow {
 };
 
 // One row of the result grid as shown; Spacer rows are empty.
-struct TResultGridRow {
-    int Result_ID = 0;
-    QString Name, Score, Text, AddValue, AddNum;
-    bool Spacer = false;
-};
-
 // "05 50米跑 (秒)": the code in two digits, the item's name and unit; empty name and unit for an
 // item the dictionary does not know.
-QString ItemLabel(int itemCode);
+QString ItemLabel(TDM &session, int itemCode);
 // The empty item rows of a grade and sex (item settings refreshed first).
-QVector<TItemGridRow> ItemRowsOfGrade(int gradeCode, const QString &sex);
+QVector<TItemGridRow> ItemRowsOfGrade(TDM &session, int gradeCode, const QString &sex);
 // The student's stored value rows.
-QVector<TItemGridRow> ItemRowsOfStudent(const TStuInfo &student);
-// The student's stored results by type, the total last and named "总分"; with spacer the
-// editor's empty row after the height-weight result.
-QVector<TResultGridRow> ResultRowsOfStudent(const TStuInfo &student, bool spacer);
+QVector<TItemGridRow> ItemRowsOfStudent(TDM &session, const TStuInfo &student);
 
-// A score, value or bonus as the lists show it ("0.##").
-QString ListNumberText(double x);
-
-// The pick lists: ethnic groups; grades (code, name) and class names of a grade on which the
-// session's user holds class rights in the viewing year.
-QStringList NationNames();
-QVector<QPair<int, QString>> GradesOfUser(TDM &session);
-QStringList ClassNamesOfUser(TDM &session, int gradeCode);
+// The ethnic groups of the pick list.
+QStringList NationNames(TDM &session);
 
 // The value a grid cell keeps when the user confirms a text: Null for an empty or blank text,
 // otherwise the number rounded by the item's decimals. Nothing when the text is no number or
 // outside -100 .. 9999 (the cell is refused with EntryRefusedMessage).
 inline const QString EntryRefusedMessage = QStringLiteral("数据超出范围！");
-std::optional<QVariant> EnteredValue(int itemCode, const QString &text);
+std::optional<QVariant> EnteredValue(TDM &session, int itemCode, const QString &text);
 
 // The grade a student taken over from history joins: the next grade, or the stage-final grade
 // itself when the viewing year lies before the year the student was in it. Nothing when the
 // student finished the stage in or before the viewing year (graduated).
-std::optional<int> TakeOverGrade(int stuID, int lastGrade, int viewYear);
+std::optional<int> TakeOverGrade(TDM &session, int stuID, int lastGrade, int viewYear);
 inline const QString GraduatedMessage = QStringLiteral("该学生已经毕业，不能关联增加。");
 
 struct TStuSaveOutcome {

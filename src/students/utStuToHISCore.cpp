@@ -189,6 +189,7 @@ TRolloverOutcome TStuToHIS::Run(TDM &session, TProgress &progress, const std::fu
         progress.Finish();
         outcome.Kind = TRolloverOutcome::Failed;
         outcome.FailureMessage = e.Reason();
+        outcome.Environmental = e.IsEnvironmental();
     } catch (const EQuellaryError &e) {
         progress.Finish();
         outcome.Kind = TRolloverOutcome::Failed;

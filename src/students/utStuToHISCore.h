@@ -28,6 +28,7 @@ struct TRolloverOutcome {
     int Students = 0;           // students of the closed year
     QString BackupFile;         // the copy taken before the run
     QString FailureMessage;     // what failed, for Failed
+    bool Environmental = false; // Failed because the database was locked, full, read-only or unreadable
     QStringList Log;            // every log line, an empty entry for an empty line
 };
 

@@ -44,9 +44,12 @@ private slots:
     void importCommand();
     void failedCheckExitsNonZero();
     void usageErrors();
+    void dryRunStoresNothing();
+    void byHeadingsWithMap();
 
 private:
     QString WriteFile(const QString &name, const QVector<QStringList> &rows);
+    int StudentCount();
     QTemporaryDir FDir;
 };
 
@@ -58,6 +61,16 @@ void TCliImportTest::initTestCase()
     db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(21, '2199', '测试班', 2025)"));
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '2199', 2025)"));
+    // The classes of the forgiving import's workbooks.
+    TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(21, '2101', '初一(1)班', 2025), (15, '1501', '五年级(1)班', 2025)"));
+    TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '2101', 2025), (0, 15, '1501', 2025)"));
+}
+
+int TCliImportTest::StudentCount()
+{
+    TDBConnection db;
+    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    return TSQLDB(&db).OpenSQL(QStringLiteral("Select Count(*) From Stu_Main"))->first().first().toInt();
 }
 
 QString TCliImportTest::WriteFile(const QString &name, const QVector<QStringList> &rows)
@@ -130,6 +143,72 @@ void TCliImportTest::usageErrors()
     QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "5", "--range", "1"}).ExitCode, 2);
     QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "1", "--range", "3"}).ExitCode, 2);
     QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "1", "--range", "3", "--items", "Obj_99"}).ExitCode, 2);
+}
+
+void TCliImportTest::dryRunStoresNothing()
+{
+    const QString fixtures = QStringLiteral(QUELLARY_FIXTURES);
+    {
+        // The earlier cases stored a student of the fixtures' numbers in another class.
+        TDBConnection db;
+        db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+        TSQLDB(&db).RunSQL(QStringLiteral("Delete From Stu_Main"));
+        TSQLDB(&db).RunSQL(QStringLiteral("Delete From STU_ObjectData"));
+    }
+    const int before = StudentCount();
+    // Every refused cell with its sheet row and column letter; nothing stored.
+    TCliRun run = RunCli({"import", fixtures + "/refused.xlsx", "--home", FDir.path(), "--dry-run"});
+    QCOMPARE(run.ExitCode, 1);
+    QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("check-failed"));
+    QStringList cells;
+    for (const QJsonValue &cell : run.Json.value(QStringLiteral("preview")).toObject().value(QStringLiteral("refused")).toArray())
+        cells.append(QString::number(cell.toObject().value(QStringLiteral("row")).toInt()) + cell.toObject().value(QStringLiteral("column")).toString());
+    QCOMPARE(cells, (QStringList{"2D", "3H", "4J", "5G", "5U"}));
+    QCOMPARE(run.Json.value(QStringLiteral("errors")).toArray().first().toString(),
+             QStringLiteral("第2行 D列 学籍号 1.10101E+18 已被 Excel 改成科学计数法"));
+    QCOMPARE(StudentCount(), before);
+
+    // A file that passes: the preview, and still nothing stored.
+    run = RunCli({"import", fixtures + "/platform.xls", "--home", FDir.path(), "--dry-run"});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("checked"));
+    const QJsonObject preview = run.Json.value(QStringLiteral("preview")).toObject();
+    QCOMPARE(preview.value(QStringLiteral("new")).toInt(), 6);
+    QCOMPARE(preview.value(QStringLiteral("columns")).toArray().size(), 21);
+    QCOMPARE(preview.value(QStringLiteral("columns")).toArray().at(20).toObject().value(QStringLiteral("field")).toString(),
+             QStringLiteral("run800"));
+    QCOMPARE(StudentCount(), before);
+
+    // Without --dry-run the same file is stored.
+    run = RunCli({"import", fixtures + "/platform.xls", "--home", FDir.path()});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 6);
+    QCOMPARE(StudentCount(), before + 6);
+}
+
+void TCliImportTest::byHeadingsWithMap()
+{
+    TExcelObj x;
+    const QStringList headings{"年级", "班号", "班级", "学号", "民族", "姓名", "性别", "出生日期", "身高cm"};
+    const QStringList row{"21", "2199", "测试班", "G110101201201010077", "1", "钱七", "男", "2012-03-04", "171"};
+    for (int c = 0; c < headings.size(); ++c) {
+        x.SetCellValue(1, c + 1, headings.at(c));
+        x.SetCellValue(2, c + 1, row.at(c));
+    }
+    const QString file = FDir.filePath(QStringLiteral("map.xls"));
+    x.SaveAs(file);
+    TCliRun run = RunCli({"import", file, "--home", FDir.path(), "--dry-run"});
+    QCOMPARE(run.ExitCode, 0);
+    QCOMPARE(run.Json.value(QStringLiteral("preview")).toObject().value(QStringLiteral("unknownColumns")).toArray(),
+             QJsonArray{QStringLiteral("身高cm")});
+    run = RunCli({"import", file, "--home", FDir.path(), "--map", "身高cm=height"});
+    QCOMPARE(run.ExitCode, 0);
+    TDBConnection db;
+    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    const auto value = TSQLDB(&db).OpenSQL(QStringLiteral("Select B.ObjectValue From Stu_Main A, STU_ObjectData B Where A.Stu_ID = B.Stu_ID and A.StuNo = 'G110101201201010077' and B.Object_ID = 1"));
+    QCOMPARE(value->first().first().toDouble(), 171.0);
+    QCOMPARE(RunCli({"import", file, "--home", FDir.path(), "--map", "身高cm=体温"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--map", "身高cm=height"}).ExitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TCliImportTest)

@@ -72,7 +72,7 @@ void TCliReportTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>(4);
     FPlatform = std::make_unique<TFakePlatform>();
-    const TPackageFiles files = TPackageFiles::OfSchool();
+    const TPackageFiles files = TPackageFiles::OfSchool(FHome->Dm);
     QVERIFY(QDir().mkpath(files.Folder));
     QFile package(files.PackagePath());
     QVERIFY(package.open(QIODevice::WriteOnly));
@@ -119,12 +119,12 @@ void TCliReportTest::envirCheckListsTheMissing()
     QCOMPARE(run.Json.value(QStringLiteral("complete")).toBool(), false);
     const QJsonArray missing = run.Json.value(QStringLiteral("missing")).toArray();
     QVERIFY(!missing.isEmpty());
-    QCOMPARE(missing.size(), MissingEnvirLines().count(QLatin1Char('\r')));
+    QCOMPARE(missing.size(), MissingEnvirLines(FHome->Dm).count(QLatin1Char('\r')));
     QVERIFY(missing.first().toString().startsWith(QStringLiteral("缺少环境测试信息：年级:")));
     QVERIFY(run.Err.contains(missing.first().toString()));
 
     // Every class with the items of the edit window: complete.
-    RecordEveryEnvirItem(DM->CurYear);
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
     run = Run({QStringLiteral("envir"), QStringLiteral("check")});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("complete")).toBool(), true);
@@ -196,36 +196,36 @@ QString TCliReportTest::WriteEnvirWorkbook(const QString &name, const QVector<QV
 
 void TCliReportTest::envirImport()
 {
-    const TDataSet klass = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :Param0 Order by Class_ID, GroupNo"),
-                                     QVariantList{DM->CurYear});
+    const TDataSet klass = FHome->Dm.Open(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :Param0 Order by Class_ID, GroupNo"),
+                                     QVariantList{FHome->Dm.CurYear});
     const QVariantList grade = {klass.Value(0, 0), klass.Value(0, 1), klass.Value(0, 2)};
     const QDate today = QDate::currentDate();
     // One key that exists (updated, keeps its ID) and one item new to the class (inserted).
-    const TDataSet before = OpenQuery(QStringLiteral("Select EnvirID From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
+    const TDataSet before = FHome->Dm.Open(QStringLiteral("Select EnvirID From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
                                       QVariantList{grade.at(0), grade.at(1)});
     QCOMPARE(before.RecordCount(), 1);
     const QString file = WriteEnvirWorkbook(QStringLiteral("环境.xls"),
                                             {grade + QVariantList{QStringLiteral("身高"), QStringLiteral("赵老师"), today, QStringLiteral("体育馆"), QStringLiteral("身高计"), 2},
                                              grade + QVariantList{QStringLiteral("新项目"), QStringLiteral("钱老师"), today, QStringLiteral("操场"), QString(), 1}});
-    const int records = OpenQuery(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
+    const int records = FHome->Dm.Open(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
     const TCliRun run = Run({QStringLiteral("envir"), QStringLiteral("import"), file});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("imported"));
     QCOMPARE(run.Json.value(QStringLiteral("rows")).toInt(), 2);
     QVERIFY(run.Err.contains(QStringLiteral("导入完成")));
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt(), records + 1);
-    const TDataSet after = OpenQuery(QStringLiteral("Select EnvirID, TestTeacher, TestKind From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt(), records + 1);
+    const TDataSet after = FHome->Dm.Open(QStringLiteral("Select EnvirID, TestTeacher, TestKind From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
                                      QVariantList{grade.at(0), grade.at(1)});
     QCOMPARE(after.RecordCount(), 1);
     QCOMPARE(after.Value(0, 0), before.Value(0, 0));
     QCOMPARE(after.Value(0, 1).toString(), QStringLiteral("赵老师"));
     QCOMPARE(after.Value(0, 2).toInt(), 2);
-    ExecSQL(QStringLiteral("Delete From Obj_Envir Where ObjectName = '新项目'"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir Where ObjectName = '新项目'"));
 }
 
 void TCliReportTest::envirImportRefused()
 {
-    const int records = OpenQuery(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
+    const int records = FHome->Dm.Open(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
     // Row 2: no teacher; row 3: a class that does not exist.
     const QString file = WriteEnvirWorkbook(
         QStringLiteral("错误.xls"),
@@ -238,7 +238,7 @@ void TCliReportTest::envirImportRefused()
     QVERIFY(run.Err.contains(QStringLiteral("第 2 行测试老师列有空值，数据不合法。\n")));
     QVERIFY(run.Err.contains(QStringLiteral("第 3 行年级和班号未定义，不是合法的年级、班号。")));
     QVERIFY(!run.Err.contains(QLatin1Char('\r')));
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt(), records);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt(), records);
 
     // A file that is no workbook, and a missing file name.
     run = Run({QStringLiteral("envir"), QStringLiteral("import"), QDir(FFiles.path()).filePath(QStringLiteral("没有.xls"))});
@@ -251,13 +251,13 @@ void TCliReportTest::envirImportRefused()
 void TCliReportTest::reportPackageRefused()
 {
     WriteSettings(true);
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
     const TCliRun run = Run({QStringLiteral("report-package")});
     QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Err.trimmed(), QStringLiteral("有学生未评分，不能生成上报数据！"));
     QVERIFY(run.Out.isEmpty());
-    QFile package(TPackageFiles::OfSchool().PackagePath());
+    QFile package(TPackageFiles::OfSchool(FHome->Dm).PackagePath());
     QVERIFY(package.open(QIODevice::ReadOnly));
     QCOMPARE(package.readAll(), QByteArray("the package"));
 }
@@ -265,27 +265,27 @@ void TCliReportTest::reportPackageRefused()
 void TCliReportTest::reportPackageMissingEnvironment()
 {
     WriteSettings(true);
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
-    const TDataSet klass = OpenQuery(QStringLiteral("Select Class_ID, GroupNo From Sys_GroupDefine Where StuYear = :Param0 Order by Class_ID, GroupNo"),
-                                     QVariantList{DM->CurYear});
-    ExecSQL(QStringLiteral("Delete From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '体重'"),
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    const TDataSet klass = FHome->Dm.Open(QStringLiteral("Select Class_ID, GroupNo From Sys_GroupDefine Where StuYear = :Param0 Order by Class_ID, GroupNo"),
+                                     QVariantList{FHome->Dm.CurYear});
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '体重'"),
             QVariantList{klass.Value(0, 0), klass.Value(0, 1)});
     const TCliRun run = Run({QStringLiteral("report-package")});
     QCOMPARE(run.ExitCode, 3);
     QCOMPARE(run.Err.trimmed(), QStringLiteral("测试环境信息不完整！不能生成上报数据。\n缺少环境测试信息：年级:%1 班级号:%2 项目名称:体重")
                                     .arg(klass.Value(0, 0).toInt())
                                     .arg(klass.Value(0, 1).toString()));
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    RecordEveryEnvirItem(DM->CurYear);
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
 }
 
 void TCliReportTest::reportPackageBuilt()
 {
     WriteSettings(true);
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
     const TCliRun run = Run({QStringLiteral("report-package")});
     QCOMPARE(run.ExitCode, 0);
-    const TPackageFiles files = TPackageFiles::OfSchool();
+    const TPackageFiles files = TPackageFiles::OfSchool(FHome->Dm);
     QCOMPARE(run.Json.value(QStringLiteral("package")).toString(), QDir(FHome->Path()).filePath(QStringLiteral("Up/示例学校.zip")));
     QVERIFY(run.Err.contains(QStringLiteral("生成上报文件成功。请上传文件！")));
     QCOMPARE(QDir(files.Folder).entryList(QDir::Files), QStringList{files.PackageName()});

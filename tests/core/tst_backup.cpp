@@ -51,9 +51,9 @@ int StudentsIn(const QString &fileName)
     return db.Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
 }
 
-int Students()
+int Students(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
+    return session.Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
 }
 
 // Files of a folder other than the database itself (temporary copies, journals).
@@ -62,6 +62,19 @@ QStringList Leftovers(const QString &folder, const QString &keep)
     QStringList names = QDir(folder).entryList(QDir::Files);
     names.removeAll(keep);
     return names;
+}
+
+// The views and indexes of a database file, as the statements that made them.
+QString SchemaText(const QString &fileName)
+{
+    TDBConnection connection;
+    connection.Open(fileName, TOpenMode::ReadOnly);
+    const TDataSet rows = TSQLDB(&connection).Open(
+        QStringLiteral("Select type, name, sql From sqlite_master Where type In ('view', 'index') and sql Is Not Null Order by type, name"));
+    QString text;
+    for (int r = 0; r < rows.RecordCount(); ++r)
+        text += rows.Value(r, 2).toString() + QLatin1Char('\n');
+    return text;
 }
 
 #ifdef Q_OS_UNIX
@@ -209,13 +222,13 @@ private slots:
         }
         // The program is in the middle of a run that is not committed.
         TTransaction run(home.Dm.ADOConn);
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID > 10"));
-        QCOMPARE(Students(), 5);
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID > 10"));
+        QCOMPARE(Students(home.Dm), 5);
         const QString copy = QDir(home.Path()).filePath(QStringLiteral("copy.bak"));
         CopyDatabaseTo(copy);
         QCOMPARE(StudentsIn(copy), 15);
         run.Rollback();
-        QCOMPARE(Students(), 15);
+        QCOMPARE(Students(home.Dm), 15);
         // Nothing is left beside the copy.
         QCOMPARE(Leftovers(home.Path(), QStringLiteral("copy.bak")), QStringList());
     }
@@ -309,7 +322,7 @@ private slots:
         WriteFile(text, "这不是数据库");
         TFileDialogScript files;
         files.Answer = text;
-        QVERIFY(RunRestore());
+        QVERIFY(RunRestore(home.Dm));
         QCOMPARE(home.Dialogs.Questions, QStringList{QStringLiteral("恢复数据会删除现有数据，是否确认进行数据恢复？")});
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复发生错误,点确定退出重新进入程序!")});
         QVERIFY(!files.Save);
@@ -318,7 +331,7 @@ private slots:
         QCOMPARE(Digest(home.DatabaseFile()), before);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
     }
 
     void restoreOfABackup()
@@ -326,15 +339,15 @@ private slots:
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
         QVERIFY(!backup.isEmpty());
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
-        QCOMPARE(Students(), 12);
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        QCOMPARE(Students(home.Dm), 12);
         TFileDialogScript files;
         files.Answer = backup;
-        QVERIFY(RunRestore());
+        QVERIFY(RunRestore(home.Dm));
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复完成,点确定退出重新进入程序!")});
         QVERIFY(home.Dm.ADOConn.Connected());
         QCOMPARE(home.Dm.ADOConn.FileName(), DefaultDatabaseFile());
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
         QCOMPARE(StudentsIn(home.DatabaseFile()), 20);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
         // The backup itself is untouched.
@@ -345,12 +358,12 @@ private slots:
     {
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         // A journal left by a program that stopped in the middle of a write.
         WriteFile(home.DatabaseFile() + QStringLiteral("-journal"), QByteArray(4096, '\x01'));
-        RestoreDatabase(backup);
+        RestoreDatabase(home.Dm, backup);
         QVERIFY(!QFileInfo::exists(home.DatabaseFile() + QStringLiteral("-journal")));
-        QCOMPARE(Students(), 20);
+        QCOMPARE(Students(home.Dm), 20);
     }
 
     void failedRestoreKeepsTheDatabase()
@@ -358,24 +371,143 @@ private slots:
 #ifdef Q_OS_UNIX
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
         const QByteArray before = Digest(home.DatabaseFile());
         TFileDialogScript files;
         files.Answer = backup;
         {
             // The disk fills up while the copy is written.
             TFileSizeLimit limit(16 * 1024);
-            QVERIFY(RunRestore());
+            QVERIFY(RunRestore(home.Dm));
         }
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复发生错误,点确定退出重新进入程序!")});
         QCOMPARE(Digest(home.DatabaseFile()), before);
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
-        // The session goes on with the database it had until the program ends.
+        // The home.Dm goes on with the database it had until the program ends.
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(Students(), 12);
+        QCOMPARE(Students(home.Dm), 12);
 #else
         QSKIP("needs a file size limit");
 #endif
+    }
+
+
+    // A file with the program's eight tables but a schema of its own is refused before anything
+    // changes: its triggers would run in the program, its tables and columns are not the program's.
+    void restoreOfAnotherSchemaIsRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trigger") << "Create Trigger Reset After Update On Sys_User Begin Update Sys_User Set UserPWD = ''; End"
+                                 << "文件中有触发器 Reset";
+        QTest::newRow("extra table") << "Create Table Notes(Text TEXT)" << "本系统没有的数据表 notes";
+        QTest::newRow("missing table") << "Drop Table HIS_Main" << "文件中没有数据表 his_main";
+        QTest::newRow("extra column") << "Alter Table Sys_User Add Column Note TEXT" << "数据表 sys_user 的列";
+        QTest::newRow("missing column") << "Alter Table Code03Dict Drop Column Unit" << "数据表 code03dict 的列";
+    }
+    void restoreOfAnotherSchemaIsRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        TTestHome home(20);
+        const QString file = QDir(home.Path()).filePath(QStringLiteral("other.bak"));
+        CopyDatabaseTo(file);
+        {
+            TDBConnection other;
+            other.Open(file);
+            other.ExecScript(change);
+        }
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+        const QByteArray before = Digest(home.DatabaseFile());
+        try {
+            RestoreDatabase(home.Dm, file);
+            QFAIL("restored");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Reason().startsWith(QStringLiteral("文件的数据库结构与本系统的不同，不能恢复：")), qPrintable(e.Reason()));
+            QVERIFY2(e.Reason().contains(reason), qPrintable(e.Reason()));
+        }
+        QCOMPARE(Digest(home.DatabaseFile()), before);
+        QVERIFY(!QFileInfo::exists(BackupFolder()));   // refused before the replaced file was kept
+        QVERIFY(home.Dm.ADOConn.Connected());
+        QCOMPARE(Students(home.Dm), 12);
+    }
+
+    // Views and indexes are the installed ones after a restore, whatever the file held.
+    void restoreRebuildsViewsAndIndexes()
+    {
+        TTestHome home(20);
+        const QString installed = SchemaText(home.DatabaseFile());
+        const QString file = QDir(home.Path()).filePath(QStringLiteral("wide.bak"));
+        CopyDatabaseTo(file);
+        {
+            TDBConnection other;
+            other.Open(file);
+            // A rights view that shows every student to every user, an index missing, one added.
+            other.ExecScript(QStringLiteral("Drop View Stu_MainRights; Create View Stu_MainRights As Select A.*, B.User_ID, 2025 As StuYear "
+                                            "From Stu_Main A, Sys_User B; Drop Index IX_Stu_Main_StuNo; Create Index Extra On Stu_Main(StuName);"));
+        }
+        RestoreDatabase(home.Dm, file);
+        QCOMPARE(SchemaText(home.DatabaseFile()), installed);
+        QCOMPARE(Students(home.Dm), 20);
+    }
+
+    // The database being replaced is kept in the backup folder first; a database file that is a
+    // symbolic link stays one; a file in WAL mode leaves no -wal or -shm behind.
+    void restoreKeepsTheReplacedFileAndTheLink()
+    {
+#ifdef Q_OS_UNIX
+        TTestHome home(20);
+        const QString backup = QDir(home.Path()).filePath(QStringLiteral("wal.bak"));
+        CopyDatabaseTo(backup);
+        {
+            TDBConnection other;
+            other.Open(backup);
+            other.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL; Create Table Probe(X); Drop Table Probe;"));
+        }
+        // The database lives elsewhere; DataBase/Mydb.mdb links to it.
+        const QString real = QDir(home.Path()).filePath(QStringLiteral("elsewhere/real.mdb"));
+        QVERIFY(QDir(home.Path()).mkpath(QStringLiteral("elsewhere")));
+        home.Dm.ADOConn.Close();
+        QVERIFY(QFile::rename(home.DatabaseFile(), real));
+        QVERIFY(QFile::link(real, home.DatabaseFile()));
+        home.Dm.ADOConn.Open(home.DatabaseFile());
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
+
+        RestoreDatabase(home.Dm, backup);
+        QVERIFY(QFileInfo(home.DatabaseFile()).isSymLink());
+        QCOMPARE(QFileInfo(home.DatabaseFile()).symLinkTarget(), real);
+        QCOMPARE(StudentsIn(real), 20);
+        QCOMPARE(Students(home.Dm), 20);
+        for (const QString &folder : {QFileInfo(real).path(), QFileInfo(home.DatabaseFile()).path()})
+            for (const QString &name : QDir(folder).entryList(QDir::Files))
+                QVERIFY2(!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")) && !name.endsWith(QLatin1String(".tmp")),
+                         qPrintable(name));
+        QCOMPARE(TSQLDB(&home.Dm.ADOConn).Open(QStringLiteral("PRAGMA journal_mode")).Value(0, 0).toString(), QStringLiteral("delete"));
+        const QStringList kept = QDir(BackupFolder()).entryList({QStringLiteral("* 数据恢复前备份.bak")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(StudentsIn(QDir(BackupFolder()).filePath(kept.first())), 12);
+#else
+        QSKIP("symbolic links");
+#endif
+    }
+
+    // Temporary copies of a killed run are removed by the next copy into their folder; those of
+    // a process that still runs are left to it.
+    void leftoversOfKilledRunsRemoved()
+    {
+        TTestHome home(5);
+        const QString dead = QStringLiteral(".2147483000.tmp");
+        const QString live = QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+        const QString dataFolder = QFileInfo(home.DatabaseFile()).path();
+        QVERIFY(QDir().mkpath(BackupFolder()));
+        for (const QString &name : {home.DatabaseFile() + dead, home.DatabaseFile() + dead + QStringLiteral("-journal"),
+                                    QDir(BackupFolder()).filePath(QStringLiteral("2025-09-01-08-05-042 备份数据.bak") + dead),
+                                    QDir(BackupFolder()).filePath(QStringLiteral("other.bak") + live)})
+            WriteFile(name, "学生身份证号");
+        QVERIFY(!BackupDatabase(QStringLiteral("测试")).isEmpty());
+        QCOMPARE(QDir(BackupFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList{QStringLiteral("other.bak") + live});
+        RestoreDatabase(home.Dm, BackupDatabase(QStringLiteral("再测")));
+        QCOMPARE(Leftovers(dataFolder, QStringLiteral("Mydb.mdb")), QStringList());
     }
 
     void restoreAnswers_data()
@@ -391,14 +523,14 @@ private slots:
         QFETCH(bool, chooseFile);
         TTestHome home(20);
         const QString backup = BackupDatabase(QStringLiteral("测试"));
-        ExecSQL(QStringLiteral("Delete From Stu_Main"));
+        home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         TFileDialogScript files;
         files.Answer = chooseFile ? backup : QString();
         home.Dialogs.Answers.enqueue(yes);
-        QVERIFY(!RunRestore());
+        QVERIFY(!RunRestore(home.Dm));
         QCOMPARE(files.Asked, yes);
         QVERIFY(home.Dialogs.Hints.isEmpty());
-        QCOMPARE(Students(), 0);
+        QCOMPARE(Students(home.Dm), 0);
     }
 
     void backupEntry_data()

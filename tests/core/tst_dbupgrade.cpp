@@ -20,9 +20,9 @@ private slots:
     void cleanupTestCase() { FHome.reset(); }
     void init()
     {
-        if (DM->ADOConn.ReadOnly()) {
-            DM->ADOConn.Close();
-            DM->ADOConn.Open(FHome->DatabaseFile());
+        if (FHome->Dm.ADOConn.ReadOnly()) {
+            FHome->Dm.ADOConn.Close();
+            FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
         }
         SetName(25, QStringLiteral("肺活量"));
     }
@@ -35,16 +35,36 @@ private slots:
     void failureRollsBack();
     void emptyPrescriptionsSeeded();
     void ownPrescriptionsKept();
+    void studentNumbersMadeUnique();
+    void duplicateStudentNumbersRefused();
+    void backupCopyBeforeUpgrade();
 
 private:
-    static QString NameOf(int code)
+    // A database of an earlier installation: the index on the student number is not unique.
+    void PlainNumberIndex()
     {
-        return OpenQuery(QStringLiteral("Select Value From Code03Dict Where Code = :Code"), TParams{{QStringLiteral("Code"), code}})
+        FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Index IX_Stu_Main_StuNo; Create Index IX_Stu_Main_StuNo On Stu_Main (StuNo);"));
+    }
+    bool NumberIndexUnique()
+    {
+        return !TSQLDB(&FHome->Dm.ADOConn)
+                    .Open(QStringLiteral("Select name From pragma_index_list('Stu_Main') Where name = 'IX_Stu_Main_StuNo' and \"unique\" = 1"))
+                    .IsEmpty();
+    }
+    void AddStudent(int id, const QString &number)
+    {
+        TSQLDB(&FHome->Dm.ADOConn).RunSQL(QStringLiteral("Insert Into Stu_Main(Stu_ID, StuName, Class_ID, GroupNo, StuNo, TotalNum) Values(:Param0, '张三', 21, '2501', :Param1, -1)"),
+                                         {id, number});
+    }
+
+    QString NameOf(int code)
+    {
+        return FHome->Dm.Open(QStringLiteral("Select Value From Code03Dict Where Code = :Code"), TParams{{QStringLiteral("Code"), code}})
             .AsString(QStringLiteral("Value"));
     }
-    static void SetName(int code, const QString &name)
+    void SetName(int code, const QString &name)
     {
-        ExecSQL(QStringLiteral("Update Code03Dict Set Value = :Value Where Code = :Code"),
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Value = :Value Where Code = :Code"),
                 TParams{{QStringLiteral("Value"), name}, {QStringLiteral("Code"), code}});
     }
 
@@ -60,21 +80,21 @@ void TDatabaseUpgradeTest::newDatabaseHasTheName()
 void TDatabaseUpgradeTest::oldNameRenamedOnce()
 {
     SetName(25, QStringLiteral("肺活量评分"));
-    UpgradeDatabase(DM->ADOConn);
+    UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
-    QVERIFY(!DM->ADOConn.InTransaction());
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     // A second run finds nothing to do.
-    UpgradeDatabase(DM->ADOConn);
+    UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Code03Dict Where Value = '肺活量'")).AsInteger(QStringLiteral("N")), 2);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Code03Dict Where Value = '肺活量'")).AsInteger(QStringLiteral("N")), 2);
 }
 
 void TDatabaseUpgradeTest::otherRowsUntouched()
 {
     SetName(25, QStringLiteral("肺活量评分"));
-    const TDataSet before = OpenQuery(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
-    UpgradeDatabase(DM->ADOConn);
-    const TDataSet after = OpenQuery(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
+    const TDataSet before = FHome->Dm.Open(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    const TDataSet after = FHome->Dm.Open(QStringLiteral("Select * From Code03Dict Where Code <> 25 Order by Code"));
     QCOMPARE(after.Rows(), before.Rows());
 }
 
@@ -82,16 +102,16 @@ void TDatabaseUpgradeTest::customNameKept()
 {
     // A school that named the result itself keeps its name.
     SetName(25, QStringLiteral("肺活量得分"));
-    UpgradeDatabase(DM->ADOConn);
+    UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(NameOf(25), QStringLiteral("肺活量得分"));
 }
 
 void TDatabaseUpgradeTest::readOnlyDatabaseLeftAlone()
 {
     SetName(25, QStringLiteral("肺活量评分"));
-    DM->ADOConn.Close();
-    DM->ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
-    UpgradeDatabase(DM->ADOConn);
+    FHome->Dm.ADOConn.Close();
+    FHome->Dm.ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
 }
 
@@ -99,45 +119,104 @@ void TDatabaseUpgradeTest::failureRollsBack()
 {
     SetName(25, QStringLiteral("肺活量评分"));
     // A trigger makes the rename fail: the database stays as it was and no transaction is left.
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger FailRename Before Update On Code03Dict Begin Select Raise(Abort, 'refused'); End;"));
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, UpgradeDatabase(DM->ADOConn));
-    QVERIFY(!DM->ADOConn.InTransaction());
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailRename;"));
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailRename Before Update On Code03Dict Begin Select Raise(Abort, 'refused'); End;"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, UpgradeDatabase(FHome->Dm.ADOConn));
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailRename;"));
     QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
 }
 
 void TDatabaseUpgradeTest::emptyPrescriptionsSeeded()
 {
-    const TDataSet installed = OpenQuery(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
+    const TDataSet installed = FHome->Dm.Open(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
     QVERIFY(installed.RecordCount() > 0);
-    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
-    UpgradeDatabase(DM->ADOConn);
-    QVERIFY(!DM->ADOConn.InTransaction());
-    const TDataSet after = OpenQuery(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_CFDefine"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    const TDataSet after = FHome->Dm.Open(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
     QCOMPARE(after.Rows(), installed.Rows());
     // A second run adds nothing.
-    UpgradeDatabase(DM->ADOConn);
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), installed.RecordCount());
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), installed.RecordCount());
 }
 
 void TDatabaseUpgradeTest::ownPrescriptionsKept()
 {
     // A school that keeps its own texts keeps them, and only them.
-    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
-    ExecSQL(QStringLiteral("Insert Into Sys_CFDefine(CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText) "
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_CFDefine"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_CFDefine(CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText) "
                            "Values(1, 1, '03', 1, 9, '11', '本校处方')"));
-    UpgradeDatabase(DM->ADOConn);
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 1);
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 1);
     // Read-only: nothing is written even when the table is empty.
-    ExecSQL(QStringLiteral("Delete From Sys_CFDefine"));
-    DM->ADOConn.Close();
-    DM->ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
-    UpgradeDatabase(DM->ADOConn);
-    QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 0);
-    DM->ADOConn.Close();
-    DM->ADOConn.Open(FHome->DatabaseFile());
-    UpgradeDatabase(DM->ADOConn);
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_CFDefine"));
+    FHome->Dm.ADOConn.Close();
+    FHome->Dm.ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 0);
+    FHome->Dm.ADOConn.Close();
+    FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
+    UpgradeDatabase(FHome->Dm.ADOConn);
+}
+
+void TDatabaseUpgradeTest::backupCopyBeforeUpgrade()
+{
+    // Up to date: no copy, nothing to tell.
+    const TUpgradeOutcome nothing = UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(!nothing.Upgraded);
+    QVERIFY(nothing.BackupFile.isEmpty());
+    QVERIFY(nothing.Message().isEmpty());
+
+    SetName(25, QStringLiteral("肺活量评分"));
+    const TUpgradeOutcome outcome = UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(outcome.Upgraded);
+    QCOMPARE(QFileInfo(outcome.BackupFile).absolutePath(), QDir(FHome->Path()).filePath(QStringLiteral("备份数据")));
+    QVERIFY(outcome.BackupFile.endsWith(QStringLiteral(" 升级前备份.bak")));
+    QVERIFY(outcome.Message().contains(QDir::toNativeSeparators(outcome.BackupFile)));
+    // The copy holds the database as it was before the upgrade.
+    TDBConnection copy;
+    copy.Open(outcome.BackupFile, TOpenMode::ReadOnly);
+    QCOMPARE(TSQLDB(&copy).Open(QStringLiteral("Select Value From Code03Dict Where Code = 25")).AsString(QStringLiteral("Value")),
+             QStringLiteral("肺活量评分"));
+    QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
 }
 
 QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)
 #include "tst_dbupgrade.moc"
+
+void TDatabaseUpgradeTest::studentNumbersMadeUnique()
+{
+    QVERIFY(NumberIndexUnique());   // a new database has it
+    PlainNumberIndex();
+    AddStudent(9001, QStringLiteral("G9001"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(NumberIndexUnique());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, AddStudent(9002, QStringLiteral("g9001")));
+    TSQLDB(&FHome->Dm.ADOConn).Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID = 9001"));
+}
+
+void TDatabaseUpgradeTest::duplicateStudentNumbersRefused()
+{
+    PlainNumberIndex();
+    AddStudent(9001, QStringLiteral("G9001"));
+    AddStudent(9002, QStringLiteral("g9001"));   // numbers compare without regard to case
+    AddStudent(9003, QStringLiteral("G9003"));
+    AddStudent(9004, QStringLiteral("G9003"));
+    AddStudent(9005, QStringLiteral("G9005"));
+    try {
+        UpgradeDatabase(FHome->Dm.ADOConn);
+        QFAIL("the upgrade went on over duplicate student numbers");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.Reason().contains(QStringLiteral("多名学生使用同一学籍号")), qPrintable(e.Reason()));
+        QVERIFY(e.Reason().contains(QStringLiteral("G9001（2 名学生）")));
+        QVERIFY(e.Reason().contains(QStringLiteral("G9003（2 名学生）")));
+        QVERIFY(!e.Reason().contains(QStringLiteral("G9005")));
+    }
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QVERIFY(!NumberIndexUnique());
+    // Nothing removed.
+    QCOMPARE(TSQLDB(&FHome->Dm.ADOConn).Open(QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID Between 9001 and 9005")).Value(0, 0).toInt(), 5);
+    TSQLDB(&FHome->Dm.ADOConn).Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID Between 9001 and 9005"));
+    UpgradeDatabase(FHome->Dm.ADOConn);
+    QVERIFY(NumberIndexUnique());
+}

@@ -69,27 +69,27 @@ private:
     TFakeDialogs &Dialogs() { return FHome->Dialogs; }
 
     // An earlier record: a history student with years, or a current-year student.
-    static int AnyNation()
+    int AnyNation()
     {
-        return OpenQuery(QStringLiteral("Select Nation_ID From Sys_Nation Order by Nation_ID")).AsInteger(QStringLiteral("Nation_ID"));
+        return FHome->Dm.Open(QStringLiteral("Select Nation_ID From Sys_Nation Order by Nation_ID")).AsInteger(QStringLiteral("Nation_ID"));
     }
-    static void AddHistory(int id, const QString &stuNo, const QVector<int> &years)
+    void AddHistory(int id, const QString &stuNo, const QVector<int> &years)
     {
-        ExecSQL(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode) "
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode) "
                                "Values(:ID, '李历史', '女', :Birthday, :Nation, :StuNo, '旧地址', '110102')"),
                 TParams{{QStringLiteral("ID"), id}, {QStringLiteral("Birthday"), QDate(2011, 9, 30)},
                         {QStringLiteral("Nation"), AnyNation()}, {QStringLiteral("StuNo"), stuNo}});
         int grade = 11;
         for (int year : years)
-            ExecSQL(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, TotalNum) "
+            FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, TotalNum) "
                                    "Values(:ID, :Year, :Grade, :Name, :No, -1)"),
                     TParams{{QStringLiteral("ID"), id}, {QStringLiteral("Year"), year}, {QStringLiteral("Grade"), grade++},
                             {QStringLiteral("Name"), QStringLiteral("历史班%1").arg(year)},
                             {QStringLiteral("No"), QStringLiteral("0%1").arg(year)}});
     }
-    static void AddCurrent(int id, const QString &stuNo)
+    void AddCurrent(int id, const QString &stuNo)
     {
-        ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Birthday, Nation_ID, StuNo, "
+        FHome->Dm.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Birthday, Nation_ID, StuNo, "
                                "Address, AreaCode, TotalNum) Values(:ID, '李现在', 14, '0401', '四一班', '女', :Birthday, :Nation, "
                                ":StuNo, '新地址', '110105', -1)"),
                 TParams{{QStringLiteral("ID"), id}, {QStringLiteral("Birthday"), QDate(2011, 9, 30)},
@@ -106,12 +106,12 @@ private Q_SLOTS:
     void init()
     {
         Dialogs().Reset();
-        DM->ADOConn.BeginTrans();
+        FHome->Dm.ADOConn.BeginTrans();
     }
     void cleanup()
     {
-        DM->ADOConn.RollbackTrans();
-        DM->ViewYear = DM->CurYear;
+        FHome->Dm.ADOConn.RollbackTrans();
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
         TfmHintInfo::SetSaveFileNameHook({});
     }
 
@@ -411,7 +411,7 @@ private Q_SLOTS:
     void chooseHistoryRecordWithoutRows()
     {
         AddHistory(900, QStringLiteral("S0900"), {2023});
-        const auto result = TStuPub::ChooseHistoryRecord(QStringLiteral("S0999"));
+        const auto result = TStuPub::ChooseHistoryRecord(FHome->Dm, QStringLiteral("S0999"));
         QVERIFY(!result.has_value());
         QCOMPARE(Dialogs().Hints, QStringList{QStringLiteral("历史年度与当前年度中均无与该学籍号关联的数据。")});
         QVERIFY(Dialogs().ChooserRowCounts.isEmpty());
@@ -442,11 +442,11 @@ private Q_SLOTS:
         AddHistory(900, stuNo, {2022, 2023, 2024, 2025});
         AddCurrent(901, stuNo);
         AddHistory(902, QStringLiteral("0090000000000000002"), {2023});   // another student number
-        const QString nation = OpenQuery(QStringLiteral("Select Nation From Sys_Nation Where Nation_ID = :ID"),
+        const QString nation = FHome->Dm.Open(QStringLiteral("Select Nation From Sys_Nation Where Nation_ID = :ID"),
                                          TParams{{QStringLiteral("ID"), AnyNation()}}).AsString(QStringLiteral("Nation"));
 
         Dialogs().Choices.enqueue(choice);
-        const auto result = TStuPub::ChooseHistoryRecord(stuNo);
+        const auto result = TStuPub::ChooseHistoryRecord(FHome->Dm, stuNo);
         QCOMPARE(Dialogs().ChooserRowCounts, QList<int>{4});
         QVERIFY(Dialogs().Hints.isEmpty());
         if (choice < 0) {
@@ -454,12 +454,14 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(result.has_value());
-        QCOMPARE(result->size(), 12);
+        const THistoryRecord &r = *result;
+        const QVariantList got12{r.StuID, r.StuName, r.StuNo, r.GradeCode, r.Nation, r.ClassName,
+                                 r.ClassNo, r.Sex, r.Birthday.isValid() ? QVariant(r.Birthday) : QVariant(), r.Address, r.AreaCode, r.Nation};
         for (int i = 0; i < 12; ++i) {
             QVariant want = expected.at(i);
             if (want.toString() == QStringLiteral("<nation>"))
                 want = nation;
-            const QVariant got = result->at(i);
+            const QVariant got = got12.at(i);
             if (want.typeId() == QMetaType::QDate) {
                 QCOMPARE(got.typeId(), QMetaType::QDate);
                 QCOMPARE(got.toDate(), want.toDate());
@@ -488,7 +490,7 @@ private Q_SLOTS:
         QList<int> years;
         {
             TRecorder recorder;
-            QVERIFY(!TStuPub::ChooseHistoryRecord(stuNo).has_value());
+            QVERIFY(!TStuPub::ChooseHistoryRecord(FHome->Dm, stuNo).has_value());
             years = recorder.Years;
         }
         SetUserDialogs(&FHome->Dialogs);
@@ -499,9 +501,9 @@ private Q_SLOTS:
     {
         const QString stuNo = QStringLiteral("0090000000000000001");
         AddHistory(900, stuNo, {2022, 2023, 2024});
-        DM->ViewYear = 2023;   // a closed year: only the years before it
+        FHome->Dm.ViewYear = 2023;   // a closed year: only the years before it
         Dialogs().Choices.enqueue(-1);
-        TStuPub::ChooseHistoryRecord(stuNo);
+        TStuPub::ChooseHistoryRecord(FHome->Dm, stuNo);
         QCOMPARE(Dialogs().ChooserRowCounts, QList<int>{1});
     }
 };

@@ -81,7 +81,7 @@ struct TLoginFixture {
 
     TLoginResult Login(const TLoginInput &input)
     {
-        TLoginCore core(Settings);
+        TLoginCore core(Home.Dm, Settings);
         return core.Login(input);
     }
 
@@ -261,7 +261,7 @@ void TestLogin::serverNotReadyEndsProgram()
     TLoginFixture f;
     QCOMPARE(int(f.Login(f.FileInput(QStringLiteral("Teacher"), QStringLiteral("Secret1")))), int(TLoginResult::Success));
     f.Run(QStringLiteral("Delete from Info"));
-    QCOMPARE(int(PrepareMainWindow()), int(TLoginResult::EndProgram));
+    QCOMPARE(int(PrepareMainWindow(f.Home.Dm)), int(TLoginResult::EndProgram));
     QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("服务端初始化未完成，不能使用本软件。")});
 }
 
@@ -275,7 +275,7 @@ void TestLogin::settingsWithoutKey()
     QVERIFY(settings.DBAddr.isEmpty());
     QVERIFY(settings.DBPath.isEmpty());
 
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     QVERIFY(window.findChild<QRadioButton *>(QStringLiteral("rbDBAddr"))->isChecked());
     QVERIFY(!window.findChild<QRadioButton *>(QStringLiteral("rbDBPath"))->isChecked());
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("edtName"))->text(), QStringLiteral("管理员"));
@@ -304,7 +304,7 @@ void TestLogin::connKind()
     WriteLoginSettings(kind, QStringLiteral("/data/Mydb.mdb"), QStringLiteral("Teacher"));
     QCOMPARE(TLoginSettings::Load().AddressMode, addressMode);
 
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     QCOMPARE(window.findChild<QRadioButton *>(QStringLiteral("rbDBAddr"))->isChecked(), addressMode);
     QCOMPARE(window.findChild<QRadioButton *>(QStringLiteral("rbDBPath"))->isChecked(), !addressMode);
     QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("edtDBAddr"))->isEnabled(), addressMode);
@@ -432,7 +432,7 @@ void TestLogin::reportingEdition()
     QCOMPARE(QDir::cleanPath(f.Home.Dm.ADOConn.FileName()), QDir::cleanPath(f.Home.DatabaseFile()));
 
     f.Home.Dm.ViewYear = 2019;
-    QCOMPARE(int(PrepareMainWindow()), int(TLoginResult::Success));
+    QCOMPARE(int(PrepareMainWindow(f.Home.Dm)), int(TLoginResult::Success));
     QCOMPARE(f.Home.Dm.ViewYear, 2025);
 }
 
@@ -548,10 +548,10 @@ void TestLogin::captions()
     dm.BuildCode = buildCode;
     dm.TitleKind = titleKind;
     dm.IsServer = isServer;
-    QCOMPARE(MainWindowCaption(), caption);
-    QCOMPARE(ApplicationTitle(), title);
-    QCOMPARE(CorpCodeText(), corpCode);
-    QCOMPARE(UseOtherBackground(), otherBackground);
+    QCOMPARE(MainWindowCaption(dm), caption);
+    QCOMPARE(ApplicationTitle(dm), title);
+    QCOMPARE(CorpCodeText(dm), corpCode);
+    QCOMPARE(UseOtherBackground(dm), otherBackground);
 }
 
 void TestLogin::prepareMainWindowLoadsItemSettings()
@@ -560,7 +560,7 @@ void TestLogin::prepareMainWindowLoadsItemSettings()
     f.Home.Dm.ObjInfoList->Clear();
     f.Home.Dm.ObjInfoList->Filter = QStringLiteral(" and 1 = 0");
     QCOMPARE(int(f.Login(f.FileInput(QStringLiteral("Teacher"), QStringLiteral("Secret1")))), int(TLoginResult::Success));
-    QCOMPARE(int(PrepareMainWindow()), int(TLoginResult::Success));
+    QCOMPARE(int(PrepareMainWindow(f.Home.Dm)), int(TLoginResult::Success));
     QVERIFY(f.Home.Dm.ObjInfoList->Filter.isEmpty());
     QVERIFY(!f.Home.Dm.ObjInfoList->ObjInfos().isEmpty());
     QVERIFY(f.Home.Dialogs.Hints.isEmpty());
@@ -569,7 +569,7 @@ void TestLogin::prepareMainWindowLoadsItemSettings()
 void TestLogin::windowControls()
 {
     TLoginFixture f;
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("登录"));
     QCOMPARE(window.minimumSize(), QSize(600, 400));
@@ -602,7 +602,7 @@ void TestLogin::windowControls()
 void TestLogin::windowRadioButtons()
 {
     TLoginFixture f;
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     auto *byAddress = window.findChild<QRadioButton *>(QStringLiteral("rbDBAddr"));
     auto *byFile = window.findChild<QRadioButton *>(QStringLiteral("rbDBPath"));
@@ -633,7 +633,7 @@ void TestLogin::windowFileDialog()
         return f.Home.DatabaseFile();
     };
     WriteLoginSettings(QStringLiteral("0"));
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnDBPath")), Qt::LeftButton);
     QCOMPARE(filterAsked, QStringLiteral("数据库文件 (Mydb.mdb)"));
@@ -649,7 +649,7 @@ void TestLogin::windowReportingEditionHidesConnection()
 {
     TLoginFixture f;
     f.Home.Dm.IsServer = true;
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     for (const char *control : {"rbDBAddr", "lbDBAddr", "edtDBAddr", "rbDBPath", "lbDBPath", "edtDBPath", "btnDBPath"})
         QVERIFY2(!window.findChild<QWidget *>(QLatin1String(control))->isVisible(), control);
@@ -665,7 +665,7 @@ void TestLogin::windowTypingAndEnterLogsIn()
 {
     TLoginFixture f;
     WriteLoginSettings(QStringLiteral("0"), f.Home.DatabaseFile(), QStringLiteral("Teacher"));
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *password = window.findChild<QLineEdit *>(QStringLiteral("edtPWD"));
@@ -684,7 +684,7 @@ void TestLogin::windowWrongPasswordStaysOpen()
 {
     TLoginFixture f;
     WriteLoginSettings(QStringLiteral("0"), f.Home.DatabaseFile(), QStringLiteral("Teacher"));
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     auto *password = window.findChild<QLineEdit *>(QStringLiteral("edtPWD"));
     QTest::keyClicks(password, QStringLiteral("wrong"));
@@ -704,7 +704,7 @@ void TestLogin::windowWrongPasswordStaysOpen()
 void TestLogin::windowCancel()
 {
     TLoginFixture f;
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QCOMPARE(window.result(), int(QDialog::Rejected));
@@ -718,7 +718,7 @@ void TestLogin::windowNewerVersionEndsProgram()
     TLoginFixture f;
     f.Updates.Body = "9.0|00000|https://down.example.cn/q.zip\n";
     WriteLoginSettings(QStringLiteral("0"), f.Home.DatabaseFile(), QStringLiteral("Teacher"));
-    TfmLogin window(f.Settings);
+    TfmLogin window(f.Home.Dm, f.Settings);
     window.show();
     QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("edtPWD")), QStringLiteral("Secret1"));
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnBegin")), Qt::LeftButton);

@@ -15,25 +15,25 @@ class TestPubFunction : public QObject {
 private:
     std::unique_ptr<TTestHome> FHome;
 
-    static void AddStudent(int id, int grade, const QString &classNo)
+    void AddStudent(int id, int grade, const QString &classNo)
     {
-        ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, TotalNum) "
+        FHome->Dm.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, TotalNum) "
                                "Values(:ID, :Name, :Grade, :GroupNo, :GroupName, :Sex, -1)"),
                 TParams{{QStringLiteral("ID"), id}, {QStringLiteral("Name"), QStringLiteral("学生%1").arg(id)},
                         {QStringLiteral("Grade"), grade}, {QStringLiteral("GroupNo"), classNo},
                         {QStringLiteral("GroupName"), QStringLiteral("班") + classNo},
                         {QStringLiteral("Sex"), QStringLiteral("男")}});
     }
-    static void SetMaxID(const QVariant &value)
+    void SetMaxID(const QVariant &value)
     {
-        ExecSQL(QStringLiteral("Delete From Sys_Param Where ParamName = 'MAXID'"));
+        FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'MAXID'"));
         if (!value.isNull())
-            ExecSQL(QStringLiteral("Insert Into Sys_Param(ParamName, ParamValue) Values('MAXID', :V)"),
+            FHome->Dm.Exec(QStringLiteral("Insert Into Sys_Param(ParamName, ParamValue) Values('MAXID', :V)"),
                     TParams{{QStringLiteral("V"), value}});
     }
-    static QVariant MaxIDText()
+    QVariant MaxIDText()
     {
-        const TDataSet rows = OpenQuery(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'"));
+        const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'"));
         return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ParamValue"));
     }
 
@@ -44,60 +44,60 @@ private Q_SLOTS:
     // from the freshly built database.
     void init()
     {
-        ExecSQL(QStringLiteral("Delete From Stu_Main"));   // outside: a clean current year for all
-        DM->ADOConn.BeginTrans();
+        FHome->Dm.Exec(QStringLiteral("Delete From Stu_Main"));   // outside: a clean current year for all
+        FHome->Dm.ADOConn.BeginTrans();
     }
-    void cleanup() { DM->ADOConn.RollbackTrans(); }
+    void cleanup() { FHome->Dm.ADOConn.RollbackTrans(); }
 
     // ---- IDs ---------------------------------------------------------------------------------
 
     void allocStudentIDWithoutCounter()
     {
         SetMaxID(QVariant());
-        QCOMPARE(AllocStudentID(1), 1);
+        QCOMPARE(AllocStudentID(FHome->Dm, 1), 1);
         // Every attempt collides with the student 1; after the last attempt 1 is returned.
         AddStudent(1, 11, QStringLiteral("01"));
-        QCOMPARE(AllocStudentID(1), 1);
+        QCOMPARE(AllocStudentID(FHome->Dm, 1), 1);
         QVERIFY(MaxIDText().isNull());   // the counter is not created
     }
 
     void allocStudentIDIncrementsAndSkipsTakenIDs()
     {
         SetMaxID(QStringLiteral("100"));
-        QCOMPARE(AllocStudentID(1), 101);
+        QCOMPARE(AllocStudentID(FHome->Dm, 1), 101);
         QCOMPARE(MaxIDText().toString(), QStringLiteral(" 101"));   // written through Str
         AddStudent(102, 11, QStringLiteral("01"));
         AddStudent(103, 11, QStringLiteral("01"));
-        QCOMPARE(AllocStudentID(1), 104);
-        QCOMPARE(AllocStudentID(1), 105);
+        QCOMPARE(AllocStudentID(FHome->Dm, 1), 104);
+        QCOMPARE(AllocStudentID(FHome->Dm, 1), 105);
         QCOMPARE(MaxIDText().toString(), QStringLiteral(" 105"));
     }
 
     void getNewID()
     {
-        ExecSQL(QStringLiteral("Delete From Sys_User"));
-        QCOMPARE(GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 0);
-        ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(0, 'a')"));
-        QCOMPARE(GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 1);
-        ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(5, 'b')"));
-        QCOMPARE(GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 6);
+        FHome->Dm.Exec(QStringLiteral("Delete From Sys_User"));
+        QCOMPARE(GetNewID(FHome->Dm, QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 0);
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(0, 'a')"));
+        QCOMPARE(GetNewID(FHome->Dm, QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 1);
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName) Values(5, 'b')"));
+        QCOMPARE(GetNewID(FHome->Dm, QStringLiteral("User_ID"), QStringLiteral("Sys_User")), 6);
 
         // Outside a write transaction another installation could take the same number.
-        DM->ADOConn.RollbackTrans();
-        QVERIFY_THROWS_EXCEPTION(ELogicError, GetNewID(QStringLiteral("User_ID"), QStringLiteral("Sys_User")));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, AllocStudentID(1));
+        FHome->Dm.ADOConn.RollbackTrans();
+        QVERIFY_THROWS_EXCEPTION(ELogicError, GetNewID(FHome->Dm, QStringLiteral("User_ID"), QStringLiteral("Sys_User")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, AllocStudentID(FHome->Dm, 1));
     }
 
     // ---- look-ups and counts -------------------------------------------------------------------
 
     void gradeLookUps()
     {
-        const QString name = GradeNameOf(11);
+        const QString name = GradeNameOf(FHome->Dm, 11);
         QVERIFY(!name.isEmpty());
-        QCOMPARE(GradeCodeOf(name), 11);
-        QCOMPARE(GradeCodeOf(GradeNameOf(44)), 44);
-        QCOMPARE(GradeCodeOf(QStringLiteral("没有这个年级")), 0);
-        QCOMPARE(GradeNameOf(99), QString());
+        QCOMPARE(GradeCodeOf(FHome->Dm, name), 11);
+        QCOMPARE(GradeCodeOf(FHome->Dm, GradeNameOf(FHome->Dm, 44)), 44);
+        QCOMPARE(GradeCodeOf(FHome->Dm, QStringLiteral("没有这个年级")), 0);
+        QCOMPARE(GradeNameOf(FHome->Dm, 99), QString());
     }
 
     void itemLookUps_data()
@@ -115,44 +115,44 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(int, code);
-        QCOMPARE(ItemCodeOf(name), code);
+        QCOMPARE(ItemCodeOf(FHome->Dm, name), code);
     }
 
     void nationLookUp()
     {
-        const TDataSet nations = OpenQuery(QStringLiteral("Select Nation_ID, Nation From Sys_Nation"));
+        const TDataSet nations = FHome->Dm.Open(QStringLiteral("Select Nation_ID, Nation From Sys_Nation"));
         QVERIFY(!nations.IsEmpty());
         for (int row = 0; row < nations.RecordCount(); ++row)
-            QCOMPARE(GetNationID(nations.Value(row, QStringLiteral("Nation")).toString()),
+            QCOMPARE(GetNationID(FHome->Dm, nations.Value(row, QStringLiteral("Nation")).toString()),
                      nations.Value(row, QStringLiteral("Nation_ID")).toInt());
-        QCOMPARE(GetNationID(QStringLiteral("没有这个民族")), 0);
+        QCOMPARE(GetNationID(FHome->Dm, QStringLiteral("没有这个民族")), 0);
     }
 
     void classNumberLookUp()
     {
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '0901', '九一班', :Y)"),
-                TParams{{QStringLiteral("Y"), DM->ViewYear}});
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '0902', '九二班', :Y)"),
-                TParams{{QStringLiteral("Y"), DM->ViewYear - 1}});
-        QCOMPARE(ClassNoOf(11, QStringLiteral("九一班")), QStringLiteral("0901"));   // text, zeros kept
-        QCOMPARE(ClassNoOf(12, QStringLiteral("九一班")), QString());
-        QCOMPARE(ClassNoOf(11, QStringLiteral("九二班")), QString());               // another year
-        DM->ViewYear -= 1;
-        QCOMPARE(ClassNoOf(11, QStringLiteral("九二班")), QStringLiteral("0902"));
-        DM->ViewYear += 1;
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '0901', '九一班', :Y)"),
+                TParams{{QStringLiteral("Y"), FHome->Dm.ViewYear}});
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '0902', '九二班', :Y)"),
+                TParams{{QStringLiteral("Y"), FHome->Dm.ViewYear - 1}});
+        QCOMPARE(ClassNoOf(FHome->Dm, 11, QStringLiteral("九一班")), QStringLiteral("0901"));   // text, zeros kept
+        QCOMPARE(ClassNoOf(FHome->Dm, 12, QStringLiteral("九一班")), QString());
+        QCOMPARE(ClassNoOf(FHome->Dm, 11, QStringLiteral("九二班")), QString());               // another year
+        FHome->Dm.ViewYear -= 1;
+        QCOMPARE(ClassNoOf(FHome->Dm, 11, QStringLiteral("九二班")), QStringLiteral("0902"));
+        FHome->Dm.ViewYear += 1;
     }
 
     void roundForItem()
     {
-        const TDataSet items = OpenQuery(QStringLiteral("Select Code, DataLen From Code03Dict"));
+        const TDataSet items = FHome->Dm.Open(QStringLiteral("Select Code, DataLen From Code03Dict"));
         QVERIFY(!items.IsEmpty());
         for (int row = 0; row < items.RecordCount(); ++row) {
             const int code = items.Value(row, QStringLiteral("Code")).toInt();
             const int dataLen = items.Value(row, QStringLiteral("DataLen")).toInt();
-            QCOMPARE(RoundForItem(code, 9.96), RoundByDataLen(dataLen, 9.96));
+            QCOMPARE(RoundForItem(FHome->Dm, code, 9.96), RoundByDataLen(dataLen, 9.96));
         }
         // An unknown item has DataLen 0: cut to a whole number.
-        QCOMPARE(RoundForItem(9999, 9.96), 9.0);
+        QCOMPARE(RoundForItem(FHome->Dm, 9999, 9.96), 9.0);
     }
 
     void studentCounts()
@@ -162,15 +162,15 @@ private Q_SLOTS:
         AddStudent(3, 11, QStringLiteral("02"));
         AddStudent(4, 12, QStringLiteral("01"));
         AddStudent(5, 12, QStringLiteral("0901"));
-        QCOMPARE(StudentCountOfGrade(-1), 5);
-        QCOMPARE(StudentCountOfGrade(11), 3);
-        QCOMPARE(StudentCountOfGrade(13), 0);
-        QCOMPARE(StudentCountOfClass(-1, QString()), 5);
-        QCOMPARE(StudentCountOfClass(11, QString()), 3);
-        QCOMPARE(StudentCountOfClass(11, QStringLiteral("01")), 2);
-        QCOMPARE(StudentCountOfClass(-1, QStringLiteral("01")), 3);
-        QCOMPARE(StudentCountOfClass(12, QStringLiteral("0901")), 1);
-        QCOMPARE(StudentCountOfClass(12, QStringLiteral("901")), 0);
+        QCOMPARE(StudentCountOfGrade(FHome->Dm, -1), 5);
+        QCOMPARE(StudentCountOfGrade(FHome->Dm, 11), 3);
+        QCOMPARE(StudentCountOfGrade(FHome->Dm, 13), 0);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, -1, QString()), 5);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, 11, QString()), 3);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, 11, QStringLiteral("01")), 2);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, -1, QStringLiteral("01")), 3);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, 12, QStringLiteral("0901")), 1);
+        QCOMPARE(StudentCountOfClass(FHome->Dm, 12, QStringLiteral("901")), 0);
     }
 
     // ---- conversions ---------------------------------------------------------------------------

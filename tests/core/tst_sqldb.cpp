@@ -21,7 +21,7 @@ private:
     TDBConnection &Conn() { return FDm->ADOConn; }
     int CountOf(const QString &table)
     {
-        return OpenQuery(QStringLiteral("Select Count(*) as N From ") + table).AsInteger(QStringLiteral("N"));
+        return FDm->Open(QStringLiteral("Select Count(*) as N From ") + table).AsInteger(QStringLiteral("N"));
     }
 
 private Q_SLOTS:
@@ -62,7 +62,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, placeholder);
         QFETCH(QString, boundName);
-        const TDataSet rows = OpenQuery(QStringLiteral("Select ID From T Where Class_ID = :") + placeholder + QStringLiteral(" Order by ID"),
+        const TDataSet rows = FDm->Open(QStringLiteral("Select ID From T Where Class_ID = :") + placeholder + QStringLiteral(" Order by ID"),
                                         TParams{{boundName, 12}});
         QCOMPARE(rows.RecordCount(), 2);
         QCOMPARE(rows.Value(0, 0).toInt(), 3);
@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         // A value under one name fills every occurrence of that placeholder; the statements that
         // need it twice carry two names, each bound.
-        const TDataSet rows = OpenQuery(QStringLiteral("Select ID From T Where Class_ID = :Param0 and ID > :Param2"),
+        const TDataSet rows = FDm->Open(QStringLiteral("Select ID From T Where Class_ID = :Param0 and ID > :Param2"),
                                         TParams{{QStringLiteral("param0"), 11}, {QStringLiteral("PARAM2"), 1}});
         QCOMPARE(rows.RecordCount(), 1);
         QCOMPARE(rows.Value(0, 0).toInt(), 2);
@@ -81,7 +81,7 @@ private Q_SLOTS:
     void positionalListsBindParamI()
     {
         TSQLDB db(&Conn());
-        QVERIFY(db.RunSQL(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"), {7, QStringLiteral("x")}));
+        db.RunSQL(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"), {7, QStringLiteral("x")});
         const auto matrix = db.OpenSQL(QStringLiteral("Select ID, Note From U Where ID = :param0"), {7});
         QVERIFY(matrix.has_value());
         QCOMPARE(matrix->size(), 1);
@@ -91,14 +91,12 @@ private Q_SLOTS:
         // No row: no matrix.
         QVERIFY(!db.OpenSQL(QStringLiteral("Select ID From U Where ID = :Param0"), {8}).has_value());
 
-        // The same through the data module's connection.
-        QVERIFY(TCommitDB::CommitSQL(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"),
-                                     {9, QVariant()}));
-        const auto all = TCommitDB::QuerySQL(QStringLiteral("Select ID, Note From U Order by ID"));
-        QVERIFY(all.has_value());
-        QCOMPARE(all->size(), 2);
-        QVERIFY(all->at(1).at(1).isNull());
-        QCOMPARE(ExecSQL(QStringLiteral("Update U Set Note = :Param0 Where ID > :Param1"), QVariantList{QStringLiteral("y"), 0}), 2);
+        // The same through the session's own statements.
+        QCOMPARE(FDm->Exec(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"), QVariantList{9, QVariant()}), 1);
+        const TDataSet all = FDm->Open(QStringLiteral("Select ID, Note From U Order by ID"));
+        QCOMPARE(all.RecordCount(), 2);
+        QVERIFY(all.Value(1, 1).isNull());
+        QCOMPARE(FDm->Exec(QStringLiteral("Update U Set Note = :Param0 Where ID > :Param1"), QVariantList{QStringLiteral("y"), 0}), 2);
     }
 
     void bindingMistakesAreErrors_data()
@@ -126,7 +124,7 @@ private Q_SLOTS:
     void namedValueWithoutPlaceholderIsAnError()
     {
         QVERIFY_THROWS_EXCEPTION(ELogicError,
-                                 OpenQuery(QStringLiteral("Select ID From T Where ID = :ID"),
+                                 FDm->Open(QStringLiteral("Select ID From T Where ID = :ID"),
                                            TParams{{QStringLiteral("ID"), 1}, {QStringLiteral("Other"), 2}}));
     }
 
@@ -134,49 +132,49 @@ private Q_SLOTS:
     {
         TSQLDB db(&Conn());
         db.RunSQL(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"), {1, QStringLiteral("0901")});
-        const TDataSet raw = OpenQuery(QStringLiteral("Select typeof(Note) as Kind, Note From U"));
+        const TDataSet raw = FDm->Open(QStringLiteral("Select typeof(Note) as Kind, Note From U"));
         QCOMPARE(raw.AsString(QStringLiteral("Kind")), QStringLiteral("text"));
         QCOMPARE(raw.AsString(QStringLiteral("Note")), QStringLiteral("0901"));
 
         // A constant placeholder keeps its zeros too: no column affinity turns it into 901.
-        const TDataSet constant = OpenQuery(QStringLiteral("Select :V as V"), TParams{{QStringLiteral("V"), QStringLiteral("0901")}});
+        const TDataSet constant = FDm->Open(QStringLiteral("Select :V as V"), TParams{{QStringLiteral("V"), QStringLiteral("0901")}});
         QCOMPARE(constant.FieldByName(QStringLiteral("V")).typeId(), QMetaType::QString);
         QCOMPARE(constant.AsString(QStringLiteral("V")), QStringLiteral("0901"));
 
         // '0901' finds the class '0901' and not a class '901'; '901' does not find '0901'.
-        QCOMPARE(OpenQuery(QStringLiteral("Select ID From T Where GroupNo = :GroupNo"),
+        QCOMPARE(FDm->Open(QStringLiteral("Select ID From T Where GroupNo = :GroupNo"),
                            TParams{{QStringLiteral("GroupNo"), QStringLiteral("0901")}}).RecordCount(), 1);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ID From T Where GroupNo = :GroupNo"),
+        QCOMPARE(FDm->Open(QStringLiteral("Select ID From T Where GroupNo = :GroupNo"),
                            TParams{{QStringLiteral("GroupNo"), QStringLiteral("901")}}).RecordCount(), 0);
     }
 
     void datesAreStoredAsIsoTextAndReadAsDates()
     {
-        ExecSQL(QStringLiteral("Insert Into T(ID, Born) Values(:ID, :Born)"),
+        FDm->Exec(QStringLiteral("Insert Into T(ID, Born) Values(:ID, :Born)"),
                 TParams{{QStringLiteral("ID"), 10}, {QStringLiteral("Born"), QDate(2010, 5, 3)}});
-        ExecSQL(QStringLiteral("Insert Into T(ID, Born) Values(:ID, :Born)"),
+        FDm->Exec(QStringLiteral("Insert Into T(ID, Born) Values(:ID, :Born)"),
                 TParams{{QStringLiteral("ID"), 11}, {QStringLiteral("Born"), QDateTime(QDate(2011, 1, 2), QTime(13, 4, 5))}});
 
-        const TDataSet raw = OpenQuery(QStringLiteral("Select typeof(Born) as Kind, Born || '' as BornText From T Where ID >= 10 Order by ID"));
+        const TDataSet raw = FDm->Open(QStringLiteral("Select typeof(Born) as Kind, Born || '' as BornText From T Where ID >= 10 Order by ID"));
         QCOMPARE(raw.Value(0, QStringLiteral("Kind")).toString(), QStringLiteral("text"));
         QCOMPARE(raw.Value(0, QStringLiteral("BornText")).toString(), QStringLiteral("2010-05-03 00:00:00"));
         QCOMPARE(raw.Value(1, QStringLiteral("BornText")).toString(), QStringLiteral("2011-01-02 13:04:05"));
 
-        const TDataSet rows = OpenQuery(QStringLiteral("Select ID, Born From T Where ID >= 10 Order by ID"));
+        const TDataSet rows = FDm->Open(QStringLiteral("Select ID, Born From T Where ID >= 10 Order by ID"));
         QCOMPARE(rows.Value(0, QStringLiteral("Born")).typeId(), QMetaType::QDateTime);
         QCOMPARE(rows.Value(0, QStringLiteral("Born")).toDateTime(), QDateTime(QDate(2010, 5, 3), QTime(0, 0)));
         QCOMPARE(rows.Value(1, QStringLiteral("Born")).toDateTime(), QDateTime(QDate(2011, 1, 2), QTime(13, 4, 5)));
 
         // Dates stay dates through a Union and a derived table; null stays null.
-        const TDataSet unioned = OpenQuery(QStringLiteral(
+        const TDataSet unioned = FDm->Open(QStringLiteral(
             "Select ID, Born From T Where ID = 1 Union Select ID, Born From T Where ID = 3 Order by ID"));
         QCOMPARE(unioned.Value(0, QStringLiteral("Born")).toDateTime().date(), QDate(2015, 3, 4));
         QVERIFY(unioned.Value(1, QStringLiteral("Born")).isNull());
-        const TDataSet derived = OpenQuery(QStringLiteral("Select * from (Select ID, Born From T Where ID = 2) as A"));
+        const TDataSet derived = FDm->Open(QStringLiteral("Select * from (Select ID, Born From T Where ID = 2) as A"));
         QCOMPARE(derived.FieldByName(QStringLiteral("born")).toDateTime().date(), QDate(2015, 7, 8));
 
         // A date compares with a bound date (2010-05-03, 2011-01-02 and 2014-12-31 are earlier).
-        QCOMPARE(OpenQuery(QStringLiteral("Select ID From T Where Born < :D"),
+        QCOMPARE(FDm->Open(QStringLiteral("Select ID From T Where Born < :D"),
                            TParams{{QStringLiteral("D"), QDate(2015, 1, 1)}}).RecordCount(), 3);
     }
 
@@ -184,7 +182,7 @@ private Q_SLOTS:
 
     void columnsByNameIgnoringCase()
     {
-        TDataSet rows = OpenQuery(QStringLiteral("Select ID as A, Name as a, Score From T Where ID = 1"));
+        TDataSet rows = FDm->Open(QStringLiteral("Select ID as A, Name as a, Score From T Where ID = 1"));
         QCOMPARE(rows.FieldByName(QStringLiteral("a")).toInt(), 1);   // the first of two wins
         QCOMPARE(rows.FieldByName(QStringLiteral("A")).toInt(), 1);
         QCOMPARE(rows.FieldByName(QStringLiteral("SCORE")).toDouble(), 88.5);
@@ -195,25 +193,25 @@ private Q_SLOTS:
 
     void unaliasedExpressionsByPosition()
     {
-        const TDataSet rows = OpenQuery(QStringLiteral("Select Count(A.ID), Max(A.Score) From T A Where A.Class_ID = :C"),
+        const TDataSet rows = FDm->Open(QStringLiteral("Select Count(A.ID), Max(A.Score) From T A Where A.Class_ID = :C"),
                                         TParams{{QStringLiteral("C"), 11}});
         QCOMPARE(rows.FieldCount(), 2);
         QCOMPARE(rows.Field(0).toInt(), 2);
         QCOMPARE(rows.Field(1).toDouble(), 88.5);
         // A constant in the second select of a Union takes the first select's column.
-        const TDataSet years = OpenQuery(QStringLiteral("Select 2024 as StuYear From T Where ID = 1 Union Select 2025 From T Where ID = 2 Order by StuYear"));
+        const TDataSet years = FDm->Open(QStringLiteral("Select 2024 as StuYear From T Where ID = 1 Union Select 2025 From T Where ID = 2 Order by StuYear"));
         QCOMPARE(years.Value(1, 0).toInt(), 2025);
     }
 
     void walkingRows()
     {
-        TDataSet rows = OpenQuery(QStringLiteral("Select ID From T Order by ID"));
+        TDataSet rows = FDm->Open(QStringLiteral("Select ID From T Order by ID"));
         QList<int> ids;
         for (rows.First(); !rows.Eof(); rows.Next())
             ids.append(rows.AsInteger(QStringLiteral("ID")));
         QCOMPARE(ids, (QList<int>{1, 2, 3, 4}));
         QVERIFY_THROWS_EXCEPTION(ELogicError, rows.FieldByName(QStringLiteral("ID")));   // past the end
-        const TDataSet none = OpenQuery(QStringLiteral("Select ID From T Where ID < 0"));
+        const TDataSet none = FDm->Open(QStringLiteral("Select ID From T Where ID < 0"));
         QVERIFY(none.IsEmpty());
         QVERIFY(none.Eof());
         QCOMPARE(none.FieldNames(), QStringList{QStringLiteral("ID")});
@@ -238,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, fields);
         QFETCH(QVariantList, values);
         QFETCH(int, expectedId);
-        TDataSet rows = OpenQuery(QStringLiteral("Select * From T Order by ID"));
+        TDataSet rows = FDm->Open(QStringLiteral("Select * From T Order by ID"));
         rows.SetRecNo(1);
         const bool found = rows.Locate(fields, values);
         QCOMPARE(found, expectedId >= 0);
@@ -250,7 +248,7 @@ private Q_SLOTS:
 
     void locateWithWrongArguments()
     {
-        TDataSet rows = OpenQuery(QStringLiteral("Select * From T"));
+        TDataSet rows = FDm->Open(QStringLiteral("Select * From T"));
         QVERIFY_THROWS_EXCEPTION(ELogicError, rows.Locate(QStringLiteral("Class_ID;GroupNo"), {11}));
         QVERIFY_THROWS_EXCEPTION(ELogicError, rows.Locate(QStringLiteral("Nope"), {11}));
     }
@@ -258,15 +256,15 @@ private Q_SLOTS:
     void resultIsFetchedFullyWhileTheConnectionWrites()
     {
         const QString select = QStringLiteral("Select ID, Class_ID From T Order by ID");
-        TDataSet rows = OpenQuery(select);
+        TDataSet rows = FDm->Open(select);
         int walked = 0;
         int nextId = 100;
         for (rows.First(); !rows.Eof(); rows.Next()) {
             // Each step writes new rows that the running select would reach, and runs the same
             // statement text again (the cached statement is shared).
-            ExecSQL(QStringLiteral("Insert Into T(ID, Class_ID) Values(:ID, :C)"),
+            FDm->Exec(QStringLiteral("Insert Into T(ID, Class_ID) Values(:ID, :C)"),
                     TParams{{QStringLiteral("ID"), nextId++}, {QStringLiteral("C"), rows.AsInteger(QStringLiteral("Class_ID"))}});
-            QCOMPARE(OpenQuery(select).RecordCount(), 4 + walked + 1);
+            QCOMPARE(FDm->Open(select).RecordCount(), 4 + walked + 1);
             ++walked;
         }
         QCOMPARE(walked, 4);
@@ -277,15 +275,15 @@ private Q_SLOTS:
 
     void failuresCarrySQLiteMessage_data()
     {
-        QTest::addColumn<int>("how");   // 0 Open, 1 Exec, 2 RunSQL, 3 OpenSQL, 4 CommitSQL, 5 QuerySQL
+        QTest::addColumn<int>("how");   // 0 Open, 1 Exec, 2 RunSQL, 3 OpenSQL, 4 session Exec, 5 session Open
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing table, Open") << 0 << "Select * From Nope" << "no such table: Nope";
-        QTest::newRow("missing column, QuerySQL") << 5 << "Select Nope From T" << "no such column: Nope";
+        QTest::newRow("missing column, session Open") << 5 << "Select Nope From T" << "no such column: Nope";
         QTest::newRow("syntax, OpenSQL") << 3 << "Selec * From T" << "syntax error";
         QTest::newRow("constraint, Exec") << 1 << "Insert Into T(ID) Values(1)" << "UNIQUE constraint failed: T.ID";
         QTest::newRow("constraint, RunSQL") << 2 << "Insert Into T(ID) Values(2)" << "UNIQUE constraint failed: T.ID";
-        QTest::newRow("constraint, CommitSQL") << 4 << "Insert Into T(ID) Values(3)" << "UNIQUE constraint failed: T.ID";
+        QTest::newRow("constraint, session Exec") << 4 << "Insert Into T(ID) Values(3)" << "UNIQUE constraint failed: T.ID";
         QTest::newRow("two statements") << 1 << "Delete From U; Delete From T" << "";
     }
     void failuresCarrySQLiteMessage()
@@ -300,8 +298,8 @@ private Q_SLOTS:
             case 1: db.Exec(sql); break;
             case 2: db.RunSQL(sql); break;
             case 3: db.OpenSQL(sql); break;
-            case 4: TCommitDB::CommitSQL(sql); break;
-            default: TCommitDB::QuerySQL(sql); break;
+            case 4: FDm->Exec(sql); break;
+            default: FDm->Open(sql); break;
             }
             QFAIL("no error");
         } catch (const EDatabaseError &e) {
@@ -317,7 +315,7 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, TSQLDB(nullptr));
         Conn().Close();
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, OpenQuery(QStringLiteral("Select 1")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FDm->Open(QStringLiteral("Select 1")));
     }
 
     void missingFileIsNotCreated()
@@ -333,7 +331,7 @@ private Q_SLOTS:
     void rollbackOnlyWhileATransactionIsOpen()
     {
         // Without a transaction a rollback does nothing (it may run in any exception handler).
-        ExecSQL(QStringLiteral("Insert Into U(ID) Values(1)"));
+        FDm->Exec(QStringLiteral("Insert Into U(ID) Values(1)"));
         QVERIFY(!Conn().InTransaction());
         Conn().RollbackTrans();
         QCOMPARE(CountOf(QStringLiteral("U")), 1);
@@ -341,9 +339,9 @@ private Q_SLOTS:
         // Inside one, everything since the begin is undone, also after a failed statement.
         Conn().BeginTrans();
         QVERIFY(Conn().InTransaction());
-        ExecSQL(QStringLiteral("Insert Into U(ID) Values(2)"));
-        ExecSQL(QStringLiteral("Delete From T Where ID = 1"));
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ExecSQL(QStringLiteral("Insert Into T(ID) Values(2)")));
+        FDm->Exec(QStringLiteral("Insert Into U(ID) Values(2)"));
+        FDm->Exec(QStringLiteral("Delete From T Where ID = 1"));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FDm->Exec(QStringLiteral("Insert Into T(ID) Values(2)")));
         QVERIFY(Conn().InTransaction());
         Conn().RollbackTrans();
         QVERIFY(!Conn().InTransaction());
@@ -353,7 +351,7 @@ private Q_SLOTS:
         // A commit keeps the work; transactions do not nest.
         Conn().BeginTrans();
         QVERIFY_THROWS_EXCEPTION(ELogicError, Conn().BeginTrans());
-        ExecSQL(QStringLiteral("Insert Into U(ID) Values(3)"));
+        FDm->Exec(QStringLiteral("Insert Into U(ID) Values(3)"));
         Conn().CommitTrans();
         Conn().RollbackTrans();
         QCOMPARE(CountOf(QStringLiteral("U")), 2);
@@ -387,7 +385,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, expression);
         QFETCH(QVariant, expected);
-        const QVariant value = OpenQuery(QStringLiteral("Select ") + expression + QStringLiteral(" as V")).FieldByName(QStringLiteral("V"));
+        const QVariant value = FDm->Open(QStringLiteral("Select ") + expression + QStringLiteral(" as V")).FieldByName(QStringLiteral("V"));
         if (expected.isNull()) {
             QVERIFY(value.isNull());
         } else if (expected.typeId() == QMetaType::QString) {
@@ -400,12 +398,12 @@ private Q_SLOTS:
 
     void counterUpdateAsWritten()
     {
-        ExecSQL(QStringLiteral("Insert Into U(ID, Note) Values(1, '1001')"));
-        ExecSQL(QStringLiteral("Update U Set Note = Str(Val(Note) + :IDCount) Where ID = :ID"),
+        FDm->Exec(QStringLiteral("Insert Into U(ID, Note) Values(1, '1001')"));
+        FDm->Exec(QStringLiteral("Update U Set Note = Str(Val(Note) + :IDCount) Where ID = :ID"),
                 TParams{{QStringLiteral("IDCount"), 1}, {QStringLiteral("ID"), 1}});
-        ExecSQL(QStringLiteral("Update U Set Note = Str(Val(Note) + :IDCount) Where ID = :ID"),
+        FDm->Exec(QStringLiteral("Update U Set Note = Str(Val(Note) + :IDCount) Where ID = :ID"),
                 TParams{{QStringLiteral("IDCount"), 1}, {QStringLiteral("ID"), 1}});
-        const TDataSet rows = OpenQuery(QStringLiteral("Select Note From U"));
+        const TDataSet rows = FDm->Open(QStringLiteral("Select Note From U"));
         QCOMPARE(rows.AsString(QStringLiteral("Note")), QStringLiteral(" 1003"));
         QCOMPARE(rows.AsInteger(QStringLiteral("Note")), 1003);
     }
@@ -418,11 +416,11 @@ private Q_SLOTS:
         // the least recently used are dropped, and a dropped one is prepared again when needed.
         const QString kept = QStringLiteral("Select Name From T Where ID = :ID");
         for (int i = 0; i < 3 * TDBConnection::StatementCacheSize; ++i) {
-            QCOMPARE(OpenQuery(QStringLiteral("Select %1 as N").arg(i)).Value(0, 0).toInt(), i);
-            QCOMPARE(OpenQuery(kept, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
+            QCOMPARE(FDm->Open(QStringLiteral("Select %1 as N").arg(i)).Value(0, 0).toInt(), i);
+            QCOMPARE(FDm->Open(kept, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
             QVERIFY(Conn().CachedStatements() <= TDBConnection::StatementCacheSize);
         }
-        QCOMPARE(OpenQuery(QStringLiteral("Select 0 as N")).Value(0, 0).toInt(), 0);
+        QCOMPARE(FDm->Open(QStringLiteral("Select 0 as N")).Value(0, 0).toInt(), 0);
     }
 
     void statementCacheReusesPreparedStatements()
@@ -433,10 +431,10 @@ private Q_SLOTS:
         QVERIFY(Conn().Prepare(sql + QLatin1Char(' ')) != first);
 
         // The reused statement is reset with fresh values each time, also after a failure.
-        QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
-        QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 2}}).AsString(QStringLiteral("Name")), QStringLiteral("李四"));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, OpenQuery(sql, TParams{}));
-        QCOMPARE(OpenQuery(sql, TParams{{QStringLiteral("ID"), 4}}).AsString(QStringLiteral("Name")), QStringLiteral("赵六"));
+        QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
+        QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 2}}).AsString(QStringLiteral("Name")), QStringLiteral("李四"));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, FDm->Open(sql, TParams{}));
+        QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 4}}).AsString(QStringLiteral("Name")), QStringLiteral("赵六"));
         QCOMPARE(Conn().Prepare(sql), first);
     }
 
@@ -444,15 +442,15 @@ private Q_SLOTS:
     {
         const qint64 t0 = Conn().TableStamp(QStringLiteral("T"));
         const qint64 u0 = Conn().TableStamp(QStringLiteral("U"));
-        OpenQuery(QStringLiteral("Select * From T"));
+        FDm->Open(QStringLiteral("Select * From T"));
         QCOMPARE(Conn().TableStamp(QStringLiteral("T")), t0);
 
-        ExecSQL(QStringLiteral("Insert Into U(ID) Values(1)"));
+        FDm->Exec(QStringLiteral("Insert Into U(ID) Values(1)"));
         QCOMPARE(Conn().TableStamp(QStringLiteral("T")), t0);
         const qint64 u1 = Conn().TableStamp(QStringLiteral("u"));
         QVERIFY(u1 != u0);
 
-        ExecSQL(QStringLiteral("Update t Set Score = 1 Where ID = 1"));
+        FDm->Exec(QStringLiteral("Update t Set Score = 1 Where ID = 1"));
         const qint64 t1 = Conn().TableStamp(QStringLiteral("T"));
         QVERIFY(t1 != t0);
         QCOMPARE(Conn().TableStamp(QStringLiteral("U")), u1);

@@ -17,30 +17,30 @@
 namespace {
 
 // The distinct statements the work prepares.
-QSet<QString> StatementsOf(const std::function<void()> &work)
+QSet<QString> StatementsOf(TDM &session, const std::function<void()> &work)
 {
     QStringList recorded;
-    DM->ADOConn.SetStatementRecorder(&recorded);
+    session.ADOConn.SetStatementRecorder(&recorded);
     work();
-    DM->ADOConn.SetStatementRecorder(nullptr);
+    session.ADOConn.SetStatementRecorder(nullptr);
     return QSet<QString>(recorded.cbegin(), recorded.cend());
 }
 
-QVector<int> StudentIDs(int count)
+QVector<int> StudentIDs(TDM &session, int count)
 {
     QVector<int> ids;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Order by Stu_ID"));
+    const TDataSet rows = session.Open(QStringLiteral("Select Stu_ID From Stu_Main Order by Stu_ID"));
     for (int row = 0; row < rows.RecordCount() && ids.size() < count; ++row)
         ids.append(rows.Value(row, 0).toInt());
     return ids;
 }
 
 // Loads, saves, checks and scores each student as the editor does.
-void EditEach(const QVector<int> &ids)
+void EditEach(TDM &session, const QVector<int> &ids)
 {
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     for (int id : ids) {
-        TStuInfo student(id);
+        TStuInfo student(session, id);
         TStudentEdit edit;
         edit.Stu_ID = id;
         edit.Fields.StuName = student.StuName;
@@ -51,9 +51,9 @@ void EditEach(const QVector<int> &ids)
         edit.Fields.Birthday = student.Birthday;
         for (const TObjectRec &value : student.Values)
             edit.Values.append({value.Object_ID, value.ObjectType, value.ObjectValue});
-        SaveExistingStudent(edit);
+        SaveExistingStudent(session, edit);
         QString errors;
-        TStuInfo saved(id);
+        TStuInfo saved(session, id);
         QVERIFY2(saved.CheckForGrading(errors), qPrintable(errors));
         saved.GradeAndSave();
     }
@@ -70,26 +70,26 @@ private slots:
     {
         FHome = std::make_unique<TTestHome>(60);
         // The standard's tables are read once and kept: read them all before recording.
-        TGradeRun::Run(*DM, TGradeTarget::All);
+        TGradeRun::Run(FHome->Dm, TGradeTarget::All);
     }
     void cleanupTestCase() { FHome.reset(); }
 
     void gradingRunStatementsDoNotGrowWithStudents()
     {
-        const QSet<QString> few = StatementsOf([] { TGradeRun::Run(*DM, TGradeTarget::List, StudentIDs(3)); });
-        const QSet<QString> many = StatementsOf([] { TGradeRun::Run(*DM, TGradeTarget::List, StudentIDs(60)); });
+        const QSet<QString> few = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 3)); });
+        const QSet<QString> many = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 60)); });
         QCOMPARE(many, few);
         QVERIFY2(few.size() < 20, qPrintable(QStringList(few.cbegin(), few.cend()).join(QLatin1Char('\n'))));
         // Another list of students is the same statement with another bound value.
-        const QSet<QString> other = StatementsOf([] { TGradeRun::Run(*DM, TGradeTarget::List, StudentIDs(7).mid(4)); });
+        const QSet<QString> other = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 7).mid(4)); });
         QCOMPARE(other, few);
     }
 
     void editorStatementsDoNotGrowWithStudents()
     {
-        EditEach(StudentIDs(60));
-        const QSet<QString> few = StatementsOf([] { EditEach(StudentIDs(2)); });
-        const QSet<QString> many = StatementsOf([] { EditEach(StudentIDs(40)); });
+        EditEach(FHome->Dm, StudentIDs(FHome->Dm, 60));
+        const QSet<QString> few = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 2)); });
+        const QSet<QString> many = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 40)); });
         QCOMPARE(many, few);
     }
 

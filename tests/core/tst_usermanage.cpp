@@ -33,24 +33,24 @@ struct TUsersFixture {
     // rounds from the stored text.
     int AddTeacher(const QString &name = QStringLiteral("Teacher"), const QString &password = QStringLiteral("Secret1"))
     {
-        const int userID = TUserManage::AddUser(name);
+        const int userID = TUserManage::AddUser(Home.Dm, name);
         if (!password.isEmpty())
-            ExecSQL(QStringLiteral("Update Sys_User Set UserPWD = :Param1 Where User_ID = :Param0"),
+            Home.Dm.Exec(QStringLiteral("Update Sys_User Set UserPWD = :Param1 Where User_ID = :Param0"),
                     QVariantList{userID, HashPassword(password, 1000)});
         return userID;
     }
     void LogInAs(int userID)
     {
         Home.Dm.UserID = userID;
-        Home.Dm.UserName = TUserManage::UserNameOf(userID);
+        Home.Dm.UserName = TUserManage::UserNameOf(Home.Dm, userID);
     }
     int Count(const QString &sql, const QVariantList &params = {})
     {
-        return OpenQuery(sql, params).Value(0, 0).toInt();
+        return Home.Dm.Open(sql, params).Value(0, 0).toInt();
     }
     QString StoredPassword(int userID)
     {
-        return OpenQuery(QStringLiteral("Select UserPWD From Sys_User Where User_ID = :Param0"), QVariantList{userID})
+        return Home.Dm.Open(QStringLiteral("Select UserPWD From Sys_User Where User_ID = :Param0"), QVariantList{userID})
             .Value(0, 0)
             .toString();
     }
@@ -170,9 +170,9 @@ private slots:
         if (!administrator)
             f.LogInAs(teacher);
         f.Home.Dm.ViewYear = viewYear;
-        QCOMPARE(TUserClass::HasRight(code), allowed);
+        QCOMPARE(TUserClass::HasRight(f.Home.Dm, code), allowed);
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
-        QCOMPARE(TUserClass::CheckRight(code), allowed);
+        QCOMPARE(TUserClass::CheckRight(f.Home.Dm, code), allowed);
         QCOMPARE(f.Home.Dialogs.Hints, allowed ? QStringList() : QStringList{QStringLiteral("当前用户没有操作此功能的权限！")});
     }
 
@@ -180,14 +180,14 @@ private slots:
     {
         TUsersFixture f;
         const int teacher = f.AddTeacher();
-        QCOMPARE(TUserClass::StudentCountOfUser(teacher), 0);
-        TUserManage::SaveGroupRights(teacher, {{11, QStringLiteral("1101")}, {12, QStringLiteral("1201")}});
-        QCOMPARE(TUserClass::StudentCountOfUser(teacher),
+        QCOMPARE(TUserClass::StudentCountOfUser(f.Home.Dm, teacher), 0);
+        TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{11, QStringLiteral("1101")}, {12, QStringLiteral("1201")}});
+        QCOMPARE(TUserClass::StudentCountOfUser(f.Home.Dm, teacher),
                  f.StudentsOfClass(11, QStringLiteral("1101")) + f.StudentsOfClass(12, QStringLiteral("1201")));
-        QCOMPARE(TUserClass::StudentCountOfUser(0), 20);
+        QCOMPARE(TUserClass::StudentCountOfUser(f.Home.Dm, 0), 20);
         // Rights of another year do not count.
         f.Home.Dm.ViewYear = Year - 1;
-        QCOMPARE(TUserClass::StudentCountOfUser(teacher), 0);
+        QCOMPARE(TUserClass::StudentCountOfUser(f.Home.Dm, teacher), 0);
     }
 
     void nameProblem_data()
@@ -211,26 +211,26 @@ private slots:
         QFETCH(QString, problem);
         TUsersFixture f;
         QCOMPARE(f.AddTeacher(), 1);
-        QCOMPARE(TUserManage::NameProblem(name, exceptID), problem);
+        QCOMPARE(TUserManage::NameProblem(f.Home.Dm, name, exceptID), problem);
     }
 
     void addUser()
     {
         TUsersFixture f;
-        const int first = TUserManage::AddUser(QStringLiteral("  王老师 "));
+        const int first = TUserManage::AddUser(f.Home.Dm, QStringLiteral("  王老师 "));
         QCOMPARE(first, 1);
-        QCOMPARE(TUserManage::UserNameOf(first), QStringLiteral("王老师"));
+        QCOMPARE(TUserManage::UserNameOf(f.Home.Dm, first), QStringLiteral("王老师"));
         QCOMPARE(f.StoredPassword(first), QString());
-        QCOMPARE(Sorted(TUserManage::FuncRights(first, Year)), UpperCodes(DefaultFunctionCodes()));
-        QVERIFY(TUserManage::GroupRights(first, Year).isEmpty());
-        const TDataSet names = OpenQuery(QStringLiteral("Select FuncName From Sys_UserFuncDefine Where User_ID = 1 and FuncCode = 'UTSTUGRADE'"));
+        QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, first, Year)), UpperCodes(DefaultFunctionCodes()));
+        QVERIFY(TUserManage::GroupRights(f.Home.Dm, first, Year).isEmpty());
+        const TDataSet names = f.Home.Dm.Open(QStringLiteral("Select FuncName From Sys_UserFuncDefine Where User_ID = 1 and FuncCode = 'UTSTUGRADE'"));
         QCOMPARE(names.Value(0, 0).toString(), QStringLiteral("学生评分"));
 
         // A password given with the user is stored hashed and logs in.
-        const int second = TUserManage::AddUser(QStringLiteral("李老师"), QStringLiteral("abc123"));
+        const int second = TUserManage::AddUser(f.Home.Dm, QStringLiteral("李老师"), QStringLiteral("abc123"));
         QCOMPARE(second, 2);
         QVERIFY(IsPasswordHash(f.StoredPassword(second)));
-        QCOMPARE(int(AuthenticateUser(QStringLiteral("李老师"), QStringLiteral("ABC123"))), int(TUserCheck::Accepted));
+        QCOMPARE(int(AuthenticateUser(f.Home.Dm, QStringLiteral("李老师"), QStringLiteral("ABC123"))), int(TUserCheck::Accepted));
     }
 
     void onlyTheAdministratorChangesUsers()
@@ -238,16 +238,16 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         f.LogInAs(teacher);
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::AddUser(QStringLiteral("X")));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::RenameUser(teacher, QStringLiteral("X")));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::DeleteUser(teacher));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveFuncRights(teacher, {QStringLiteral("utUser")}));
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveGroupRights(teacher, {{11, QStringLiteral("1101")}}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::AddUser(f.Home.Dm, QStringLiteral("X")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::RenameUser(f.Home.Dm, teacher, QStringLiteral("X")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::DeleteUser(f.Home.Dm, teacher));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveFuncRights(f.Home.Dm, teacher, {QStringLiteral("utUser")}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{11, QStringLiteral("1101")}}));
         QCOMPARE(f.Count(QStringLiteral("Select Count(*) From Sys_User")), 2);
-        QVERIFY(!TUserManage::FuncRights(teacher, Year).contains(QStringLiteral("UTUSER")));
-        QVERIFY(TUserManage::GroupRights(teacher, Year).isEmpty());
+        QVERIFY(!TUserManage::FuncRights(f.Home.Dm, teacher, Year).contains(QStringLiteral("UTUSER")));
+        QVERIFY(TUserManage::GroupRights(f.Home.Dm, teacher, Year).isEmpty());
         // Nor sets another user's password.
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::ChangePassword(0, QString(), QStringLiteral("x"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::ChangePassword(f.Home.Dm, 0, QString(), QStringLiteral("x"), QStringLiteral("x")));
         QCOMPARE(f.StoredPassword(0), QString());
     }
 
@@ -268,32 +268,32 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         // A class without students in the year.
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1109', '一年级(9)班', :Param0)"),
+        f.Home.Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1109', '一年级(9)班', :Param0)"),
                 QVariantList{Year});
-        TUserManage::SaveGroupRights(teacher, {{11, classWithStudents ? QStringLiteral("1101") : QStringLiteral("1109")}});
+        TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{11, classWithStudents ? QStringLiteral("1101") : QStringLiteral("1109")}});
         const int userID = which == 0 ? 0 : teacher;
-        QCOMPARE(TUserManage::DeleteProblem(userID), problem);
+        QCOMPARE(TUserManage::DeleteProblem(f.Home.Dm, userID), problem);
         if (!problem.isEmpty())
             return;
-        TUserManage::DeleteUser(userID);
-        QCOMPARE(TUserManage::UserIDOf(QStringLiteral("Teacher")), -1);
+        TUserManage::DeleteUser(f.Home.Dm, userID);
+        QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Teacher")), -1);
         // His rights go with him: a later user who gets the same ID inherits nothing.
         QCOMPARE(f.Count(QStringLiteral("Select Count(*) From Sys_UserFuncDefine Where User_ID = :Param0"), {teacher}), 0);
         QCOMPARE(f.Count(QStringLiteral("Select Count(*) From Sys_UserGroupDefine Where User_ID = :Param0"), {teacher}), 0);
-        QCOMPARE(TUserManage::AddUser(QStringLiteral("新老师")), teacher);
-        QVERIFY(TUserManage::GroupRights(teacher, Year).isEmpty());
+        QCOMPARE(TUserManage::AddUser(f.Home.Dm, QStringLiteral("新老师")), teacher);
+        QVERIFY(TUserManage::GroupRights(f.Home.Dm, teacher, Year).isEmpty());
     }
 
     void rightsProblems()
     {
         TUsersFixture f;
         const int teacher = f.AddTeacher();
-        QCOMPARE(TUserManage::FuncRightsProblem(0), QStringLiteral("管理员用户的功能权限不允许修改和保存！"));
-        QCOMPARE(TUserManage::FuncRightsProblem(teacher), QString());
-        QCOMPARE(TUserManage::GroupRightsProblem(teacher), QString());
+        QCOMPARE(TUserManage::FuncRightsProblem(f.Home.Dm, 0), QStringLiteral("管理员用户的功能权限不允许修改和保存！"));
+        QCOMPARE(TUserManage::FuncRightsProblem(f.Home.Dm, teacher), QString());
+        QCOMPARE(TUserManage::GroupRightsProblem(f.Home.Dm, teacher), QString());
         f.Home.Dm.ViewYear = Year - 1;
-        QCOMPARE(TUserManage::FuncRightsProblem(teacher), QStringLiteral("历史数据不允许修改和保存！"));
-        QCOMPARE(TUserManage::GroupRightsProblem(teacher), QStringLiteral("历史数据不允许修改和保存！"));
+        QCOMPARE(TUserManage::FuncRightsProblem(f.Home.Dm, teacher), QStringLiteral("历史数据不允许修改和保存！"));
+        QCOMPARE(TUserManage::GroupRightsProblem(f.Home.Dm, teacher), QStringLiteral("历史数据不允许修改和保存！"));
     }
 
     void saveRightsReplacesTheYear()
@@ -301,17 +301,17 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         // Last year's rows stay as they are.
-        ExecSQL(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(:Param0,'UTUP','数据上报',:Param1)"),
+        f.Home.Dm.Exec(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(:Param0,'UTUP','数据上报',:Param1)"),
                 QVariantList{teacher, Year - 1});
-        TUserManage::SaveFuncRights(teacher, {QStringLiteral("utUser"), QStringLiteral("utBack")});
-        QCOMPARE(Sorted(TUserManage::FuncRights(teacher, Year)), (QStringList{QStringLiteral("UTBACK"), QStringLiteral("UTUSER")}));
-        QCOMPARE(TUserManage::FuncRights(teacher, Year - 1), QStringList{QStringLiteral("UTUP")});
-        TUserManage::SaveGroupRights(teacher, {{11, QStringLiteral("1101")}, {12, QStringLiteral("1202")}});
-        TUserManage::SaveGroupRights(teacher, {{13, QStringLiteral("1301")}});
-        QCOMPARE(TUserManage::GroupRights(teacher, Year), (QVector<TGroupKey>{{13, QStringLiteral("1301")}}));
+        TUserManage::SaveFuncRights(f.Home.Dm, teacher, {QStringLiteral("utUser"), QStringLiteral("utBack")});
+        QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, teacher, Year)), (QStringList{QStringLiteral("UTBACK"), QStringLiteral("UTUSER")}));
+        QCOMPARE(TUserManage::FuncRights(f.Home.Dm, teacher, Year - 1), QStringList{QStringLiteral("UTUP")});
+        TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{11, QStringLiteral("1101")}, {12, QStringLiteral("1202")}});
+        TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{13, QStringLiteral("1301")}});
+        QCOMPARE(TUserManage::GroupRights(f.Home.Dm, teacher, Year), (QVector<TGroupKey>{{13, QStringLiteral("1301")}}));
         // An unknown code is refused and the earlier rights stay.
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveFuncRights(teacher, {QStringLiteral("utImport"), QStringLiteral("utNothing")}));
-        QCOMPARE(Sorted(TUserManage::FuncRights(teacher, Year)), (QStringList{QStringLiteral("UTBACK"), QStringLiteral("UTUSER")}));
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TUserManage::SaveFuncRights(f.Home.Dm, teacher, {QStringLiteral("utImport"), QStringLiteral("utNothing")}));
+        QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, teacher, Year)), (QStringList{QStringLiteral("UTBACK"), QStringLiteral("UTUSER")}));
     }
 
     // ---- passwords -----------------------------------------------------------------------------
@@ -348,25 +348,25 @@ private slots:
         const int teacher = f.AddTeacher();
         if (!byAdministrator)
             f.LogInAs(teacher);
-        QCOMPARE(TUserManage::OldPasswordRequired(teacher), !byAdministrator);
-        const TPasswordOutcome outcome = TUserManage::ChangePassword(teacher, oldPassword, new1, new2);
+        QCOMPARE(TUserManage::OldPasswordRequired(f.Home.Dm, teacher), !byAdministrator);
+        const TPasswordOutcome outcome = TUserManage::ChangePassword(f.Home.Dm, teacher, oldPassword, new1, new2);
         QCOMPARE(outcome.Message, message);
         QCOMPARE(int(outcome.Focus), focus);
         QCOMPARE(outcome.Changed, focus == 0);
         const QString stored = f.StoredPassword(teacher);
         QVERIFY(loginWith.isEmpty() ? stored.isEmpty() : IsPasswordHash(stored));
-        QCOMPARE(int(AuthenticateUser(QStringLiteral("Teacher"), loginWith)), int(TUserCheck::Accepted));
+        QCOMPARE(int(AuthenticateUser(f.Home.Dm, QStringLiteral("Teacher"), loginWith)), int(TUserCheck::Accepted));
     }
 
     void administratorsOwnPasswordNeedsTheOldOne()
     {
         TUsersFixture f;
-        QVERIFY(TUserManage::OldPasswordRequired(0));
-        QVERIFY(TUserManage::LoggedInUserHasEmptyPassword());
-        QCOMPARE(TUserManage::ChangePassword(0, QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("a")).Message,
+        QVERIFY(TUserManage::OldPasswordRequired(f.Home.Dm, 0));
+        QVERIFY(TUserManage::LoggedInUserHasEmptyPassword(f.Home.Dm));
+        QCOMPARE(TUserManage::ChangePassword(f.Home.Dm, 0, QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("a")).Message,
                  QStringLiteral("原口令不正确。"));
-        QVERIFY(TUserManage::ChangePassword(0, QString(), QStringLiteral("root1"), QStringLiteral("ROOT1")).Changed);
-        QVERIFY(!TUserManage::LoggedInUserHasEmptyPassword());
+        QVERIFY(TUserManage::ChangePassword(f.Home.Dm, 0, QString(), QStringLiteral("root1"), QStringLiteral("ROOT1")).Changed);
+        QVERIFY(!TUserManage::LoggedInUserHasEmptyPassword(f.Home.Dm));
     }
 
     // ---- the user manager ----------------------------------------------------------------------
@@ -375,7 +375,7 @@ private slots:
     {
         TUsersFixture f;
         f.AddTeacher();
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         QCOMPARE(window.windowTitle(), QStringLiteral("用户管理"));
         QCOMPARE(window.size(), QSize(542, 396));
         QVERIFY(window.lbHint->text().startsWith(QStringLiteral("1、管理员用户不能删除。密码也需记牢，丢失无法找回。\n2、")));
@@ -415,7 +415,7 @@ private slots:
     void administratorsRightsShownAllChecked()
     {
         TUsersFixture f;
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         window.PageControl->setCurrentIndex(1);
         QCOMPARE(CheckedTexts(window.tlFunc, TfmUserManage::Col_FuncCode).size(), 18);
         QVERIFY(AllCheckable(window.tlFunc, false));
@@ -430,8 +430,8 @@ private slots:
     {
         TUsersFixture f;
         const int teacher = f.AddTeacher();
-        TUserManage::SaveGroupRights(teacher, {{12, QStringLiteral("1202")}});
-        TfmUserManage window;
+        TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{12, QStringLiteral("1202")}});
+        TfmUserManage window(f.Home.Dm);
         window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
         window.PageControl->setCurrentIndex(1);
         QCOMPARE(Sorted(CheckedTexts(window.tlFunc, TfmUserManage::Col_FuncCode)), UpperCodes(DefaultFunctionCodes()));
@@ -446,7 +446,7 @@ private slots:
         QStringList expected = UpperCodes(DefaultFunctionCodes());
         expected.removeAll(QStringLiteral("UTCHUF"));
         expected.append(QStringLiteral("UTBACK"));
-        QCOMPARE(Sorted(TUserManage::FuncRights(teacher, Year)), Sorted(expected));
+        QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, teacher, Year)), Sorted(expected));
 
         window.PageControl->setCurrentIndex(2);
         QCOMPARE(CheckedTexts(window.tlGroup, TfmUserManage::Col_GroupNo), QStringList{QStringLiteral("1202")});
@@ -454,7 +454,7 @@ private slots:
         f.Home.Dialogs.Reset();
         window.btnGroupSave->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("数据保存成功！")});
-        QCOMPARE(TUserManage::GroupRights(teacher, Year),
+        QCOMPARE(TUserManage::GroupRights(f.Home.Dm, teacher, Year),
                  (QVector<TGroupKey>{{11, QStringLiteral("1101")}, {12, QStringLiteral("1202")}}));
 
         // The administrator's function rights are never saved.
@@ -472,12 +472,12 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         // Last year's classes and the teacher's rights in them.
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1101', '一年级(1)班', :Param0)"),
+        f.Home.Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(11, '1101', '一年级(1)班', :Param0)"),
                 QVariantList{Year - 1});
-        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0, 11, '1101', :Param1)"),
+        f.Home.Dm.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0, 11, '1101', :Param1)"),
                 QVariantList{teacher, Year - 1});
         f.Home.Dm.ViewYear = Year - 1;
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         QVERIFY(!window.btnFuncSave->isEnabled());
         QVERIFY(!window.btnGroupSave->isEnabled());
         QVERIFY(AllCheckable(window.tlFunc, false));
@@ -489,7 +489,7 @@ private slots:
         window.tlGroup->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         window.btnGroupSave->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("历史数据不允许修改和保存！")});
-        QCOMPARE(TUserManage::GroupRights(teacher, Year - 1).size(), 1);
+        QCOMPARE(TUserManage::GroupRights(f.Home.Dm, teacher, Year - 1).size(), 1);
 
         window.PageControl->setCurrentIndex(1);
         f.Home.Dialogs.Reset();
@@ -500,7 +500,7 @@ private slots:
     void addUserThroughTheWindow()
     {
         TUsersFixture f;
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         window.show();
         TNameDialogScript script;
         script.Answer(QStringLiteral(" 王老师 "));
@@ -512,7 +512,7 @@ private slots:
         QCOMPARE(window.cxTreeList->currentItem()->text(0), QStringLiteral("王老师"));
         QCOMPARE(window.FocusedUserID(), 1);
         QCOMPARE(Sorted(CheckedTexts(window.tlFunc, TfmUserManage::Col_FuncCode)), UpperCodes(DefaultFunctionCodes()));
-        QCOMPARE(Sorted(TUserManage::FuncRights(1, Year)), UpperCodes(DefaultFunctionCodes()));
+        QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, 1, Year)), UpperCodes(DefaultFunctionCodes()));
         QCOMPARE(f.StoredPassword(1), QString());
 
         // The same name again is refused in the dialog, which stays open.
@@ -534,7 +534,7 @@ private slots:
     {
         TUsersFixture f;
         const int teacher = f.AddTeacher();
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         window.show();
         // The administrator keeps his name.
         window.btnEdit->click();
@@ -551,7 +551,7 @@ private slots:
         script.Answer(QStringLiteral("赵老师"));
         window.btnEdit->click();
         QCOMPARE(window.cxTreeList->currentItem()->text(0), QStringLiteral("赵老师"));
-        QCOMPARE(TUserManage::UserNameOf(teacher), QStringLiteral("赵老师"));
+        QCOMPARE(TUserManage::UserNameOf(f.Home.Dm, teacher), QStringLiteral("赵老师"));
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
     }
 
@@ -560,8 +560,8 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         const int second = f.AddTeacher(QStringLiteral("Second"));
-        TUserManage::SaveGroupRights(second, {{11, QStringLiteral("1101")}});
-        TfmUserManage window;
+        TUserManage::SaveGroupRights(f.Home.Dm, second, {{11, QStringLiteral("1101")}});
+        TfmUserManage window(f.Home.Dm);
         window.btnDelete->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("管理员用户不允许删除。")});
         QVERIFY(f.Home.Dialogs.Questions.isEmpty());
@@ -570,18 +570,18 @@ private slots:
         f.Home.Dialogs.Reset();
         window.btnDelete->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("该用户所拥有的班级权限下，存在多个学生信息。用户不允许删除。")});
-        QCOMPARE(TUserManage::UserIDOf(QStringLiteral("Second")), second);
+        QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Second")), second);
 
         window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
         f.Home.Dialogs.Reset();
         f.Home.Dialogs.Answers.enqueue(false);
         window.btnDelete->click();
         QCOMPARE(f.Home.Dialogs.Questions, QStringList{QStringLiteral("是否确定删除用户?")});
-        QCOMPARE(TUserManage::UserIDOf(QStringLiteral("Teacher")), teacher);
+        QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Teacher")), teacher);
 
         f.Home.Dialogs.Reset();
         window.btnDelete->click();
-        QCOMPARE(TUserManage::UserIDOf(QStringLiteral("Teacher")), -1);
+        QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Teacher")), -1);
         QVERIFY(!RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
         QCOMPARE(window.cxTreeList->topLevelItemCount(), 2);
     }
@@ -592,7 +592,7 @@ private slots:
         const int teacher = f.AddTeacher();
         f.AddTeacher(QStringLiteral("Second"));
         f.LogInAs(teacher);
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         for (QPushButton *button : {window.btnAdd, window.btnDelete, window.btnFuncSave, window.btnGroupSave})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         // The password button only on his own row.
@@ -630,9 +630,9 @@ private slots:
         if (!administrator)
             f.LogInAs(teacher);
         const int target = ownPassword ? f.Home.Dm.UserID : teacher;
-        TfmChangePWD dialog(target, TUserManage::UserNameOf(target));
+        TfmChangePWD dialog(f.Home.Dm, target, TUserManage::UserNameOf(f.Home.Dm, target));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("修改口令"));
-        QCOMPARE(dialog.edtUserName->text(), TUserManage::UserNameOf(target));
+        QCOMPARE(dialog.edtUserName->text(), TUserManage::UserNameOf(f.Home.Dm, target));
         QVERIFY(dialog.edtUserName->isReadOnly());
         QCOMPARE(dialog.edtOld->isEnabled(), oldEnabled);
         for (QLineEdit *box : {dialog.edtOld, dialog.edtNEw1, dialog.edtNew2}) {
@@ -649,7 +649,7 @@ private slots:
         TUsersFixture f;
         const int teacher = f.AddTeacher();
         f.LogInAs(teacher);
-        TfmChangePWD dialog(teacher, QStringLiteral("Teacher"));
+        TfmChangePWD dialog(f.Home.Dm, teacher, QStringLiteral("Teacher"));
         dialog.show();
         dialog.edtOld->setText(QStringLiteral("wrong"));
         dialog.edtNEw1->setText(QStringLiteral("neu"));
@@ -673,14 +673,14 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(IsPasswordHash(f.StoredPassword(teacher)));
-        QCOMPARE(int(AuthenticateUser(QStringLiteral("Teacher"), QStringLiteral("Neu"))), int(TUserCheck::Accepted));
+        QCOMPARE(int(AuthenticateUser(f.Home.Dm, QStringLiteral("Teacher"), QStringLiteral("Neu"))), int(TUserCheck::Accepted));
     }
 
     void passwordFromTheManager()
     {
         TUsersFixture f;
         const int teacher = f.AddTeacher();
-        TfmUserManage window;
+        TfmUserManage window(f.Home.Dm);
         window.show();
         window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
         bool oldEnabled = true;
@@ -696,7 +696,7 @@ private slots:
         window.btnPWD->click();
         QVERIFY(!oldEnabled);
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("口令修改成功。")});
-        QCOMPARE(int(AuthenticateUser(QStringLiteral("Teacher"), QStringLiteral("FRESH"))), int(TUserCheck::Accepted));
+        QCOMPARE(int(AuthenticateUser(f.Home.Dm, QStringLiteral("Teacher"), QStringLiteral("FRESH"))), int(TUserCheck::Accepted));
         QCOMPARE(teacher, 1);
     }
 
@@ -720,13 +720,13 @@ private slots:
         TUsersFixture f;
         const int teacherID = f.AddTeacher(QStringLiteral("Teacher"), QString());
         if (!passwordRight)
-            TUserManage::SaveFuncRights(teacherID, {QStringLiteral("utImport")});
+            TUserManage::SaveFuncRights(f.Home.Dm, teacherID, {QStringLiteral("utImport")});
         const int userID = teacher ? teacherID : 0;
         if (!emptyPassword)
-            TUserManage::SetPassword(userID, QStringLiteral("pw"));
+            TUserManage::SetPassword(f.Home.Dm, userID, QStringLiteral("pw"));
         f.LogInAs(userID);
         f.Home.Dialogs.Answers.enqueue(false);
-        QVERIFY(!AskForPasswordChange());
+        QVERIFY(!AskForPasswordChange(f.Home.Dm));
         QCOMPARE(f.Home.Dialogs.Questions,
                  asked ? QStringList{QStringLiteral("当前用户口令为空，请及时修改口令。\n是否现在修改口令？")} : QStringList());
 
@@ -743,9 +743,9 @@ private slots:
             dialog->edtNew2->setText(QStringLiteral("first"));
             dialog->btnOK->click();
         });
-        QVERIFY(AskForPasswordChange());
+        QVERIFY(AskForPasswordChange(f.Home.Dm));
         QCOMPARE(shownUser, f.Home.Dm.UserName);
-        QVERIFY(!TUserManage::LoggedInUserHasEmptyPassword());
+        QVERIFY(!TUserManage::LoggedInUserHasEmptyPassword(f.Home.Dm));
     }
 };
 

@@ -241,11 +241,11 @@ void TestVersionHint::fetchFromServer()
     TDM dm;
     TLocalHttpServer server;
     server.Body = page;
-    QCOMPARE(int(CheckVersion(useHostOnly ? server.HostAndPort() : server.Address())), check);
+    QCOMPARE(int(CheckVersion(dm, useHostOnly ? server.HostAndPort() : server.Address())), check);
     QCOMPARE(server.RequestLines, QStringList{QStringLiteral("GET /tcupdate/index.html HTTP/1.1")});
-    QCOMPARE(NewestVersion(), newest);
-    QCOMPARE(DownloadAddress(), address);
-    QCOMPARE(CurrentVersion(), QStringLiteral("3.0"));
+    QCOMPARE(NewestVersion(dm), newest);
+    QCOMPARE(DownloadAddress(dm), address);
+    QCOMPARE(CurrentVersion(dm), QStringLiteral("3.0"));
 }
 
 void TestVersionHint::fetchFailures_data()
@@ -273,7 +273,7 @@ void TestVersionHint::fetchFailures()
     else
         server.Status = kind.toInt();
 
-    QCOMPARE(int(CheckVersion(address)), int(TVersionCheck::FetchFailed));
+    QCOMPARE(int(CheckVersion(dm, address)), int(TVersionCheck::FetchFailed));
     QVERIFY(dm.UpdateList.isEmpty());
 }
 
@@ -281,10 +281,10 @@ void TestVersionHint::noServerConfiguredAsksNothing()
 {
     TTestHome home;
     home.Dm.ADOConn.Close();
-    QVERIFY(!FetchUpdateList(QString()));
-    QCOMPARE(int(CheckVersion(QStringLiteral("  "))), int(TVersionCheck::NotConfigured));
+    QVERIFY(!FetchUpdateList(home.Dm, QString()));
+    QCOMPARE(int(CheckVersion(home.Dm, QStringLiteral("  "))), int(TVersionCheck::NotConfigured));
 
-    TLoginCore core{TInstallSettings()};
+    TLoginCore core{home.Dm, TInstallSettings()};
     TLoginInput input;
     input.AddressMode = false;
     input.DBPath = home.DatabaseFile();
@@ -299,9 +299,9 @@ void TestVersionHint::fetchReplacesEarlierEntries()
     TLocalHttpServer server;
     server.Body = "3.5|00000|http://new\n";
     dm.UpdateList = {Entry("9.0", "00000", "http://stale")};
-    QVERIFY(FetchUpdateList(server.Address()));
+    QVERIFY(FetchUpdateList(dm, server.Address()));
     QCOMPARE(dm.UpdateList.size(), 1);
-    QCOMPARE(NewestVersion(), QStringLiteral("3.5"));
+    QCOMPARE(NewestVersion(dm), QStringLiteral("3.5"));
 }
 
 void TestVersionHint::loginGoesOnWhenPageCannotBeRead_data()
@@ -321,7 +321,7 @@ void TestVersionHint::loginGoesOnWhenPageCannotBeRead()
 
     TInstallSettings settings;
     settings.PlatformServer = silent ? server.Address() : TLocalHttpServer::ClosedAddress();
-    TLoginCore core(settings);
+    TLoginCore core(home.Dm, settings);
     TLoginInput input;
     input.AddressMode = false;
     input.DBPath = home.DatabaseFile();
@@ -343,7 +343,7 @@ void TestVersionHint::loginEndsOnNewerVersion()
 
     TInstallSettings settings;
     settings.PlatformServer = server.Address();
-    TLoginCore core(settings);
+    TLoginCore core(home.Dm, settings);
     TLoginInput input;
     input.AddressMode = false;
     input.DBPath = home.DatabaseFile();

@@ -11,66 +11,66 @@ namespace MachineFixture {
 
 // A student of the current year in a class; the class and the administrator's right on it are
 // added when missing (withRight false leaves the administrator without a right on the class).
-inline void AddStudent(int stuID, const QString &stuNo, int grade, const QString &groupNo, const QString &sex,
+inline void AddStudent(TDM &session, int stuID, const QString &stuNo, int grade, const QString &groupNo, const QString &sex,
                        bool withRight = true)
 {
-    const int year = OpenQuery(QStringLiteral("Select CurYear From Info")).AsInteger(QStringLiteral("CurYear"));
-    if (OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where Class_ID = :Param0 and GroupNo = :Param1 and StuYear = :Param2"),
+    const int year = session.Open(QStringLiteral("Select CurYear From Info")).AsInteger(QStringLiteral("CurYear"));
+    if (session.Open(QStringLiteral("Select * From Sys_GroupDefine Where Class_ID = :Param0 and GroupNo = :Param1 and StuYear = :Param2"),
                   QVariantList{grade, groupNo, year}).IsEmpty())
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
+        session.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
                 QVariantList{grade, groupNo, groupNo + QStringLiteral("班"), year});
-    if (withRight && OpenQuery(QStringLiteral("Select * From Sys_UserGroupDefine Where User_ID = 0 and Class_ID = :Param0 and "
+    if (withRight && session.Open(QStringLiteral("Select * From Sys_UserGroupDefine Where User_ID = 0 and Class_ID = :Param0 and "
                                               "GroupNo = :Param1 and StuYear = :Param2"),
                                QVariantList{grade, groupNo, year}).IsEmpty())
-        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, :Param2)"),
+        session.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, :Param2)"),
                 QVariantList{grade, groupNo, year});
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum, TotalText, TotalCode) "
+    session.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum, TotalText, TotalCode) "
                            "Values(:Param0, '学生', :Param1, :Param2, :Param3, :Param4, :Param5, -1, '', '')"),
             QVariantList{stuID, grade, groupNo, groupNo + QStringLiteral("班"), sex, stuNo});
 }
 
 // Removes every student, class, right and value, so that each test starts from the same rows.
-inline void ClearStudents()
+inline void ClearStudents(TDM &session)
 {
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "Sys_GroupDefine", "Sys_UserGroupDefine"})
-        ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
+        session.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
 }
 
 // The students of the tests: 1 a senior-middle boy (2060101), 2 a girl of the same class
 // (2060102), 3 a boy of a class the administrator holds no right on (3000001).
-inline void AddStudents()
+inline void AddStudents(TDM &session)
 {
-    AddStudent(1, QStringLiteral("2060101"), 31, QStringLiteral("01"), QStringLiteral("男"));
-    AddStudent(2, QStringLiteral("2060102"), 31, QStringLiteral("01"), QStringLiteral("女"));
-    AddStudent(3, QStringLiteral("3000001"), 31, QStringLiteral("02"), QStringLiteral("男"), false);
+    AddStudent(session, 1, QStringLiteral("2060101"), 31, QStringLiteral("01"), QStringLiteral("男"));
+    AddStudent(session, 2, QStringLiteral("2060102"), 31, QStringLiteral("01"), QStringLiteral("女"));
+    AddStudent(session, 3, QStringLiteral("3000001"), 31, QStringLiteral("02"), QStringLiteral("男"), false);
 }
 
 // Makes every change of a student's total fail, so that a save fails after its first writes.
-inline void LockTotals()
+inline void LockTotals(TDM &session)
 {
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
+    session.ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
                                           "Begin Select Raise(Abort, 'total is locked'); End"));
 }
 
 // The students of AddStudents and nothing else; totals unlocked.
-inline void ResetStudents()
+inline void ResetStudents(TDM &session)
 {
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
-    ClearStudents();
-    AddStudents();
+    session.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
+    ClearStudents(session);
+    AddStudents(session);
 }
 
 // The stored value of a student's item; null when there is none.
-inline QVariant ValueOf(int stuID, int item)
+inline QVariant ValueOf(TDM &session, int stuID, int item)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
+    const TDataSet rows = session.Open(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = :Param0 and Object_ID = :Param1"),
                                     QVariantList{stuID, item});
     return rows.IsEmpty() ? QVariant() : rows.FieldByName(QStringLiteral("ObjectValue"));
 }
 
-inline int ValueCount()
+inline int ValueCount(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
+    return session.Open(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N"));
 }
 
 // A record of the 20-byte layout: the student number padded to 20 bytes, the item code, the

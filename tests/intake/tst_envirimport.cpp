@@ -35,7 +35,7 @@ private:
     static QStringList Row(const QString &grade = QStringLiteral("11"), const QString &no = QStringLiteral("1"),
                            const QString &item = QStringLiteral("身高"), const QString &date = QStringLiteral("2025-05-20"));
     static TSheetRows Sheet(const QVector<QStringList> &rows);
-    static int EnvirCount();
+    int EnvirCount();
 
     std::unique_ptr<TTestHome> FHome;
 };
@@ -54,11 +54,11 @@ void TEnvirImportTest::cleanupTestCase()
 
 void TEnvirImportTest::init()
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    ExecSQL(QStringLiteral("Delete From Sys_GroupDefine"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_GroupDefine"));
     for (const auto &[grade, no, year] : {std::tuple{11, "1", 2025}, std::tuple{11, "2", 2025}, std::tuple{21, "0901", 2025},
                                           std::tuple{11, "3", 2024}})
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
                 QVariantList{grade, QString::fromLatin1(no), QStringLiteral("班") + QString::fromLatin1(no), year});
     FHome->Dialogs.Reset();
 }
@@ -80,7 +80,7 @@ TSheetRows TEnvirImportTest::Sheet(const QVector<QStringList> &rows)
 
 int TEnvirImportTest::EnvirCount()
 {
-    return OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Envir")).AsInteger(QStringLiteral("N"));
+    return FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Obj_Envir")).AsInteger(QStringLiteral("N"));
 }
 
 void TEnvirImportTest::dates_data()
@@ -156,7 +156,7 @@ void TEnvirImportTest::complaints()
     QString expected;
     for (const QString &suffix : suffixes)
         expected += QStringLiteral("第 2") + suffix + QLatin1Char('\r');
-    QCOMPARE(TEnvirImport(Sheet({row})).TestPass(), expected);
+    QCOMPARE(TEnvirImport(Sheet({row})).TestPass(FHome->Dm), expected);
 }
 
 void TEnvirImportTest::everyRowNumberedBySheetRow()
@@ -166,7 +166,7 @@ void TEnvirImportTest::everyRowNumberedBySheetRow()
     third[6].clear();
     const QString lines = TEnvirImport(Sheet({Row(), Row(QStringLiteral("21"), QStringLiteral("0901")), third,
                                               Row(QStringLiteral("11"), QStringLiteral("9"))}))
-                              .TestPass();
+                              .TestPass(FHome->Dm);
     QCOMPARE(lines, QStringLiteral("第 4 行测试老师列有空值，数据不合法。\r"
                                    "第 4 行测试地点列有空值，数据不合法。\r"
                                    "第 5 行年级和班号未定义，不是合法的年级、班号。\r"));
@@ -175,7 +175,7 @@ void TEnvirImportTest::everyRowNumberedBySheetRow()
 void TEnvirImportTest::refusedWritesNothing()
 {
     TEnvirImport import(Sheet({Row(), Row(QStringLiteral("11"), QStringLiteral("9"))}));
-    QCOMPARE(import.Run(), TEnvirImport::Refused);
+    QCOMPARE(import.Run(FHome->Dm), TEnvirImport::Refused);
     QCOMPARE(EnvirCount(), 0);
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
     QCOMPARE(FHome->Dialogs.ErrorLists.first().at(0), QStringLiteral("导入过程未完成！"));
@@ -195,19 +195,19 @@ void TEnvirImportTest::insertsAndUpdatesByKey()
     stored.TestDate = QDateTime(QDate(2025, 3, 1), QTime(0, 0));
     stored.TestAddress = QStringLiteral("旧地点");
     stored.StuYear = 2025;
-    stored.Insert();
+    stored.Insert(FHome->Dm);
 
     QStringList update = Row(QStringLiteral("11"), QStringLiteral("1"), QStringLiteral("身高"), QStringLiteral("2025-05-20 09:45:00"));
     update[8] = QStringLiteral("2");
     const QStringList insert = Row(QStringLiteral("21"), QStringLiteral("0901"), QStringLiteral("立定跳远"));
     TEnvirImport import(Sheet({update, insert}));
-    QCOMPARE(import.Run(), TEnvirImport::Imported);
+    QCOMPARE(import.Run(FHome->Dm), TEnvirImport::Imported);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("导入完成")});
-    QVERIFY(!DM->ADOConn.InTransaction());
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(EnvirCount(), 2);
 
     // The existing record keeps its ID and takes the row's values, the test time with it.
-    const TObjEnvir updated(QStringLiteral("KEEPME"));
+    const TObjEnvir updated(FHome->Dm, QStringLiteral("KEEPME"));
     QCOMPARE(updated.GroupName, QStringLiteral("班1"));
     QCOMPARE(updated.TestTeacher, QStringLiteral("王老师"));
     QCOMPARE(updated.TestDate, QDateTime(QDate(2025, 5, 20), QTime(9, 45)));
@@ -217,7 +217,7 @@ void TEnvirImportTest::insertsAndUpdatesByKey()
 
     TObjEnvirList list;
     list.SetYearFilter(2025);
-    list.Load();
+    list.Load(FHome->Dm);
     const TObjEnvir *inserted = list.Envirs().last();
     QCOMPARE(inserted->Class_ID, 21);
     QCOMPARE(inserted->GroupNo, QStringLiteral("0901"));
@@ -232,19 +232,19 @@ void TEnvirImportTest::twoRowsOfOneKeyBothInsert()
 {
     // The existing records are read once before the write pass.
     TEnvirImport import(Sheet({Row(), Row()}));
-    QCOMPARE(import.Run(), TEnvirImport::Imported);
+    QCOMPARE(import.Run(FHome->Dm), TEnvirImport::Imported);
     QCOMPARE(EnvirCount(), 2);
 }
 
 void TEnvirImportTest::failedWriteRollsBack()
 {
     // The second insert fails: the first is undone too.
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger FailSecond Before Insert On Obj_Envir When (Select Count(*) From Obj_Envir) >= 1 "
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailSecond Before Insert On Obj_Envir When (Select Count(*) From Obj_Envir) >= 1 "
                                           "Begin Select Raise(Abort, 'refused'); End;"));
     TEnvirImport import(Sheet({Row(), Row(QStringLiteral("11"), QStringLiteral("2"))}));
-    QCOMPARE(import.Run(), TEnvirImport::Failed);
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailSecond;"));
-    QVERIFY(!DM->ADOConn.InTransaction());
+    QCOMPARE(import.Run(FHome->Dm), TEnvirImport::Failed);
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailSecond;"));
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(EnvirCount(), 0);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("导入异常!")});
     QVERIFY(import.FailureText().contains(QStringLiteral("refused")));

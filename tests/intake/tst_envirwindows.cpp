@@ -31,6 +31,8 @@ namespace {
 // The list window with its edit window driven by a script instead of a modal loop.
 class TScriptedEnvirList : public TfmEnvirList {
 public:
+    explicit TScriptedEnvirList(TDM &session) : TfmEnvirList(session), FDm(session) {}
+    TDM &FDm;
     std::function<void(TfmEnvirEdit &)> Script;
     QStringList EditedIDs;
 
@@ -38,7 +40,7 @@ protected:
     bool EditRecord(const QString &id, bool isNew) override
     {
         EditedIDs.append(id);
-        TfmEnvirEdit window(id, isNew, this);
+        TfmEnvirEdit window(FDm, id, isNew, this);
         window.show();
         if (Script)
             Script(window);
@@ -92,8 +94,8 @@ private slots:
     void failedSaveKeepsTheWindowOpen();
 
 private:
-    static void AddRecord(int grade, const QString &no, const QString &item, int year = 2025, const QString &id = QString());
-    static int Count(const QString &where = QString());
+    void AddRecord(int grade, const QString &no, const QString &item, int year = 2025, const QString &id = QString());
+    int Count(const QString &where = QString());
 
     std::unique_ptr<TTestHome> FHome;
 };
@@ -114,13 +116,13 @@ void TEnvirWindowsTest::cleanupTestCase()
 
 void TEnvirWindowsTest::init()
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    ExecSQL(QStringLiteral("Delete From Sys_GroupDefine"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_GroupDefine"));
     for (const auto &[grade, no, name, year] : {std::tuple{11, "1", "一年级一班", 2025}, std::tuple{11, "2", "一年级二班", 2025},
                                                 std::tuple{21, "0901", "初一一班", 2025}, std::tuple{11, "7", "去年的班", 2024}})
-        ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
                 QVariantList{grade, QString::fromUtf8(no), QString::fromUtf8(name), year});
-    DM->ViewYear = DM->CurYear;
+    FHome->Dm.ViewYear = FHome->Dm.CurYear;
     FHome->Dialogs.Reset();
 }
 
@@ -139,17 +141,17 @@ void TEnvirWindowsTest::AddRecord(int grade, const QString &no, const QString &i
     envir.TestMachine = QStringLiteral("电子秤");
     envir.TestKind = EnvirKindByInstrument;
     envir.StuYear = year;
-    envir.Insert();
+    envir.Insert(FHome->Dm);
 }
 
 int TEnvirWindowsTest::Count(const QString &where)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Envir ") + where).AsInteger(QStringLiteral("N"));
+    return FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Obj_Envir ") + where).AsInteger(QStringLiteral("N"));
 }
 
 void TEnvirWindowsTest::listCaptions()
 {
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     QCOMPARE(window.windowTitle(), QStringLiteral("测试环境信息列表"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lbNote"))->text(),
              QStringLiteral("1.每个年级、每个班级、每个测试项目都要有测试环境的记录。"));
@@ -178,7 +180,7 @@ void TEnvirWindowsTest::listShowsTheViewingYear()
     AddRecord(11, QStringLiteral("2"), QStringLiteral("身高"));
     AddRecord(11, QStringLiteral("1"), QStringLiteral("体重"));
     AddRecord(11, QStringLiteral("7"), QStringLiteral("身高"), 2024);
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     window.show();
     QCOMPARE(window.tlMain->topLevelItemCount(), 3);
     QTreeWidgetItem *first = window.tlMain->topLevelItem(0);
@@ -192,8 +194,8 @@ void TEnvirWindowsTest::listShowsTheViewingYear()
     QCOMPARE(window.tlMain->topLevelItem(2)->text(TfmEnvirList::Col_ClassID), QStringLiteral("21"));
 
     // A closed year shows its own records.
-    DM->ViewYear = 2024;
-    TfmEnvirList older;
+    FHome->Dm.ViewYear = 2024;
+    TfmEnvirList older(FHome->Dm);
     older.show();
     QCOMPARE(older.tlMain->topLevelItemCount(), 1);
     QCOMPARE(older.tlMain->topLevelItem(0)->text(TfmEnvirList::Col_GroupNo), QStringLiteral("7"));
@@ -202,7 +204,7 @@ void TEnvirWindowsTest::listShowsTheViewingYear()
 void TEnvirWindowsTest::addReloadsTheList()
 {
     AddRecord(21, QStringLiteral("0901"), QStringLiteral("立定跳远"));
-    TScriptedEnvirList window;
+    TScriptedEnvirList window(FHome->Dm);
     window.show();
     window.Script = [](TfmEnvirEdit &edit) {
         FillValid(edit);
@@ -229,7 +231,7 @@ void TEnvirWindowsTest::editReloadsTheRowInPlace()
 {
     AddRecord(11, QStringLiteral("1"), QStringLiteral("体重"), 2025, QStringLiteral("FIRSTID"));
     AddRecord(11, QStringLiteral("2"), QStringLiteral("身高"), 2025, QStringLiteral("SECONDID"));
-    TScriptedEnvirList window;
+    TScriptedEnvirList window(FHome->Dm);
     window.show();
     window.tlMain->setCurrentItem(window.tlMain->topLevelItem(1));
     window.Script = [](TfmEnvirEdit &edit) {
@@ -244,7 +246,7 @@ void TEnvirWindowsTest::editReloadsTheRowInPlace()
     QCOMPARE(row->text(TfmEnvirList::Col_TestKind), QStringLiteral("1"));
     QCOMPARE(row->text(TfmEnvirList::Col_PKID), QStringLiteral("SECONDID"));
     QCOMPARE(window.tlMain->topLevelItem(0)->text(TfmEnvirList::Col_TestTeacher), QStringLiteral("张老师"));
-    QCOMPARE(TObjEnvir(QStringLiteral("SECONDID")).TestTeacher, QStringLiteral("李老师"));
+    QCOMPARE(TObjEnvir(FHome->Dm, QStringLiteral("SECONDID")).TestTeacher, QStringLiteral("李老师"));
 
     // A double click edits the row as well.
     window.Script = [](TfmEnvirEdit &edit) {
@@ -260,7 +262,7 @@ void TEnvirWindowsTest::deleteAsksFirst()
 {
     AddRecord(11, QStringLiteral("1"), QStringLiteral("体重"), 2025, QStringLiteral("FIRSTID"));
     AddRecord(11, QStringLiteral("2"), QStringLiteral("身高"), 2025, QStringLiteral("SECONDID"));
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     window.show();
     window.tlMain->setCurrentItem(window.tlMain->topLevelItem(0));
     FHome->Dialogs.Answers.enqueue(false);
@@ -274,14 +276,14 @@ void TEnvirWindowsTest::deleteAsksFirst()
     QCOMPARE(window.tlMain->topLevelItemCount(), 1);
     QCOMPARE(window.tlMain->topLevelItem(0)->text(TfmEnvirList::Col_PKID), QStringLiteral("SECONDID"));
     QCOMPARE(Count(), 1);
-    QVERIFY(!TObjEnvir(QStringLiteral("FIRSTID")).Found);
+    QVERIFY(!TObjEnvir(FHome->Dm, QStringLiteral("FIRSTID")).Found);
 
     // A delete that fails keeps its row and says why.
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger KeepEnvir Before Delete On Obj_Envir Begin Select Raise(Abort, 'locked'); End;"));
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger KeepEnvir Before Delete On Obj_Envir Begin Select Raise(Abort, 'locked'); End;"));
     window.tlMain->setCurrentItem(window.tlMain->topLevelItem(0));
     FHome->Dialogs.Answers.enqueue(true);
     QTest::mouseClick(window.btnDelete, Qt::LeftButton);
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger KeepEnvir;"));
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger KeepEnvir;"));
     QCOMPARE(window.tlMain->topLevelItemCount(), 1);
     QCOMPARE(FHome->Dialogs.Warnings.size(), 1);
     QVERIFY(FHome->Dialogs.Warnings.first().startsWith(QStringLiteral("删除出错！信息：\r")));
@@ -297,7 +299,7 @@ void TEnvirWindowsTest::importThroughTheReader()
                            QStringLiteral("周老师"), QStringLiteral("2025-06-01"), QStringLiteral("跑道"), QString(), QStringLiteral("2")}};
     });
     TfmEnvirList::SetOpenFileNameHook([](QWidget *) { return QStringLiteral("/tmp/测试环境.xls"); });
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     window.show();
     QVERIFY(window.btnImport->isEnabled());
     QCOMPARE(window.tlMain->topLevelItemCount(), 0);
@@ -321,7 +323,7 @@ void TEnvirWindowsTest::refusedImportKeepsTheList()
         return TSheetRows{{QStringLiteral("年级")}, {QStringLiteral("11"), QStringLiteral("9")}};
     });
     TfmEnvirList::SetOpenFileNameHook([](QWidget *) { return QStringLiteral("/tmp/x.xls"); });
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnImport, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
@@ -357,13 +359,13 @@ void TEnvirWindowsTest::importAWorkbook()
 
     TfmEnvirList::SetSheetReader({});
     TfmEnvirList::SetOpenFileNameHook([file](QWidget *) { return file; });
-    TfmEnvirList window;
+    TfmEnvirList window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnImport, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("导入完成")});
     QVERIFY(FHome->Dialogs.ErrorLists.isEmpty());
     QCOMPARE(window.tlMain->topLevelItemCount(), 2);
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, ObjectName, TestDate, TestMachine, TestKind From Obj_Envir Order by Class_ID"));
+    const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select Class_ID, GroupNo, ObjectName, TestDate, TestMachine, TestKind From Obj_Envir Order by Class_ID"));
     QCOMPARE(rows.RecordCount(), 2);
     QCOMPARE(rows.Value(0, QStringLiteral("GroupNo")).toString(), QStringLiteral("1"));
     QCOMPARE(rows.Value(0, QStringLiteral("TestDate")).toDateTime().date(), QDate(2025, 5, 20));
@@ -386,7 +388,7 @@ void TEnvirWindowsTest::importAWorkbook()
 
 void TEnvirWindowsTest::editCaptionsAndStart()
 {
-    TfmEnvirEdit window(NewEnvirID(), true);
+    TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("测试环境信息"));
     QVERIFY(window.Panel2->isAncestorOf(window.cbxClassName));
@@ -414,10 +416,10 @@ void TEnvirWindowsTest::editCaptionsAndStart()
 
 void TEnvirWindowsTest::gradeFillsItemsAndClasses()
 {
-    TfmEnvirEdit window(NewEnvirID(), true);
+    TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     Choose(window.cbxClassName, QStringLiteral("一年级"));
-    QCOMPARE(window.cbxObjectName->count(), EnvirItemNames(11).size());
+    QCOMPARE(window.cbxObjectName->count(), EnvirItemNames(FHome->Dm, 11).size());
     QCOMPARE(window.cbxObjectName->currentText(), QStringLiteral("身高"));
     QCOMPARE(window.cbxGroupName->count(), 2);
     QCOMPARE(window.cbxGroupName->currentText(), QStringLiteral("一年级一班"));
@@ -451,7 +453,7 @@ void TEnvirWindowsTest::checksStopAtTheFirst()
     QFETCH(QString, change);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    TfmEnvirEdit window(NewEnvirID(), true);
+    TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     if (change != QStringLiteral("grade"))
         FillValid(window);
@@ -476,7 +478,7 @@ void TEnvirWindowsTest::checksStopAtTheFirst()
 void TEnvirWindowsTest::duplicateRefused()
 {
     AddRecord(11, QStringLiteral("1"), QStringLiteral("身高"));
-    TfmEnvirEdit window(NewEnvirID(), true);
+    TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     FillValid(window);
     QTest::mouseClick(window.btnOK, Qt::LeftButton);
@@ -494,7 +496,7 @@ void TEnvirWindowsTest::duplicateRefused()
 void TEnvirWindowsTest::existingRecordFilled()
 {
     AddRecord(11, QStringLiteral("2"), QStringLiteral("体重"), 2025, QStringLiteral("THEID"));
-    TfmEnvirEdit window(QStringLiteral("THEID"), false);
+    TfmEnvirEdit window(FHome->Dm, QStringLiteral("THEID"), false);
     window.show();
     QCOMPARE(window.cbxClassName->currentText(), QStringLiteral("一年级"));
     QCOMPARE(window.cbxObjectName->currentText(), QStringLiteral("体重"));
@@ -511,7 +513,7 @@ void TEnvirWindowsTest::existingRecordMayTakeAnotherKey()
 {
     AddRecord(11, QStringLiteral("1"), QStringLiteral("身高"), 2025, QStringLiteral("ONE"));
     AddRecord(11, QStringLiteral("1"), QStringLiteral("体重"), 2025, QStringLiteral("TWO"));
-    TfmEnvirEdit window(QStringLiteral("TWO"), false);
+    TfmEnvirEdit window(FHome->Dm, QStringLiteral("TWO"), false);
     window.show();
     Choose(window.cbxObjectName, QStringLiteral("身高"));
     QTest::mouseClick(window.btnOK, Qt::LeftButton);
@@ -522,17 +524,17 @@ void TEnvirWindowsTest::existingRecordMayTakeAnotherKey()
 
 void TEnvirWindowsTest::failedSaveKeepsTheWindowOpen()
 {
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir Before Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
-    TfmEnvirEdit window(NewEnvirID(), true);
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir Before Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
+    TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     FillValid(window);
     QTest::mouseClick(window.btnOK, Qt::LeftButton);
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
     QCOMPARE(FHome->Dialogs.Warnings.size(), 1);
     QVERIFY(FHome->Dialogs.Warnings.first().startsWith(QStringLiteral("保存出错！信息：\r")));
     QVERIFY(FHome->Dialogs.Warnings.first().contains(QStringLiteral("disk full")));
     QVERIFY(window.isVisible());
-    QVERIFY(!DM->ADOConn.InTransaction());
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(Count(), 0);
     // The next OK saves.
     QTest::mouseClick(window.btnOK, Qt::LeftButton);

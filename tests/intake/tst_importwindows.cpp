@@ -4,11 +4,16 @@
 #include "support/TTestHome.h"
 
 #include "core/utSQLDB.h"
-#include "intake/ui/utDialog.h"
+#include "core/ui/utDialog.h"
+#include "intake/ui/utImportPreview.h"
 #include "intake/ui/utObjectImportSetup.h"
 #include "scoring/ui/utAddNumImport.h"
+#include "sheets/N16ExcelObj.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +26,33 @@
 namespace {
 const QString Fixtures = QStringLiteral(QUELLARY_FIXTURES);
 
-int Count(const QString &sql)
+int Count(TDM &session, const QString &sql)
 {
-    return OpenQuery(sql).Value(0, 0).toInt();
+    return session.Open(sql).Value(0, 0).toInt();
+}
+
+// Saves the window's picture when QUELLARY_GRAB_DIR names a folder (for looking at it).
+void Grab(QWidget &w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUELLARY_GRAB_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A label shows every line of its text: its height holds its size hint and it lies inside the
+// window.
+bool WhollyShown(const QLabel *label)
+{
+    const QRect inWindow(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    return label->height() >= label->sizeHint().height() && label->window()->rect().contains(inWindow);
+}
+
+void AddClass(TDM &session, int grade, const QString &no, const QString &name)
+{
+    session.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, 2025)"),
+            QVariantList{grade, no, name});
+    session.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, 2025)"),
+            QVariantList{grade, no});
 }
 } // namespace
 
@@ -43,6 +72,10 @@ private slots:
     void existingStudentDialog();
     void bonusTableReplaced();
     void bonusTableKeptOnBadFile();
+    void setupNoteNotClipped();
+    void setupByHeadings();
+    void previewListsRefusedCells();
+    void previewChangedMatchThenStore();
 
 private:
     std::unique_ptr<TTestHome> FHome;
@@ -50,7 +83,7 @@ private:
 
 void TImportWindowsTest::setupEnablingRule()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("项目导入"));
     QVERIFY(w.rbTemplate1->isChecked() && w.rbRange1->isChecked());
@@ -72,7 +105,7 @@ void TImportWindowsTest::setupEnablingRule()
 
 void TImportWindowsTest::setupRefusesMissingChoices()
 {
-    TfmObjectImportSetup w;
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     w.rbRange3->click();
     for (QCheckBox *b : w.findChildren<QCheckBox *>())
@@ -97,18 +130,20 @@ void TImportWindowsTest::setupBuildsKeys_data()
     QTest::addColumn<QString>("templateButton");
     QTest::addColumn<QString>("rangeButton");
     QTest::addColumn<QStringList>("ticked");   // boxes ticked after the range was chosen (the five defaults cleared)
-    QTest::addColumn<QString>("checkKeys");
-    QTest::addColumn<QString>("storeKeys");
-    QTest::newRow("all") << "rbTemplate1" << "rbRange1" << QStringList() << ",1,4,6,7," << "";
-    QTest::newRow("basic middle") << "rbTemplate2" << "rbRange2" << QStringList() << ",1,4,6,7,,1,2,3,4,5,6,7,8,9," << "";
+    QTest::addColumn<QList<int>>("checkSlots");
+    QTest::addColumn<QList<int>>("storeSlots");
+    const QList<int> base{slGrade, slStuNo, slName, slSex};
+    const QList<int> basic = base + QList<int>{slClassNo, slClassName, slNation, slBirthday, slAddress};
+    QTest::newRow("all") << "rbTemplate1" << "rbRange1" << QStringList() << base << QList<int>();
+    QTest::newRow("basic middle") << "rbTemplate2" << "rbRange2" << QStringList() << basic << QList<int>();
     QTest::newRow("basic university") << "rbTemplate3" << "rbRange2" << QStringList()
-                                      << ",1,4,6,7,,1,2,3,4,5,6,7,8,9,10,11," << "";
+                                      << basic + QList<int>{slAreaCode, slIDCard} << QList<int>();
     QTest::newRow("example") << "rbTemplate2" << "rbRange3" << QStringList{"chbSG", "chObj11_10"}
-                             << ",1,4,6,7,,Obj_1,Obj_11,Obj_10," << ",1,4,6,7,,Obj_1,Obj_11,Obj_10,";
+                             << base + QList<int>{slHeight, slRun1000, slRun800} << QList<int>{slHeight, slRun1000, slRun800};
     QTest::newRow("pull-ups middle") << "rbTemplate2" << "rbRange3" << QStringList{"chObj14_12"}
-                                     << ",1,4,6,7,,Obj_14,Obj_12," << ",1,4,6,7,,Obj_14,Obj_12,";
+                                     << base + QList<int>{slPullUps, slSitUps} << QList<int>{slPullUps, slSitUps};
     QTest::newRow("primary items") << "rbTemplate1" << "rbRange3" << QStringList{"chObj18", "chObj9"}
-                                   << ",1,4,6,7,,Obj_18,Obj_9," << ",1,4,6,7,,Obj_18,Obj_9,";
+                                   << base + QList<int>{slRope, slShuttle} << QList<int>{slRope, slShuttle};
 }
 
 void TImportWindowsTest::setupBuildsKeys()
@@ -116,9 +151,9 @@ void TImportWindowsTest::setupBuildsKeys()
     QFETCH(QString, templateButton);
     QFETCH(QString, rangeButton);
     QFETCH(QStringList, ticked);
-    QFETCH(QString, checkKeys);
-    QFETCH(QString, storeKeys);
-    TfmObjectImportSetup w;
+    QFETCH(QList<int>, checkSlots);
+    QFETCH(QList<int>, storeSlots);
+    TfmObjectImportSetup w(FHome->Dm);
     w.show();
     w.findChild<QRadioButton *>(templateButton)->click();
     w.findChild<QRadioButton *>(rangeButton)->click();
@@ -129,8 +164,14 @@ void TImportWindowsTest::setupBuildsKeys()
     w.RzBitBtn1->click();
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(w.Params().CheckKeys, checkKeys);
-    QCOMPARE(w.Params().StoreKeys, storeKeys);
+    auto slotSet = [](const QList<int> &list) {
+        TSlotSet set;
+        for (const int slot : list)
+            set.insert(TImportSlot(slot));
+        return set;
+    };
+    QCOMPARE(w.Params().CheckSlots, slotSet(checkSlots));
+    QCOMPARE(w.Params().StoreSlots, slotSet(storeSlots));
 }
 
 void TImportWindowsTest::existingStudentDialog_data()
@@ -166,7 +207,7 @@ void TImportWindowsTest::existingStudentDialog()
 
 void TImportWindowsTest::bonusTableReplaced()
 {
-    TfmAddNumImport w;
+    TfmAddNumImport w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("加分表数据导入"));
     w.ChooseFile = [](QWidget *) { return Fixtures + QStringLiteral("/bonus.xls"); };
@@ -174,8 +215,8 @@ void TImportWindowsTest::bonusTableReplaced()
     w.Button2->click();
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("OK")});
     // 2 × 20 × 6 rope-skipping cells and 4 × 10 × 10 for the other items.
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Sys_AddNum")), 240 + 400);
-    const TDataSet row = OpenQuery(QStringLiteral("Select * From Sys_AddNum Where Object_ID = 11 and Class_ID = 12 and AddNum = 9"));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum")), 240 + 400);
+    const TDataSet row = FHome->Dm.Open(QStringLiteral("Select * From Sys_AddNum Where Object_ID = 11 and Class_ID = 12 and AddNum = 9"));
     QCOMPARE(row.RecordCount(), 1);
     QCOMPARE(row.AsInteger(QStringLiteral("Sex")), 1);
     QCOMPARE(row.AsInteger(QStringLiteral("AddValue")), 8);   // 5 + 2 × 1 + 1, written 8"
@@ -183,14 +224,89 @@ void TImportWindowsTest::bonusTableReplaced()
 
 void TImportWindowsTest::bonusTableKeptOnBadFile()
 {
-    const int before = Count(QStringLiteral("Select Count(*) From Sys_AddNum"));
-    TfmAddNumImport w;
+    const int before = Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum"));
+    TfmAddNumImport w(FHome->Dm);
     w.ChooseFile = [](QWidget *) { return Fixtures + QStringLiteral("/roster.xls"); };
     w.btnBrowse->click();
     w.Button2->click();
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
     QVERIFY(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("读Excel出现异常!\r\n")));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Sys_AddNum")), before);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_AddNum")), before);
+}
+
+void TImportWindowsTest::setupNoteNotClipped()
+{
+    TfmObjectImportSetup w(FHome->Dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Grab(w, QStringLiteral("import-setup"));
+    QVERIFY(w.height() <= 768);
+    QVERIFY(WhollyShown(w.Label1));
+    // Below the picture band, not under it.
+    QVERIFY(w.Label1->mapTo(&w, QPoint(0, 0)).y() >= w.Panel1->height());
+}
+
+void TImportWindowsTest::setupByHeadings()
+{
+    TfmObjectImportSetup w(FHome->Dm);
+    w.show();
+    w.rbTemplate0->click();
+    w.rbRange3->click();
+    // Every item of every grade can be chosen.
+    QVERIFY(w.chObj18->isEnabled() && w.chObj9->isEnabled() && w.chObj6->isEnabled() && w.chObj11_10->isEnabled());
+    w.ChooseFile = [](QWidget *) { return QStringLiteral("a.xlsx"); };
+    w.RzBitBtn1->click();
+    w.btnOK->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(w.Params().Template, int(itByHeadings));
+}
+
+void TImportWindowsTest::previewListsRefusedCells()
+{
+    AddClass(FHome->Dm, 21, QStringLiteral("2101"), QStringLiteral("初一(1)班"));
+    TfmImportPreview w(FHome->Dm, TImportParams::Make(itByHeadings, irAll, {}, Fixtures + QStringLiteral("/refused.xlsx")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Grab(w, QStringLiteral("import-preview-refused"));
+    QCOMPARE(w.tbColumns->rowCount(), 21);
+    QCOMPARE(w.tbColumns->item(20, 1)->text(), QStringLiteral("800米跑（女）"));
+    QCOMPARE(qobject_cast<QComboBox *>(w.tbColumns->cellWidget(20, 2))->currentText(), QStringLiteral("800米跑"));
+    QCOMPARE(w.lstRefused->count(), 5);
+    QCOMPARE(w.lstRefused->item(0)->text(), QStringLiteral("第2行 D列 学籍号 1.10101E+18 已被 Excel 改成科学计数法"));
+    QVERIFY(w.lbSummary->text().contains(QStringLiteral("共 4 名学生：新增 0 名，已存在 0 名，有误 4 名。")));
+    QVERIFY(!w.btnOK->isEnabled());
+    QVERIFY(WhollyShown(w.findChild<QLabel *>(QStringLiteral("lbHint"))));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
+}
+
+void TImportWindowsTest::previewChangedMatchThenStore()
+{
+    AddClass(FHome->Dm, 21, QStringLiteral("2102"), QStringLiteral("初一(2)班"));
+    const QString path = FHome->FDir.filePath(QStringLiteral("teacher.xls"));
+    TExcelObj x;
+    const QStringList headings{"学号", "姓名", "性别", "年级", "班号", "班级", "民族", "出生日期", "身高(厘米)"};
+    const QStringList row{"G110101201201010011", "张三", "男", "21", "2102", "初一(2)班", "1", "2012-03-04", "161.5"};
+    for (int c = 0; c < headings.size(); ++c) {
+        x.SetCellValue(1, c + 1, headings.at(c));
+        x.SetCellValue(2, c + 1, row.at(c));
+    }
+    x.SaveAs(path);
+    TfmImportPreview w(FHome->Dm, TImportParams::Make(itByHeadings, irAll, {}, path));
+    w.show();
+    QVERIFY(w.lbSummary->text().contains(QStringLiteral("未识别、不导入的列：身高(厘米)")));
+    QVERIFY(w.btnOK->isEnabled());
+    auto *height = qobject_cast<QComboBox *>(w.tbColumns->cellWidget(8, 2));
+    QCOMPARE(height->currentText(), QStringLiteral("（不导入）"));
+    height->setCurrentIndex(height->findData(QStringLiteral("height")));
+    w.btnRecheck->click();
+    QVERIFY(!w.lbSummary->text().contains(QStringLiteral("未识别")));
+    Grab(w, QStringLiteral("import-preview-ok"));
+    w.btnOK->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);   // the preview stores nothing
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, w.Params());
+    QCOMPARE(outcome.Kind, TImportOutcome::Imported);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ObjectValue From STU_ObjectData Where Object_ID = 1")).Value(0, 0).toDouble(), 161.5);
 }
 
 QTEST_MAIN(TImportWindowsTest)

@@ -45,11 +45,11 @@ private slots:
         file.write(ToGBBytes(Example) + "\r\n\r\n" + ToGBBytes(Unknown) + "\r\n" + ToGBBytes(Zero) + "\n" + ToGBBytes(Height));
         file.close();
         // A teacher without the instrument function.
-        ExecSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(5, '教师', '')"));
+        FHome->Dm.Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(5, '教师', '')"));
     }
     void init()
     {
-        ResetStudents();
+        ResetStudents(FHome->Dm);
     }
     void cleanupTestCase() { FHome.reset(); }
 
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(rows.at(1).toObject().value(QStringLiteral("objectID")).isNull());
         QVERIFY(!rows.at(2).toObject().value(QStringLiteral("collected")).toBool());
         QCOMPARE(rows.at(3).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("172.5"));
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
     }
 
     void savesTheGoodRows()
@@ -85,21 +85,42 @@ private slots:
         QCOMPARE(run.ExitCode, 0);
         QVERIFY(run.Json.value(QStringLiteral("saved")).toBool());
         QVERIFY(run.Err.contains(MachineText::Saved));
-        QCOMPARE(ValueCount(), 2);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = 1 and Object_ID = 1"))
+        QCOMPARE(ValueCount(FHome->Dm), 2);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ObjectValue From STU_ObjectData Where STU_ID = 1 and Object_ID = 1"))
                      .AsFloat(QStringLiteral("ObjectValue")), 172.5);
     }
 
     void failedSaveExitsNonZero()
     {
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
-        LockTotals();
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
+        LockTotals(FHome->Dm);
         const TCliRun run = Run({FFile, QStringLiteral("--maker"), QStringLiteral("13"), QStringLiteral("--save")});
         QCOMPARE(run.ExitCode, 1);
         QVERIFY(!run.Json.value(QStringLiteral("saved")).toBool());
         QVERIFY(run.Json.value(QStringLiteral("reason")).toString().contains(QStringLiteral("total is locked")));
         QVERIFY(run.Err.contains(MachineText::SaveFailed));
-        QCOMPARE(ValueCount(), 1);
+        QCOMPARE(ValueCount(FHome->Dm), 1);
+    }
+
+    void overLongLineReported()
+    {
+        const QString path = FHome->FDir.filePath(QStringLiteral("long.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ToGBBytes(Height) + "\n" + QByteArray(5000, '7') + "\n" + ToGBBytes(Example) + "\n");
+        file.close();
+        const TCliRun run = Run({path, QStringLiteral("--maker"), QStringLiteral("13")});
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Json.value(QStringLiteral("records")).toInt(), 3);
+        QCOMPARE(run.Json.value(QStringLiteral("tooLong")).toInt(), 1);
+        const QJsonObject row = run.Json.value(QStringLiteral("rows")).toArray().at(1).toObject();
+        QCOMPARE(row.value(QStringLiteral("record")).toInt(), 2);
+        QCOMPARE(row.value(QStringLiteral("tooLong")).toBool(), true);
+        QCOMPARE(row.value(QStringLiteral("collected")).toBool(), false);
+        const QString text = QStringLiteral("第 2 条超过 4096 字节，不是有效的记录，未采集。");
+        QCOMPARE(row.value(QStringLiteral("text")).toString(), text);
+        QVERIFY2(run.Err.contains(text), qPrintable(run.Err));
+        QCOMPARE(run.Json.value(QStringLiteral("rows")).toArray().at(2).toObject().value(QStringLiteral("success")).toBool(), true);
     }
 
     void refusals_data()
@@ -111,6 +132,8 @@ private slots:
         QTest::newRow("maker out of range") << QStringList{QStringLiteral("FILE"), "--maker", "21"} << 2 << "--maker";
         QTest::newRow("no file") << QStringList{"--maker", "13"} << 2 << "记录文件";
         QTest::newRow("missing file") << QStringList{"/nonexistent/records.txt", "--maker", "13"} << 1 << "无法读取记录文件";
+        // A file without end is refused at the size limit, not read until memory ends.
+        QTest::newRow("endless file") << QStringList{"/dev/zero", "--maker", "13"} << 1 << "超过 16 MB";
         QTest::newRow("no right") << QStringList{QStringLiteral("FILE"), "--maker", "13", "--user", "教师"} << 3
                                   << "当前用户没有操作此功能的权限！";
     }
@@ -122,7 +145,7 @@ private slots:
         QTEST(run.ExitCode, "exitCode");
         QFETCH(QString, message);
         QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
     }
 
 private:

@@ -77,6 +77,60 @@ private slots:
         QCOMPARE(splitter.Flush(), QString());
     }
 
+    void linesTooLongReported_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QList<bool>>("tooLong");   // of each line, the rest last
+        QTest::newRow("over-long line between records")
+            << QList<QByteArray>{Bytes(R1) + "\n" + QByteArray(3000, 'x'), QByteArray(3000, 'x') + "\n" + Bytes(R2) + "\n"}
+            << QList<bool>{false, true, false};
+        QTest::newRow("over-long line of blanks") << QList<QByteArray>{QByteArray(5000, ' ') + "\r\n"} << QList<bool>{true};
+        QTest::newRow("over-long rest") << QList<QByteArray>{Bytes(R1) + "\r" + QByteArray(4097, 'x')}
+                                        << QList<bool>{false, true};
+        QTest::newRow("longest record") << QList<QByteArray>{QByteArray(4096, 'x') + "\n"} << QList<bool>{false};
+    }
+    void linesTooLongReported()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        TLineSplitter splitter;
+        QVector<TRecordLine> lines;
+        for (const QByteArray &read : reads)
+            lines += splitter.FeedLines(read);
+        const TRecordLine rest = splitter.FlushLine();
+        if (rest.TooLong || !rest.Text.isEmpty())
+            lines.append(rest);
+        QList<bool> tooLong;
+        for (const TRecordLine &line : lines)
+            tooLong.append(line.TooLong);
+        QTEST(tooLong, "tooLong");
+    }
+
+    void recordFileRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("records.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Bytes(R1) + "\r\n" + QByteArray(5000, 'x') + "\r\n\r\n" + Bytes(R2));
+        file.close();
+        const QVector<TRecordLine> lines = TRecordFile::Read(path);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0).Text, R1);
+        QVERIFY(lines.at(1).TooLong);
+        QCOMPARE(lines.at(2).Text, R2);
+
+        // One byte over the limit is refused before the file is split.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TRecordFile::MaxSize + 1));
+        file.close();
+        try {
+            TRecordFile::Read(path);
+            QFAIL("an oversized record file was read");
+        } catch (const EFileError &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("超过 16 MB")), qPrintable(e.Message()));
+        }
+    }
+
     void settingsKeptPerProduct()
     {
         QTemporaryDir dir;

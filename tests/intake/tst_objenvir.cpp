@@ -41,10 +41,10 @@ private slots:
     void failedSaveLeavesNothing();
 
 private:
-    static void AddClass(int grade, const QString &no, const QString &name, int year = 2025);
-    static void Setting(int grade, int result);
-    static TObjEnvir Record(int grade, const QString &no, const QString &item, int year = 2025);
-    static int EnvirCount();
+    void AddClass(int grade, const QString &no, const QString &name, int year = 2025);
+    void Setting(int grade, int result);
+    TObjEnvir Record(int grade, const QString &no, const QString &item, int year = 2025);
+    int EnvirCount();
 
     std::unique_ptr<TTestHome> FHome;
 };
@@ -63,21 +63,21 @@ void TObjEnvirTest::cleanupTestCase()
 
 void TObjEnvirTest::init()
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    ExecSQL(QStringLiteral("Delete From Sys_GroupDefine"));
-    ExecSQL(QStringLiteral("Delete From Obj_Info"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_GroupDefine"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info"));
 }
 
 void TObjEnvirTest::AddClass(int grade, const QString &no, const QString &name, int year)
 {
-    ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, :Param3)"),
             QVariantList{grade, no, name, year});
 }
 
 void TObjEnvirTest::Setting(int grade, int result)
 {
     for (const char *sex : {"男", "女"})
-        ExecSQL(QStringLiteral("Insert Into Obj_Info(StuYear, Class_ID, Sex, Object_ID, ObjectRatio) Values(2025, :Param0, :Param1, :Param2, 0.1)"),
+        FHome->Dm.Exec(QStringLiteral("Insert Into Obj_Info(StuYear, Class_ID, Sex, Object_ID, ObjectRatio) Values(2025, :Param0, :Param1, :Param2, 0.1)"),
                 QVariantList{grade, QString::fromUtf8(sex), result});
 }
 
@@ -100,7 +100,7 @@ TObjEnvir TObjEnvirTest::Record(int grade, const QString &no, const QString &ite
 
 int TObjEnvirTest::EnvirCount()
 {
-    return OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Envir")).AsInteger(QStringLiteral("N"));
+    return FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Obj_Envir")).AsInteger(QStringLiteral("N"));
 }
 
 void TObjEnvirTest::newIDs()
@@ -115,9 +115,9 @@ void TObjEnvirTest::insertLoadUpdateDelete()
     TObjEnvir envir = Record(21, QStringLiteral("0901"), QStringLiteral("立定跳远"));
     envir.TestDate = QDateTime(QDate(2025, 5, 20), QTime(9, 15, 30));
     envir.TestKind = EnvirKindByInstrument;
-    envir.Insert();
+    envir.Insert(FHome->Dm);
 
-    TObjEnvir loaded(envir.EnvirID);
+    TObjEnvir loaded(FHome->Dm, envir.EnvirID);
     QVERIFY(loaded.Found);
     QCOMPARE(loaded.Class_ID, 21);
     // The class number is text: "0901" keeps its leading zero.
@@ -134,47 +134,47 @@ void TObjEnvirTest::insertLoadUpdateDelete()
 
     loaded.TestTeacher = QStringLiteral("李老师");
     loaded.GroupNo = QStringLiteral("0902");
-    loaded.UpdateByID();
-    TObjEnvir again(envir.EnvirID);
+    loaded.UpdateByID(FHome->Dm);
+    TObjEnvir again(FHome->Dm, envir.EnvirID);
     QCOMPARE(again.TestTeacher, QStringLiteral("李老师"));
     QCOMPARE(again.GroupNo, QStringLiteral("0902"));
 
-    again.Delete();
-    QVERIFY(!TObjEnvir(envir.EnvirID).Found);
-    QVERIFY(!TObjEnvir(QStringLiteral("NOSUCHID")).Load());
+    again.Delete(FHome->Dm);
+    QVERIFY(!TObjEnvir(FHome->Dm, envir.EnvirID).Found);
+    QVERIFY(!TObjEnvir(FHome->Dm, QStringLiteral("NOSUCHID")).Load(FHome->Dm));
 }
 
 void TObjEnvirTest::updateByKeyKeepsTheID()
 {
     const TObjEnvir stored = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
-    stored.Insert();
+    stored.Insert(FHome->Dm);
     TObjEnvir incoming = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
     incoming.TestTeacher = QStringLiteral("赵老师");
     incoming.TestKind = EnvirKindByInstrument;
-    incoming.UpdateByKey();
+    incoming.UpdateByKey(FHome->Dm);
     QCOMPARE(EnvirCount(), 1);
-    const TObjEnvir loaded(stored.EnvirID);
+    const TObjEnvir loaded(FHome->Dm, stored.EnvirID);
     QCOMPARE(loaded.TestTeacher, QStringLiteral("赵老师"));
     QCOMPARE(loaded.TestKind, 2);
     // Another year's record of the same key is not touched.
     TObjEnvir older = Record(11, QStringLiteral("1"), QStringLiteral("身高"), 2024);
-    older.Insert();
+    older.Insert(FHome->Dm);
     incoming.TestTeacher = QStringLiteral("钱老师");
-    incoming.UpdateByKey();
-    QCOMPARE(TObjEnvir(older.EnvirID).TestTeacher, QStringLiteral("王老师"));
+    incoming.UpdateByKey(FHome->Dm);
+    QCOMPARE(TObjEnvir(FHome->Dm, older.EnvirID).TestTeacher, QStringLiteral("王老师"));
 }
 
 void TObjEnvirTest::listOrderAndYearFilter()
 {
-    Record(21, QStringLiteral("2"), QStringLiteral("身高")).Insert();
-    Record(11, QStringLiteral("2"), QStringLiteral("身高")).Insert();
-    Record(11, QStringLiteral("1"), QStringLiteral("体重")).Insert();
-    Record(11, QStringLiteral("1"), QStringLiteral("50米跑")).Insert();
-    Record(11, QStringLiteral("1"), QStringLiteral("身高"), 2024).Insert();
+    Record(21, QStringLiteral("2"), QStringLiteral("身高")).Insert(FHome->Dm);
+    Record(11, QStringLiteral("2"), QStringLiteral("身高")).Insert(FHome->Dm);
+    Record(11, QStringLiteral("1"), QStringLiteral("体重")).Insert(FHome->Dm);
+    Record(11, QStringLiteral("1"), QStringLiteral("50米跑")).Insert(FHome->Dm);
+    Record(11, QStringLiteral("1"), QStringLiteral("身高"), 2024).Insert(FHome->Dm);
 
     TObjEnvirList list;
     list.SetYearFilter(2025);
-    QVERIFY(list.Load());
+    QVERIFY(list.Load(FHome->Dm));
     QStringList keys;
     for (const TObjEnvir *envir : list.Envirs())
         keys.append(QStringLiteral("%1/%2/%3").arg(envir->Class_ID).arg(envir->GroupNo, envir->ObjectName));
@@ -183,30 +183,30 @@ void TObjEnvirTest::listOrderAndYearFilter()
 
     TObjEnvirList none;
     none.SetYearFilter(2030);
-    QVERIFY(!none.Load());
+    QVERIFY(!none.Load(FHome->Dm));
     QVERIFY(none.Items.empty());
 }
 
 void TObjEnvirTest::recordFilterBindsTheID()
 {
     const TObjEnvir first = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
-    first.Insert();
-    Record(11, QStringLiteral("1"), QStringLiteral("体重")).Insert();
+    first.Insert(FHome->Dm);
+    Record(11, QStringLiteral("1"), QStringLiteral("体重")).Insert(FHome->Dm);
 
     TObjEnvirList one;
     one.SetRecordFilter(2025, first.EnvirID);
-    QVERIFY(one.Load());
+    QVERIFY(one.Load(FHome->Dm));
     QCOMPARE(one.Items.size(), size_t(1));
     QCOMPARE(one.Envirs().first()->EnvirID, first.EnvirID);
     // An ID is a value, never part of the statement: a quote in it finds nothing.
     TObjEnvirList crafted;
     crafted.SetRecordFilter(2025, QStringLiteral("x' or '1'='1"));
-    QVERIFY(!crafted.Load());
+    QVERIFY(!crafted.Load(FHome->Dm));
     QVERIFY(!crafted.Filter.contains(QStringLiteral("x'")));
     // A record of another year is not the list's.
     TObjEnvirList otherYear;
     otherYear.SetRecordFilter(2024, first.EnvirID);
-    QVERIFY(!otherYear.Load());
+    QVERIFY(!otherYear.Load(FHome->Dm));
 }
 
 void TObjEnvirTest::missingLines()
@@ -215,14 +215,14 @@ void TObjEnvirTest::missingLines()
     AddClass(11, QStringLiteral("2"), QStringLiteral("一年二班"));
     AddClass(21, QStringLiteral("1"), QStringLiteral("初一一班"));
     Setting(11, 5);
-    QVERIFY(MissingEnvirLines().split(QLatin1Char('\r'), Qt::SkipEmptyParts).size() == 2);
-    Record(11, QStringLiteral("1"), QStringLiteral("50米跑")).Insert();
-    QCOMPARE(MissingEnvirLines(), QStringLiteral("缺少环境测试信息：年级:11 班级号:2 项目名称:50米跑\r"));
-    Record(11, QStringLiteral("2"), QStringLiteral("50米跑")).Insert();
-    QVERIFY(MissingEnvirLines().isEmpty());
+    QVERIFY(MissingEnvirLines(FHome->Dm).split(QLatin1Char('\r'), Qt::SkipEmptyParts).size() == 2);
+    Record(11, QStringLiteral("1"), QStringLiteral("50米跑")).Insert(FHome->Dm);
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:2 项目名称:50米跑\r"));
+    Record(11, QStringLiteral("2"), QStringLiteral("50米跑")).Insert(FHome->Dm);
+    QVERIFY(MissingEnvirLines(FHome->Dm).isEmpty());
     // Result 25 is recorded under its item's name.
     Setting(11, 25);
-    QCOMPARE(MissingEnvirLines(), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:肺活量\r"
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:肺活量\r"
                                                  "缺少环境测试信息：年级:11 班级号:2 项目名称:肺活量\r"));
 }
 
@@ -230,14 +230,14 @@ void TObjEnvirTest::bmiNeedsHeightAndWeight()
 {
     AddClass(13, QStringLiteral("3"), QStringLiteral("三年三班"));
     Setting(13, 24);
-    QCOMPARE(MissingEnvirLines(), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:身高\r"
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:身高\r"
                                                  "缺少环境测试信息：年级:13 班级号:3 项目名称:体重\r"));
     // A record named after the index itself does not count.
-    Record(13, QStringLiteral("3"), QStringLiteral("体重指数(BMI)")).Insert();
-    Record(13, QStringLiteral("3"), QStringLiteral("身高")).Insert();
-    QCOMPARE(MissingEnvirLines(), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:体重\r"));
-    Record(13, QStringLiteral("3"), QStringLiteral("体重")).Insert();
-    QVERIFY(MissingEnvirLines().isEmpty());
+    Record(13, QStringLiteral("3"), QStringLiteral("体重指数(BMI)")).Insert(FHome->Dm);
+    Record(13, QStringLiteral("3"), QStringLiteral("身高")).Insert(FHome->Dm);
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:体重\r"));
+    Record(13, QStringLiteral("3"), QStringLiteral("体重")).Insert(FHome->Dm);
+    QVERIFY(MissingEnvirLines(FHome->Dm).isEmpty());
 }
 
 void TObjEnvirTest::otherYearDoesNotCount()
@@ -245,26 +245,26 @@ void TObjEnvirTest::otherYearDoesNotCount()
     AddClass(11, QStringLiteral("1"), QStringLiteral("一年一班"));
     AddClass(11, QStringLiteral("9"), QStringLiteral("去年的班"), 2024);
     Setting(11, 7);
-    Record(11, QStringLiteral("1"), QStringLiteral("坐位体前屈"), 2024).Insert();
+    Record(11, QStringLiteral("1"), QStringLiteral("坐位体前屈"), 2024).Insert(FHome->Dm);
     // Last year's record does not cover this year's class; last year's class needs none.
-    QCOMPARE(MissingEnvirLines(), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:坐位体前屈\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:坐位体前屈\r"));
 }
 
 void TObjEnvirTest::editItemListCompletesEveryGrade()
 {
     // The installed settings of every grade, and one class per grade whose records name
     // exactly the items the edit window offers: complete.
-    ExecSQL(QStringLiteral("Delete From Obj_Info"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info"));
     FHome.reset();
     FHome = std::make_unique<TTestHome>();
-    ExecSQL(QStringLiteral("Delete From Sys_GroupDefine"));
-    for (const auto &grade : EnvirGrades()) {
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_GroupDefine"));
+    for (const auto &grade : EnvirGrades(FHome->Dm)) {
         AddClass(grade.first, QStringLiteral("1"), grade.second + QStringLiteral("1班"));
-        for (const QString &item : EnvirItemNames(grade.first))
-            Record(grade.first, QStringLiteral("1"), item).Insert();
+        for (const QString &item : EnvirItemNames(FHome->Dm, grade.first))
+            Record(grade.first, QStringLiteral("1"), item).Insert(FHome->Dm);
     }
-    QCOMPARE(EnvirGrades().size(), 16);
-    QVERIFY2(MissingEnvirLines().isEmpty(), qPrintable(MissingEnvirLines()));
+    QCOMPARE(EnvirGrades(FHome->Dm).size(), 16);
+    QVERIFY2(MissingEnvirLines(FHome->Dm).isEmpty(), qPrintable(MissingEnvirLines(FHome->Dm)));
 }
 
 void TObjEnvirTest::editItems_data()
@@ -288,7 +288,7 @@ void TObjEnvirTest::editItems()
 {
     QFETCH(int, grade);
     QFETCH(QStringList, names);
-    QCOMPARE(EnvirItemNames(grade), names);
+    QCOMPARE(EnvirItemNames(FHome->Dm, grade), names);
 }
 
 void TObjEnvirTest::classesAndNumbers()
@@ -297,10 +297,10 @@ void TObjEnvirTest::classesAndNumbers()
     AddClass(21, QStringLiteral("0902"), QStringLiteral("初一二班"));
     AddClass(22, QStringLiteral("0903"), QStringLiteral("初二一班"));
     AddClass(21, QStringLiteral("0801"), QStringLiteral("去年一班"), 2024);
-    QCOMPARE(EnvirClassNames(21, 2025), (QStringList{QStringLiteral("初一一班"), QStringLiteral("初一二班")}));
-    QCOMPARE(EnvirClassNo(21, QStringLiteral("初一二班"), 2025), QStringLiteral("0902"));
-    QVERIFY(EnvirClassNo(21, QStringLiteral("初二一班"), 2025).isEmpty());
-    QVERIFY(EnvirClassNo(21, QStringLiteral("去年一班"), 2025).isEmpty());
+    QCOMPARE(EnvirClassNames(FHome->Dm, 21, 2025), (QStringList{QStringLiteral("初一一班"), QStringLiteral("初一二班")}));
+    QCOMPARE(EnvirClassNo(FHome->Dm, 21, QStringLiteral("初一二班"), 2025), QStringLiteral("0902"));
+    QVERIFY(EnvirClassNo(FHome->Dm, 21, QStringLiteral("初二一班"), 2025).isEmpty());
+    QVERIFY(EnvirClassNo(FHome->Dm, 21, QStringLiteral("去年一班"), 2025).isEmpty());
 }
 
 void TObjEnvirTest::checks_data()
@@ -345,7 +345,7 @@ void TObjEnvirTest::checks()
         envir.TestAddress = QStringLiteral(" ");
     if (change == QStringLiteral("machine"))
         envir.TestMachine.clear();
-    const TEnvirCheck check = CheckEnvirRecord(envir, true);
+    const TEnvirCheck check = CheckEnvirRecord(FHome->Dm, envir, true);
     QCOMPARE(int(check.Field), field);
     QCOMPARE(check.Message, message);
 }
@@ -353,20 +353,20 @@ void TObjEnvirTest::checks()
 void TObjEnvirTest::duplicateOnlyForNewRecords()
 {
     const TObjEnvir stored = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
-    stored.Insert();
-    const TEnvirCheck twin = CheckEnvirRecord(Record(11, QStringLiteral("1"), QStringLiteral("身高")), true);
+    stored.Insert(FHome->Dm);
+    const TEnvirCheck twin = CheckEnvirRecord(FHome->Dm, Record(11, QStringLiteral("1"), QStringLiteral("身高")), true);
     QCOMPARE(twin.Message, QStringLiteral("已经存在相同的年级、班号和项目名称的测试环境信息，不能重复！"));
     // Another class number, item or year is no duplicate.
-    QVERIFY(CheckEnvirRecord(Record(11, QStringLiteral("2"), QStringLiteral("身高")), true).Ok());
-    QVERIFY(CheckEnvirRecord(Record(11, QStringLiteral("1"), QStringLiteral("体重")), true).Ok());
-    ExecSQL(QStringLiteral("Update Obj_Envir Set StuYear = 2024"));
-    QVERIFY(CheckEnvirRecord(Record(11, QStringLiteral("1"), QStringLiteral("身高")), true).Ok());
-    ExecSQL(QStringLiteral("Update Obj_Envir Set StuYear = 2025"));
+    QVERIFY(CheckEnvirRecord(FHome->Dm, Record(11, QStringLiteral("2"), QStringLiteral("身高")), true).Ok());
+    QVERIFY(CheckEnvirRecord(FHome->Dm, Record(11, QStringLiteral("1"), QStringLiteral("体重")), true).Ok());
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Envir Set StuYear = 2024"));
+    QVERIFY(CheckEnvirRecord(FHome->Dm, Record(11, QStringLiteral("1"), QStringLiteral("身高")), true).Ok());
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Envir Set StuYear = 2025"));
     // An existing record may be edited into the key of another one.
     TObjEnvir other = Record(11, QStringLiteral("1"), QStringLiteral("体重"));
-    other.Insert();
+    other.Insert(FHome->Dm);
     other.ObjectName = QStringLiteral("身高");
-    QVERIFY(CheckEnvirRecord(other, false).Ok());
+    QVERIFY(CheckEnvirRecord(FHome->Dm, other, false).Ok());
 }
 
 void TObjEnvirTest::saveNew()
@@ -374,9 +374,9 @@ void TObjEnvirTest::saveNew()
     TObjEnvir envir = Record(11, QStringLiteral("1"), QStringLiteral("身高"), 0);
     envir.TestDate = QDateTime(QDate(2025, 6, 1), QTime(14, 20));
     envir.TestKind = 7;
-    SaveEnvirRecord(envir, true);
-    QVERIFY(!DM->ADOConn.InTransaction());
-    const TObjEnvir stored(envir.EnvirID);
+    SaveEnvirRecord(FHome->Dm, envir, true);
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    const TObjEnvir stored(FHome->Dm, envir.EnvirID);
     QVERIFY(stored.Found);
     QCOMPARE(stored.StuYear, 2025);
     QCOMPARE(stored.TestDate, QDateTime(QDate(2025, 6, 1), QTime(0, 0)));
@@ -386,20 +386,20 @@ void TObjEnvirTest::saveNew()
 void TObjEnvirTest::saveExisting()
 {
     TObjEnvir envir = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
-    envir.Insert();
+    envir.Insert(FHome->Dm);
     envir.TestAddress = QStringLiteral("体育馆");
-    SaveEnvirRecord(envir, false);
+    SaveEnvirRecord(FHome->Dm, envir, false);
     QCOMPARE(EnvirCount(), 1);
-    QCOMPARE(TObjEnvir(envir.EnvirID).TestAddress, QStringLiteral("体育馆"));
+    QCOMPARE(TObjEnvir(FHome->Dm, envir.EnvirID).TestAddress, QStringLiteral("体育馆"));
 }
 
 void TObjEnvirTest::failedSaveLeavesNothing()
 {
-    DM->ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir After Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir After Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
     TObjEnvir envir = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, SaveEnvirRecord(envir, true));
-    QVERIFY(!DM->ADOConn.InTransaction());
-    DM->ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, SaveEnvirRecord(FHome->Dm, envir, true));
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
     QCOMPARE(EnvirCount(), 0);
 }
 

@@ -5,6 +5,8 @@
 #include "support/TTestHome.h"
 
 #include "core/utClock.h"
+#include "core/utDBConnection.h"
+#include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "intake/utStuImport.h"
 #include "sheets/N16ExcelObj.h"
@@ -62,14 +64,14 @@ QString WriteXls(const QString &path, const QVector<QStringList> &rows)
     return path;
 }
 
-int Count(const QString &sql, const QVariantList &params = {})
+int Count(TDM &session, const QString &sql, const QVariantList &params = {})
 {
-    return OpenQuery(sql, params).Value(0, 0).toInt();
+    return session.Open(sql, params).Value(0, 0).toInt();
 }
 
-QVariant ValueOf(const QString &stuNo, int item)
+QVariant ValueOf(TDM &session, const QString &stuNo, int item)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select B.ObjectValue From Stu_Main A, STU_ObjectData B Where A.Stu_ID = B.Stu_ID and A.StuNo = :Param0 and B.Object_ID = :Param1"),
+    const TDataSet rows = session.Open(QStringLiteral("Select B.ObjectValue From Stu_Main A, STU_ObjectData B Where A.Stu_ID = B.Stu_ID and A.StuNo = :Param0 and B.Object_ID = :Param1"),
                                     QVariantList{stuNo, item});
     return rows.IsEmpty() ? QVariant(QStringLiteral("none")) : rows.Value(0, 0);
 }
@@ -113,6 +115,9 @@ private slots:
     void existingStudentAnswers();
     void corruptWorkbook();
     void failureInStoreLeavesDatabase();
+    void overwriteGivesANewImportDate();
+    void storeRefusedWhenTheDatabaseChanged_data();
+    void storeRefusedWhenTheDatabaseChanged();
     void templatesReadBack_data();
     void templatesReadBack();
 
@@ -145,17 +150,17 @@ void TStuImportTest::cleanupTestCase()
 void TStuImportTest::init()
 {
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year"})
-        ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
-    ExecSQL(QStringLiteral("Delete From Code03Dict Where Code = 17"));
-    ExecSQL(QStringLiteral("Drop Trigger If Exists FailImport"));
+        FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
+    FHome->Dm.Exec(QStringLiteral("Delete From Code03Dict Where Code = 17"));
+    FHome->Dm.Exec(QStringLiteral("Drop Trigger If Exists FailImport"));
     FHome->Dialogs.Reset();
 }
 
 void TStuImportTest::AddClass(int grade, const QString &no, const QString &name)
 {
-    ExecSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, 2025)"),
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(:Param0, :Param1, :Param2, 2025)"),
             QVariantList{grade, no, name});
-    ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, 2025)"),
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, :Param0, :Param1, 2025)"),
             QVariantList{grade, no});
 }
 
@@ -165,7 +170,7 @@ QString TStuImportTest::Checked(int templateKind, int range, const QVector<QStri
     TStuImport import(TImportParams::Make(templateKind, range, items, QString()));
     import.ReadSheet(Sheet(rows));
     QString errors;
-    const bool ok = import.Check(errors, true);
+    const bool ok = import.Check(FHome->Dm, errors, true);
     if (passed)
         *passed = ok;
     return errors;
@@ -176,8 +181,8 @@ void TStuImportTest::Import(int templateKind, int range, const QVector<QStringLi
     TStuImport import(TImportParams::Make(templateKind, range, items, QString()));
     import.ReadSheet(Sheet(rows));
     QString errors;
-    QVERIFY2(import.Check(errors, true), qPrintable(errors));
-    import.Store();
+    QVERIFY2(import.Check(FHome->Dm, errors, true), qPrintable(errors));
+    import.Store(FHome->Dm);
 }
 
 void TStuImportTest::readsTemplates_data()
@@ -239,17 +244,17 @@ void TStuImportTest::readsLibreOfficeWorkbooks()
     QCOMPARE(import.Rows().at(1)[slRun800], QStringLiteral("4′05"));
 
     // Stored for students that exist: the run becomes seconds, the height one decimal.
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(1, '张三', 21, '1', '初一(1)班', '男', 'G110101201201010011', 50)"));
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(2, '李四', 41, '2', '大一(2)班', '女', '2024001', 50)"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(1, '张三', 21, '1', '初一(1)班', '男', 'G110101201201010011', 50)"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(2, '李四', 41, '2', '大一(2)班', '女', '2024001', 50)"));
     QString errors;
-    QVERIFY2(import.Check(errors, true), qPrintable(errors));
-    import.Store();
+    QVERIFY2(import.Check(FHome->Dm, errors, true), qPrintable(errors));
+    import.Store(FHome->Dm);
     QCOMPARE(import.StoredCount(), 2);
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 1).toDouble(), 172.5);
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 11).toDouble(), 205.0);
-    QCOMPARE(ValueOf(QStringLiteral("2024001"), 1).toDouble(), 160.0);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 1).toDouble(), 172.5);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 11).toDouble(), 205.0);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("2024001"), 1).toDouble(), 160.0);
     // A girl has no 1000 m run; the 800 m box was not ticked.
-    QCOMPARE(ValueOf(QStringLiteral("2024001"), 10).toString(), QStringLiteral("none"));
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("2024001"), 10).toString(), QStringLiteral("none"));
 }
 
 void TStuImportTest::keysOfTheSetup_data()
@@ -257,13 +262,15 @@ void TStuImportTest::keysOfTheSetup_data()
     QTest::addColumn<int>("templateKind");
     QTest::addColumn<int>("range");
     QTest::addColumn<QStringList>("items");
-    QTest::addColumn<QString>("checkKeys");
-    QTest::addColumn<QString>("storeKeys");
-    QTest::newRow("all") << 1 << 1 << QStringList() << ",1,4,6,7," << "";
-    QTest::newRow("basic primary") << 1 << 2 << QStringList() << ",1,4,6,7,,1,2,3,4,5,6,7,8,9," << "";
-    QTest::newRow("basic university") << 3 << 2 << QStringList() << ",1,4,6,7,,1,2,3,4,5,6,7,8,9,10,11," << "";
-    QTest::newRow("items") << 2 << 3 << QStringList{"Obj_1", "Obj_11", "Obj_10"} << ",1,4,6,7,,Obj_1,Obj_11,Obj_10,"
-                           << ",1,4,6,7,,Obj_1,Obj_11,Obj_10,";
+    QTest::addColumn<QList<int>>("checkSlots");
+    QTest::addColumn<QList<int>>("storeSlots");
+    const QList<int> base{slGrade, slStuNo, slName, slSex};
+    const QList<int> basic = base + QList<int>{slClassNo, slClassName, slNation, slBirthday, slAddress};
+    QTest::newRow("all") << 1 << 1 << QStringList() << base << QList<int>();
+    QTest::newRow("basic primary") << 1 << 2 << QStringList() << basic << QList<int>();
+    QTest::newRow("basic university") << 3 << 2 << QStringList() << basic + QList<int>{slAreaCode, slIDCard} << QList<int>();
+    QTest::newRow("items") << 2 << 3 << QStringList{"Obj_1", "Obj_11", "Obj_10"}
+                           << base + QList<int>{slHeight, slRun1000, slRun800} << QList<int>{slHeight, slRun1000, slRun800};
 }
 
 void TStuImportTest::keysOfTheSetup()
@@ -271,12 +278,19 @@ void TStuImportTest::keysOfTheSetup()
     QFETCH(int, templateKind);
     QFETCH(int, range);
     QFETCH(QStringList, items);
-    QFETCH(QString, checkKeys);
-    QFETCH(QString, storeKeys);
+    QFETCH(QList<int>, checkSlots);
+    QFETCH(QList<int>, storeSlots);
     const TImportParams p = TImportParams::Make(templateKind, range, items, QStringLiteral("a.xls"));
-    QCOMPARE(p.CheckKeys, checkKeys);
-    QCOMPARE(p.StoreKeys, storeKeys);
+    auto slotSet = [](const QList<int> &list) {
+        TSlotSet set;
+        for (const int slot : list)
+            set.insert(TImportSlot(slot));
+        return set;
+    };
+    QCOMPARE(p.CheckSlots, slotSet(checkSlots));
+    QCOMPARE(p.StoreSlots, slotSet(storeSlots));
     QCOMPARE(p.FileName, QStringLiteral("a.xls"));
+    QVERIFY_THROWS_EXCEPTION(ELogicError, TImportParams::Make(templateKind, irItems, {QStringLiteral("Obj_3")}, QString()));
 }
 
 void TStuImportTest::rowChecks_data()
@@ -398,7 +412,7 @@ void TStuImportTest::minuteSeconds()
     TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
     import.ReadSheet(Sheet({row}));
     QString errors;
-    const bool passed = import.Check(errors, true);
+    const bool passed = import.Check(FHome->Dm, errors, true);
     QCOMPARE(passed, !stored.isEmpty());
     if (stored.isEmpty())
         QCOMPARE(errors, QStringLiteral("学籍号为 G110101201201010011 的学生数据中,1000米跑列的值不是有效的分秒(如：1′33〞, 秒范围：0-59)。\r\n"));
@@ -412,26 +426,26 @@ void TStuImportTest::run50RangeFromItem17()
     row[12] = QStringLiteral("25");
     // The installed dictionary has no row 17: no range test.
     QCOMPARE(Checked(itMiddle, irAll, {row}), QString());
-    ExecSQL(QStringLiteral("Insert Into Code03Dict(Code, Value, Field, DataLen, Unit, MinValue, MaxValue, ObjectType) Values(17, '50米跑', 'Obj_17', 1, '秒', 5, 20, 8)"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into Code03Dict(Code, Value, Field, DataLen, Unit, MinValue, MaxValue, ObjectType) Values(17, '50米跑', 'Obj_17', 1, '秒', 5, 20, 8)"));
     QCOMPARE(Checked(itMiddle, irAll, {row}),
              QStringLiteral("学籍号为 G110101201201010011 的学生数据中,50米跑超出标准值范围。标准值范围：5 - 20 秒\r\n"));
 }
 
 void TStuImportTest::historyChecks()
 {
-    ExecSQL(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(700, '张三', '男', 'G110101201201010011')"));
-    ExecSQL(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values(700, 2024, 16, '1601', '六年级(1)班', -1)"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(700, '张三', '男', 'G110101201201010011')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values(700, 2024, 16, '1601', '六年级(1)班', -1)"));
     QCOMPARE(Checked(itMiddle, irAll, {MiddleBoy()}), QString());
-    ExecSQL(QStringLiteral("Update HIS_Year Set Class_ID = 21"));
+    FHome->Dm.Exec(QStringLiteral("Update HIS_Year Set Class_ID = 21"));
     QCOMPARE(Checked(itMiddle, irAll, {MiddleBoy()}),
              QStringLiteral("学籍号为 G110101201201010011 的学生的年级编号与其历史数据中的年级存在冲突。\r\n"));
-    ExecSQL(QStringLiteral("Update HIS_Year Set Class_ID = 16"));
-    ExecSQL(QStringLiteral("Update HIS_Main Set StuName = '张叁'"));
+    FHome->Dm.Exec(QStringLiteral("Update HIS_Year Set Class_ID = 16"));
+    FHome->Dm.Exec(QStringLiteral("Update HIS_Main Set StuName = '张叁'"));
     QCOMPARE(Checked(itMiddle, irAll, {MiddleBoy()}),
              QStringLiteral("学籍号重复。学籍号为 G110101201201010011 的学生的姓名与其历史数据中的姓名不同。\r\n"));
     // The student of this year in another class.
-    ExecSQL(QStringLiteral("Delete From HIS_Main"));
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(5, '张三', 21, '2102', '初一(2)班', '男', 'G110101201201010011', -1)"));
+    FHome->Dm.Exec(QStringLiteral("Delete From HIS_Main"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(5, '张三', 21, '2102', '初一(2)班', '男', 'G110101201201010011', -1)"));
     QCOMPARE(Checked(itMiddle, irAll, {MiddleBoy()}),
              QStringLiteral("学籍号为 G110101201201010011 的学生在当前年中已存在，并且Excel中的年级或班级编号与实际编号不符。\r\n"));
 }
@@ -455,7 +469,7 @@ void TStuImportTest::duplicateIdentityCards()
 void TStuImportTest::noDataRows()
 {
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("empty.xls")), {QStringList{"", "", "", "", "", "张三"}});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::NoData);
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
     QCOMPARE(FHome->Dialogs.ErrorLists.first(),
@@ -465,7 +479,7 @@ void TStuImportTest::noDataRows()
 void TStuImportTest::rowWithOnlyColumn4()
 {
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("col4.xls")), {QStringList{"", "", "", "G110101201201010011"}});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::CheckFailed);
     QCOMPARE(outcome.ErrorText, QStringLiteral("学籍号为 G110101201201010011 的学生数据中年级编号列有空值，数据不合法。\r\n"));
     QCOMPARE(FHome->Dialogs.ErrorLists.first().at(0), QStringLiteral("导入过程未完成！"));
@@ -478,14 +492,14 @@ void TStuImportTest::range3UnknownStudent()
     known[9] = QStringLiteral("170");
     const QStringList unknown = MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"));
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("r3.xls")), {known, unknown});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irItems, {QStringLiteral("Obj_1")}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irItems, {QStringLiteral("Obj_1")}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(outcome.Stored, 1);
     const QString line = QStringLiteral("学籍号为 G110101201201010022 的学生未找到，测试结果未导入。\r\n");
     QCOMPARE(outcome.NotImported, line);
     QCOMPARE(FHome->Dialogs.ErrorLists.last(),
              (QStringList{"导入成功！", "共导入学生 1 名.\r\n但下列学生未导入：", line}));
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 1).toDouble(), 170.0);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 1).toDouble(), 170.0);
 }
 
 void TStuImportTest::storesNewStudents()
@@ -493,13 +507,13 @@ void TStuImportTest::storesNewStudents()
     QStringList boy = MiddleBoy();
     boy[9] = QStringLiteral("172.46");
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("new.xls")), {boy, PrimaryGirl()});
-    const TImportOutcome middle = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome middle = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(middle.Kind, TImportOutcome::CheckFailed);   // a grade-15 row in the middle-school layout
     const QString boyFile = WriteXls(FHome->FDir.filePath(QStringLiteral("boy.xls")), {boy});
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, boyFile));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, boyFile));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("导入成功。共导入学生 1 名."));
-    const TDataSet s = OpenQuery(QStringLiteral("Select * From Stu_Main"));
+    const TDataSet s = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main"));
     QCOMPARE(s.RecordCount(), 1);
     QCOMPARE(s.AsString(QStringLiteral("StuName")), QStringLiteral("张三"));
     QCOMPARE(s.AsInteger(QStringLiteral("Class_ID")), 21);
@@ -509,23 +523,23 @@ void TStuImportTest::storesNewStudents()
     QCOMPARE(s.AsInteger(QStringLiteral("Nation_ID")), 1);
     QCOMPARE(s.AsFloat(QStringLiteral("TotalNum")), -1.0);
     // 172.46 with one decimal; the run in seconds.
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 1).toDouble(), 172.5);
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 11).toDouble(), 230.0);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 8);   // 1 2 4 5 7 6 14 11
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 1).toDouble(), 172.5);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 11).toDouble(), 230.0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 8);   // 1 2 4 5 7 6 14 11
 }
 
 void TStuImportTest::newStudentKeepsHistoryID()
 {
-    ExecSQL(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(777, '张三', '男', 'G110101201201010011')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(777, '张三', '男', 'G110101201201010011')"));
     Import(itMiddle, irAll, {MiddleBoy(), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))});
-    QCOMPARE(Count(QStringLiteral("Select STU_ID From Stu_Main Where StuNo = 'G110101201201010011'")), 777);
-    QVERIFY(Count(QStringLiteral("Select STU_ID From Stu_Main Where StuNo = 'G110101201201010022'")) != 777);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select STU_ID From Stu_Main Where StuNo = 'G110101201201010011'")), 777);
+    QVERIFY(Count(FHome->Dm, QStringLiteral("Select STU_ID From Stu_Main Where StuNo = 'G110101201201010022'")) != 777);
 }
 
 void TStuImportTest::basicRangeWritesNullValues()
 {
     Import(itPrimary, irBasic, {PrimaryGirl()});
-    const TDataSet values = OpenQuery(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Order by Object_ID"));
+    const TDataSet values = FHome->Dm.Open(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Order by Object_ID"));
     QList<int> items;
     for (int r = 0; r < values.RecordCount(); ++r) {
         items.append(values.Value(r, 0).toInt());
@@ -537,17 +551,17 @@ void TStuImportTest::basicRangeWritesNullValues()
 void TStuImportTest::itemRangeWritesChosenItems()
 {
     Import(itMiddle, irAll, {MiddleBoy()});
-    const int id = Count(QStringLiteral("Select STU_ID From Stu_Main"));
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02'"));
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue) Values(:Param0, 1, 100)"), QVariantList{id});
+    const int id = Count(FHome->Dm, QStringLiteral("Select STU_ID From Stu_Main"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02'"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue) Values(:Param0, 1, 100)"), QVariantList{id});
     QStringList row = MiddleBoy();
     row[9] = QStringLiteral("175");
     row[10] = QStringLiteral("60");
     Import(itMiddle, irItems, {row}, {QStringLiteral("Obj_1")});
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 1).toDouble(), 175.0);
-    QCOMPARE(ValueOf(QStringLiteral("G110101201201010011"), 2).toDouble(), 50.0);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData")), 0);
-    QCOMPARE(Count(QStringLiteral("Select TotalNum From Stu_Main")), -1);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 1).toDouble(), 175.0);
+    QCOMPARE(ValueOf(FHome->Dm, QStringLiteral("G110101201201010011"), 2).toDouble(), 50.0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select TotalNum From Stu_Main")), -1);
 }
 
 void TStuImportTest::existingStudentAnswers_data()
@@ -577,19 +591,19 @@ void TStuImportTest::existingStudentAnswers()
     FHome->Dialogs.Reset();
     for (int a : answers)
         FHome->Dialogs.ExistingAnswers.enqueue(a);
-    ExecSQL(QStringLiteral("Delete From HIS_Main"));
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    FHome->Dm.Exec(QStringLiteral("Delete From HIS_Main"));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Imported);
     QCOMPARE(FHome->Dialogs.ExistingAsked.size(), asked);
     QCOMPARE(FHome->Dialogs.ExistingAsked.first(), numbers[0]);
     QCOMPARE(outcome.Stored, stored);
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("导入成功。共导入学生 %1 名.").arg(stored));
     QStringList got;
-    const TDataSet rows = OpenQuery(QStringLiteral("Select StuName From Stu_Main Order by StuNo"));
+    const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select StuName From Stu_Main Order by StuNo"));
     for (int r = 0; r < rows.RecordCount(); ++r)
         got.append(rows.Value(r, 0).toString());
     QCOMPARE(got, names);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 24);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 24);
 }
 
 void TStuImportTest::corruptWorkbook()
@@ -603,32 +617,92 @@ void TStuImportTest::corruptWorkbook()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(bytes.left(bytes.size() / 3));
     out.close();
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, bad));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, bad));
     QCOMPARE(outcome.Kind, TImportOutcome::Failed);
     QCOMPARE(FHome->Dialogs.Hints.size(), 1);
-    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("导入时发生异常。\r\n错误信息：Excel文件“bad.xls”已损坏或不完整")),
+    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("导入时发生异常。\r\n错误信息：Excel文件“bad.xls”无法读取：文件已损坏或不是有效的 Excel 文件。")),
              qPrintable(FHome->Dialogs.Hints.first()));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
 }
 
 void TStuImportTest::failureInStoreLeavesDatabase()
 {
     const QStringList numbers{"G110101201201010011", "G110101201201010022", "G110101201201010033"};
     Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
-    const int idBefore = Count(QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
+    const int idBefore = Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
     // The third row's insert fails after the first two were overwritten.
-    ExecSQL(QStringLiteral("Create Trigger FailImport Before Insert On Stu_Main When NEW.StuName = '坏' Begin Select Raise(Abort, '写入失败'); End"));
+    FHome->Dm.Exec(QStringLiteral("Create Trigger FailImport Before Insert On Stu_Main When NEW.StuName = '坏' Begin Select Raise(Abort, '写入失败'); End"));
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("fail.xls")),
                                   {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙"), MiddleBoy(numbers[2], "坏")});
     FHome->Dialogs.ExistingAnswers.enqueue(ecOverwriteAll);
-    const TImportOutcome outcome = RunStuImport(TImportParams::Make(itMiddle, irAll, {}, file));
+    const TImportOutcome outcome = RunStuImport(FHome->Dm, TImportParams::Make(itMiddle, irAll, {}, file));
     QCOMPARE(outcome.Kind, TImportOutcome::Failed);
     QVERIFY(FHome->Dialogs.Hints.last().contains(QStringLiteral("写入失败")));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 2);
-    QCOMPARE(Count(QStringLiteral("Select Sum(STU_ID) From Stu_Main")), idBefore);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where StuName in ('张三', '李四')")), 2);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 2);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main")), idBefore);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where StuName in ('张三', '李四')")), 2);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+}
+
+void TStuImportTest::overwriteGivesANewImportDate()
+{
+    // An overwritten student is removed and written anew: its import date is the second run's.
+    const QStringList numbers{"G110101201201010011", "G110101201201010022"};
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
+    const int ids = Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
+    TClock::SetNow([] { return QDateTime(QDate(2025, 10, 8), QTime(9, 30)); });
+    FHome->Dialogs.ExistingAnswers.enqueue(ecOverwrite);
+    FHome->Dialogs.ExistingAnswers.enqueue(ecSkip);
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙")});
+    TClock::SetNow([] { return QDateTime(QDate(2025, 9, 1), QTime(8, 0)); });
+    const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select StuName, CreateDate From Stu_Main Order by StuNo"));
+    QCOMPARE(rows.Value(0, 0).toString(), QStringLiteral("新甲"));
+    QCOMPARE(rows.Value(0, 1).toDateTime(), QDateTime(QDate(2025, 10, 8), QTime(9, 30)));
+    QCOMPARE(rows.Value(1, 0).toString(), QStringLiteral("李四"));
+    QCOMPARE(rows.Value(1, 1).toDateTime(), QDateTime(QDate(2025, 9, 1), QTime(8, 0)));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main")), ids);   // same IDs
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 16);
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("another installation wrote") << "Insert Into Sys_Param(ParamName, ParamValue) Values('Probe', '1')"
+                                                << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("another installation imported the student") << "Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(900, '张三', 21, '2101', '初一(1)班', '男', 'G110101201201010022', -1)"
+                                                               << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1"
+                                       << "其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。";
+}
+
+void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+    const int counter = Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'"));
+    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
+    import.ReadSheet(Sheet({MiddleBoy(QStringLiteral("G110101201201010011")), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))}));
+    QString errors;
+    QVERIFY2(import.Check(FHome->Dm, errors, true), qPrintable(errors));
+    {
+        // Another installation commits between the check and the store.
+        TDBConnection other;
+        other.Open(FHome->DatabaseFile());
+        TSQLDB(&other).Exec(change);
+    }
+    try {
+        import.Store(FHome->Dm);
+        QFAIL("stored");
+    } catch (const EImportRefused &e) {
+        QCOMPARE(e.Message(), reason);
+    }
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID <> 900")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'")), counter);
+    FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
 }
 
 void TStuImportTest::templatesReadBack_data()

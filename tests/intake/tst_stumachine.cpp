@@ -53,12 +53,12 @@ QByteArray Lines(const QStringList &records)
 }
 
 // The values of R1, R2 and R3 are stored.
-void VerifySaved()
+void VerifySaved(TDM &session)
 {
-    QCOMPARE(ValueOf(1, 11).toDouble(), 220.0);
-    QCOMPARE(ValueOf(1, 1).toDouble(), 172.5);
-    QCOMPARE(ValueOf(2, 2).toDouble(), 50.5);
-    QCOMPARE(ValueCount(), 3);
+    QCOMPARE(ValueOf(session, 1, 11).toDouble(), 220.0);
+    QCOMPARE(ValueOf(session, 1, 1).toDouble(), 172.5);
+    QCOMPARE(ValueOf(session, 2, 2).toDouble(), 50.5);
+    QCOMPARE(ValueCount(session), 3);
 }
 
 QStringList Column(const TfmStuMachineBase &window, int column)
@@ -85,7 +85,7 @@ private slots:
     void initTestCase() { FHome = std::make_unique<TTestHome>(); }
     void init()
     {
-        ResetStudents();
+        ResetStudents(FHome->Dm);
         FHome->Dialogs.Reset();
     }
     void cleanupTestCase() { FHome.reset(); }
@@ -107,10 +107,10 @@ private slots:
         QFETCH(int, tag);
         std::unique_ptr<TfmStuMachineBase> window;
         switch (tag) {
-        case 12: window = std::make_unique<TfmStuMachine12>(); break;
-        case 13: window = std::make_unique<TfmStuMachine13>(); break;
-        case 19: window = std::make_unique<TfmStuMachine19>(); break;
-        default: window = std::make_unique<TfmStuMachine20>(); break;
+        case 12: window = std::make_unique<TfmStuMachine12>(FHome->Dm); break;
+        case 13: window = std::make_unique<TfmStuMachine13>(FHome->Dm); break;
+        case 19: window = std::make_unique<TfmStuMachine19>(FHome->Dm); break;
+        default: window = std::make_unique<TfmStuMachine20>(FHome->Dm); break;
         }
         window->show();
         QTEST(window->windowTitle(), "caption");
@@ -137,16 +137,16 @@ private slots:
 
     void productIdentifiersDiffer()
     {
-        TfmStuMachine13 w13;
-        TfmStuMachine19 w19;
-        TfmStuMachine12 w12;
+        TfmStuMachine13 w13(FHome->Dm);
+        TfmStuMachine19 w19(FHome->Dm);
+        TfmStuMachine12 w12(FHome->Dm);
         QVERIFY(w13.ProductID() != w19.ProductID());
         QVERIFY(w12.ProductID() != w13.ProductID());
     }
 
     void okOnEmptyListSavesNothing()
     {
-        TfmStuMachine13 window;
+        TfmStuMachine13 window(FHome->Dm);
         window.show();
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("请先进行数据采集。")});
@@ -157,7 +157,7 @@ private slots:
 
     void testButtonCollectsAndOkSaves()
     {
-        TfmStuMachine13 window;
+        TfmStuMachine13 window(FHome->Dm);
         window.show();
         QVERIFY(!window.Button1->isVisible());
         window.Button1->click();
@@ -168,39 +168,39 @@ private slots:
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(FHome->Dialogs.Questions, QStringList{QStringLiteral("数据采集失败的行将不保存，是否确定保存？")});
         QVERIFY(window.isVisible());
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
 
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::Saved});
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        QCOMPARE(ValueOf(1, 11).toDouble(), 180.0);
+        QCOMPARE(ValueOf(FHome->Dm, 1, 11).toDouble(), 180.0);
     }
 
     void onlyFailedRowsAskAndSaveNothing()
     {
-        TfmStuMachine12 window;
+        TfmStuMachine12 window(FHome->Dm);
         window.show();
         window.CollectRecord(Bad);
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(FHome->Dialogs.Questions.size(), 1);
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::Saved});
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        QCOMPARE(ValueCount(), 0);
+        QCOMPARE(ValueCount(FHome->Dm), 0);
     }
 
     void failedSaveKeepsWindowOpen()
     {
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
-        LockTotals();
-        TfmStuMachine12 window;
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, 1, 150, 1)"));
+        LockTotals(FHome->Dm);
+        TfmStuMachine12 window(FHome->Dm);
         window.show();
         window.CollectRecord(R2);
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::SaveFailed});
         QVERIFY(window.isVisible());
         QVERIFY(window.btnOK->isEnabled());
-        QCOMPARE(ValueOf(1, 1).toDouble(), 150.0);
+        QCOMPARE(ValueOf(FHome->Dm, 1, 1).toDouble(), 150.0);
     }
 
     void replayThroughWindow13()
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(Lines({R1, Bad, R2}) + "\r\n" + ToGBBytes(R3));
         file.close();
-        TfmStuMachine13 window;
+        TfmStuMachine13 window(FHome->Dm);
         TLinkSettings s;
         s.Kind = TLinkKind::Replay;
         s.ReplayFile = file.fileName();
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(window.btnBegin->isEnabled());
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        VerifySaved();
+        VerifySaved(FHome->Dm);
     }
 
     void settingsDialogChoosesTheConnection()
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(Lines({R1, R2, R3}));
         file.close();
-        TfmStuMachine19 window;
+        TfmStuMachine19 window(FHome->Dm);
         window.show();
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
@@ -257,7 +257,7 @@ private slots:
         QTest::mouseClick(window.btnBegin, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(window.List()->rowCount(), 3, 10000);
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
-        VerifySaved();
+        VerifySaved(FHome->Dm);
     }
 
     void settingsDialogShowsAndTakesSerialSettings()
@@ -296,7 +296,7 @@ private slots:
     {
         auto pty = std::make_unique<TPty>();
         QVERIFY(!pty->SlaveName.isEmpty());
-        TfmStuMachine12 window;
+        TfmStuMachine12 window(FHome->Dm);
         TLinkSettings s;
         s.Kind = TLinkKind::Serial;
         s.PortName = pty->SlaveName;
@@ -330,12 +330,12 @@ private slots:
         QCOMPARE(Column(window, TMachineCollection::cResultStr), (QStringList{R1, R2, R3}));
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        VerifySaved();
+        VerifySaved(FHome->Dm);
     }
 
     void serialPortMissingIsReported()
     {
-        TfmStuMachine12 window;
+        TfmStuMachine12 window(FHome->Dm);
         TLinkSettings s;
         s.PortName = QStringLiteral("/dev/nonexistent-port");
         s.Save(FHome->Path(), window.ProductID());
@@ -354,7 +354,7 @@ private slots:
         s.Kind = TLinkKind::Tcp;
         s.TcpPort = FreePort();
         s.Save(FHome->Path(), QStringLiteral("E1B7C3D9-5A2F-4D6E-B8C0-7F3A9E2D5020"));
-        TfmStuMachine20 window;
+        TfmStuMachine20 window(FHome->Dm);
         window.show();
         QVERIFY(window.ComponentRunning());
         QVERIFY(window.Timer1->isActive());
@@ -388,7 +388,7 @@ private slots:
         QTRY_VERIFY(window.lbState->text().contains(QStringLiteral("断开")));
         QTest::mouseClick(window.btnOK, Qt::LeftButton);
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        VerifySaved();
+        VerifySaved(FHome->Dm);
     }
 
     void instrumentMenu_data()
@@ -410,7 +410,7 @@ private slots:
         FHome->Dm.BuildCode = buildCode;
         QMenu menu;
         QList<int> opened;
-        FillInstrumentMenu(&menu, [&opened](int tag) { opened.append(tag); });
+        FillInstrumentMenu(FHome->Dm, &menu, [&opened](int tag) { opened.append(tag); });
         FHome->Dm.InstrumentBuild = false;
         FHome->Dm.BuildCode = GeneralBuildCode;
         QCOMPARE(menu.title(), QStringLiteral("仪器数据采集"));
@@ -427,14 +427,14 @@ private slots:
 
     void entriesOpenTheirWindows()
     {
-        QCOMPARE(ExecStuMachineWindow(2, nullptr), -1);
+        QCOMPARE(ExecStuMachineWindow(FHome->Dm, 2, nullptr), -1);
         QString caption;
         QTimer::singleShot(0, this, [&caption] {
             QWidget *window = QApplication::activeModalWidget();
             caption = window->windowTitle();
             QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
         });
-        QCOMPARE(ExecStuMachineWindow(19, nullptr), int(QDialog::Rejected));
+        QCOMPARE(ExecStuMachineWindow(FHome->Dm, 19, nullptr), int(QDialog::Rejected));
         QCOMPARE(caption, QStringLiteral("北京思博优体育科技有限公司--学生数据采集"));
     }
 

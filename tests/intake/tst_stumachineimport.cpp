@@ -26,11 +26,11 @@ private slots:
     {
         FHome = std::make_unique<TTestHome>();
         // The girls of grade 31 have no sit-and-reach setting.
-        ExecSQL(QStringLiteral("Delete From Obj_Info Where Class_ID = 31 and Sex = '女' and Object_ID = 7"));
+        FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info Where Class_ID = 31 and Sex = '女' and Object_ID = 7"));
     }
     void init()
     {
-        ResetStudents();
+        ResetStudents(FHome->Dm);
         FHome->Dialogs.Reset();
     }
     void cleanupTestCase() { FHome.reset(); }
@@ -155,7 +155,7 @@ private slots:
         QFETCH(QString, record);
         QFETCH(QString, text);
         TMachineCollection list;
-        const bool added = TStuMachineImport::Collect(maker, record, list);
+        const bool added = TStuMachineImport::Collect(FHome->Dm, maker, record, list);
         QCOMPARE(added, !text.isEmpty());
         QCOMPARE(list.Count(), added ? 1 : 0);
         if (!added)
@@ -175,7 +175,7 @@ private slots:
     void listShowsTheColumns()
     {
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("13"), Example, list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("13"), Example, list);
         QCOMPARE(list.columnCount(), 8);
         const QStringList captions = {"学号", "项目名称", "成绩", "描述", "项目ID", "实际成绩", "", "是否成功"};
         for (int column = 0; column < captions.size(); ++column)
@@ -190,7 +190,7 @@ private slots:
     {
         FHome->Dm.ADOConn.Close();
         TMachineCollection list;
-        const bool added = TStuMachineImport::Collect(QStringLiteral("13"), Example, list);
+        const bool added = TStuMachineImport::Collect(FHome->Dm, QStringLiteral("13"), Example, list);
         FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
         QVERIFY(added);
         QCOMPARE(list.Row(0).IsFinish, QStringLiteral("0"));
@@ -199,17 +199,17 @@ private slots:
 
     void saveFirstValueInsertsOnly()
     {
-        ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02' Where STU_ID = 1"));
-        ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultText) Values(1, 24, 100, '正常')"));
+        FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02' Where STU_ID = 1"));
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultText) Values(1, 24, 100, '正常')"));
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "172.5"), list);
-        QVERIFY(TStuMachineImport::Save(list));
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "172.5"), list);
+        QVERIFY(TStuMachineImport::Save(FHome->Dm, list));
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::Saved});
-        QCOMPARE(ValueOf(1, 1).toDouble(), 172.5);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ObjectType From STU_ObjectData Where STU_ID = 1")).AsInteger(QStringLiteral("ObjectType")), 1);
-        const TDataSet student = OpenQuery(QStringLiteral("Select TotalNum, TotalText From Stu_Main Where STU_ID = 1"));
+        QCOMPARE(ValueOf(FHome->Dm, 1, 1).toDouble(), 172.5);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ObjectType From STU_ObjectData Where STU_ID = 1")).AsInteger(QStringLiteral("ObjectType")), 1);
+        const TDataSet student = FHome->Dm.Open(QStringLiteral("Select TotalNum, TotalText From Stu_Main Where STU_ID = 1"));
         QCOMPARE(student.AsFloat(QStringLiteral("TotalNum")), 80.0);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 1 and Result_ID = 24"))
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 1 and Result_ID = 24"))
                      .AsFloat(QStringLiteral("ResultValue")), 100.0);
     }
 
@@ -227,26 +227,26 @@ private slots:
         QFETCH(int, item);
         QFETCH(QString, value);
         QFETCH(int, result);
-        ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02' Where STU_ID = 1"));
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, :Param0, 1, 1)"),
+        FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalText = '良好', TotalCode = '02' Where STU_ID = 1"));
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(1, :Param0, 1, 1)"),
                 QVariantList{item});
         for (int code : {result, 5})
-            ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, AddValue, AddNum) "
+            FHome->Dm.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, AddValue, AddNum) "
                                    "Values(1, :Param0, 90, '01', '优秀', 1, 0, 0)"),
                     QVariantList{code});
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", TwoDigitsOf(item), value), list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", TwoDigitsOf(item), value), list);
         QCOMPARE(list.Row(0).Text, MachineText::Success);
-        QVERIFY(TStuMachineImport::Save(list));
+        QVERIFY(TStuMachineImport::Save(FHome->Dm, list));
 
-        QCOMPARE(ValueOf(1, item).toDouble(), list.Row(0).ObjectValue.toDouble());
-        const TDataSet cleared = OpenQuery(QStringLiteral("Select * From STU_ResultData Where STU_ID = 1 and Result_ID = :Param0"),
+        QCOMPARE(ValueOf(FHome->Dm, 1, item).toDouble(), list.Row(0).ObjectValue.toDouble());
+        const TDataSet cleared = FHome->Dm.Open(QStringLiteral("Select * From STU_ResultData Where STU_ID = 1 and Result_ID = :Param0"),
                                            QVariantList{result});
         for (const char *column : {"ResultValue", "ResultCode", "ResultText", "ObjectValue", "AddValue", "AddNum"})
             QVERIFY2(cleared.FieldByName(QLatin1String(column)).isNull(), column);
-        QCOMPARE(OpenQuery(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 1 and Result_ID = 5"))
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 1 and Result_ID = 5"))
                      .AsFloat(QStringLiteral("ResultValue")), 90.0);
-        const TDataSet student = OpenQuery(QStringLiteral("Select TotalNum, TotalText, TotalCode From Stu_Main Where STU_ID = 1"));
+        const TDataSet student = FHome->Dm.Open(QStringLiteral("Select TotalNum, TotalText, TotalCode From Stu_Main Where STU_ID = 1"));
         QCOMPARE(student.AsFloat(QStringLiteral("TotalNum")), -1.0);
         QCOMPARE(student.AsString(QStringLiteral("TotalText")), QString());
         QCOMPARE(student.AsString(QStringLiteral("TotalCode")), QString());
@@ -254,51 +254,51 @@ private slots:
 
     void saveSameItemTwiceInsertsThenUpdates()
     {
-        ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80 Where STU_ID = 1"));
+        FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80 Where STU_ID = 1"));
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "170"), list);
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "171"), list);
-        QVERIFY(TStuMachineImport::Save(list));
-        QCOMPARE(ValueOf(1, 1).toDouble(), 171.0);
-        QCOMPARE(OpenQuery(QStringLiteral("Select TotalNum From Stu_Main Where STU_ID = 1")).AsFloat(QStringLiteral("TotalNum")), -1.0);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "170"), list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "171"), list);
+        QVERIFY(TStuMachineImport::Save(FHome->Dm, list));
+        QCOMPARE(ValueOf(FHome->Dm, 1, 1).toDouble(), 171.0);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select TotalNum From Stu_Main Where STU_ID = 1")).AsFloat(QStringLiteral("TotalNum")), -1.0);
     }
 
     void saveSkipsFailedRowsAndVisitsEveryRow()
     {
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "250"), list);
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("9999999", "01", "170"), list);
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060102", "02", "48.5"), list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "250"), list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("9999999", "01", "170"), list);
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060102", "02", "48.5"), list);
         QList<int> shown;
-        QVERIFY(TStuMachineImport::Save(list, [&shown](int row) { shown.append(row); }));
+        QVERIFY(TStuMachineImport::Save(FHome->Dm, list, [&shown](int row) { shown.append(row); }));
         QCOMPARE(shown, (QList<int>{0, 1, 2}));
-        QVERIFY(ValueOf(1, 1).isNull());
-        QCOMPARE(ValueOf(2, 2).toDouble(), 48.5);
-        QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N")), 1);
+        QVERIFY(ValueOf(FHome->Dm, 1, 1).isNull());
+        QCOMPARE(ValueOf(FHome->Dm, 2, 2).toDouble(), 48.5);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N")), 1);
     }
 
     void saveOnlyFailedRowsWritesNothingAndSucceeds()
     {
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "250"), list);
-        QVERIFY(TStuMachineImport::Save(list));
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "250"), list);
+        QVERIFY(TStuMachineImport::Save(FHome->Dm, list));
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::Saved});
-        QCOMPARE(OpenQuery(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N")), 0);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From STU_ObjectData")).AsInteger(QStringLiteral("N")), 0);
     }
 
     void saveFailureRollsEverythingBack()
     {
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(2, 1, 150, 1)"));
-        LockTotals();
+        FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(2, 1, 150, 1)"));
+        LockTotals(FHome->Dm);
         TMachineCollection list;
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060101", "01", "170"), list);   // inserts
-        TStuMachineImport::Collect(QStringLiteral("12"), Record("2060102", "01", "160"), list);   // updates, then fails
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060101", "01", "170"), list);   // inserts
+        TStuMachineImport::Collect(FHome->Dm, QStringLiteral("12"), Record("2060102", "01", "160"), list);   // updates, then fails
         QString reason;
-        QVERIFY(!TStuMachineImport::Save(list, {}, &reason));
+        QVERIFY(!TStuMachineImport::Save(FHome->Dm, list, {}, &reason));
         QCOMPARE(FHome->Dialogs.Hints, QStringList{MachineText::SaveFailed});
         QVERIFY(reason.contains(QStringLiteral("total is locked")));
-        QVERIFY(ValueOf(1, 1).isNull());
-        QCOMPARE(ValueOf(2, 1).toDouble(), 150.0);
+        QVERIFY(ValueOf(FHome->Dm, 1, 1).isNull());
+        QCOMPARE(ValueOf(FHome->Dm, 2, 1).toDouble(), 150.0);
         QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     }
 

@@ -22,40 +22,40 @@ namespace {
 
 constexpr int Year = 2025;
 
-int Count(const QString &sql, const QVariantList &params = {})
+int Count(TDM &session, const QString &sql, const QVariantList &params = {})
 {
-    return OpenQuery(sql, params).Value(0, 0).toInt();
+    return session.Open(sql, params).Value(0, 0).toInt();
 }
 
-int Students()
+int Students(TDM &session)
 {
-    return Count(QStringLiteral("Select Count(*) From Stu_Main"));
+    return Count(session, QStringLiteral("Select Count(*) From Stu_Main"));
 }
 
-int StudentsOf(int grade, const QString &groupNo = QString())
+int StudentsOf(TDM &session, int grade, const QString &groupNo = QString())
 {
     if (groupNo.isEmpty())
-        return Count(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = :Param0"), {grade});
-    return Count(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = :Param0 and GroupNo = :Param1"), {grade, groupNo});
+        return Count(session, QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = :Param0"), {grade});
+    return Count(session, QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = :Param0 and GroupNo = :Param1"), {grade, groupNo});
 }
 
-int FirstStudentOf(const QString &groupNo)
+int FirstStudentOf(TDM &session, const QString &groupNo)
 {
-    return Count(QStringLiteral("Select Min(STU_ID) From Stu_Main Where GroupNo = :Param0"), {groupNo});
+    return Count(session, QStringLiteral("Select Min(STU_ID) From Stu_Main Where GroupNo = :Param0"), {groupNo});
 }
 
-int AddTeacher(const QStringList &groupNos)
+int AddTeacher(TDM &session, const QStringList &groupNos)
 {
-    const int userID = TUserManage::AddUser(QStringLiteral("Teacher"));
+    const int userID = TUserManage::AddUser(session, QStringLiteral("Teacher"));
     for (const QString &groupNo : groupNos)
-        ExecSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
+        session.Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID,Class_ID,GroupNo,StuYear) Values(:Param0,:Param1,:Param2,:Param3)"),
                 QVariantList{userID, groupNo.left(2).toInt(), groupNo, Year});
     return userID;
 }
 
-void SetResult(int stuID, int resultID, const QVariant &value, const QString &text, int type)
+void SetResult(TDM &session, int stuID, int resultID, const QVariant &value, const QString &text, int type)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum) "
+    session.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum) "
                            "Values(:Param0,:Param1,:Param2,'04',:Param3,0,:Param4,0,0)"),
             QVariantList{stuID, resultID, value, text, type});
 }
@@ -104,13 +104,13 @@ private Q_SLOTS:
     void resultListShowsScoresLevelsAndTheTotal()
     {
         TTestHome home(4, QStringLiteral("01"), Year);
-        const int stuID = FirstStudentOf(QStringLiteral("1101"));
-        QVERIFY(TStuPub::ShowResults(stuID, Year).isEmpty());   // no results: no "总分" row
-        SetResult(stuID, 5, 0, QStringLiteral("不及格"), 5);     // 0 points with a level: shown as 0
-        SetResult(stuID, 7, 0, QString(), 7);                   // 0 points without a level: empty
-        SetResult(stuID, 24, 100, QStringLiteral("正常"), 1);
-        SetResult(stuID, 99, 71.5, QStringLiteral("及格"), 99);
-        const QVector<TResultRow> rows = TStuPub::ShowResults(stuID, Year);
+        const int stuID = FirstStudentOf(home.Dm, QStringLiteral("1101"));
+        QVERIFY(TStuPub::ShowResults(home.Dm, stuID, Year).isEmpty());   // no results: no "总分" row
+        SetResult(home.Dm, stuID, 5, 0, QStringLiteral("不及格"), 5);     // 0 points with a level: shown as 0
+        SetResult(home.Dm, stuID, 7, 0, QString(), 7);                   // 0 points without a level: empty
+        SetResult(home.Dm, stuID, 24, 100, QStringLiteral("正常"), 1);
+        SetResult(home.Dm, stuID, 99, 71.5, QStringLiteral("及格"), 99);
+        const QVector<TResultRow> rows = TStuPub::ShowResults(home.Dm, stuID, Year);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.at(0).ResultCode, 24);
         QCOMPARE(rows.at(1).Score, QStringLiteral("0"));
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(3).Name, QStringLiteral("总分"));
         QCOMPARE(rows.at(3).Score, QStringLiteral("71.5"));
         // The student editor's list has an empty row after result 24.
-        const QVector<TResultRow> editor = TStuPub::ShowResults(stuID, Year, true);
+        const QVector<TResultRow> editor = TStuPub::ShowResults(home.Dm, stuID, Year, true);
         QCOMPARE(editor.size(), 5);
         QVERIFY(editor.at(1).Spacer);
     }
@@ -127,10 +127,10 @@ private Q_SLOTS:
     void valueListShowsItemsRoundedByTheirLength()
     {
         TTestHome home(4, QStringLiteral("01"), Year);
-        const int stuID = FirstStudentOf(QStringLiteral("1101"));
-        ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = 123.456 Where STU_ID = :Param0 and Object_ID = 1"), QVariantList{stuID});
-        ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = Null Where STU_ID = :Param0 and Object_ID = 2"), QVariantList{stuID});
-        const QVector<TValueRow> rows = TStuPub::ShowTestValues(stuID, Year);
+        const int stuID = FirstStudentOf(home.Dm, QStringLiteral("1101"));
+        home.Dm.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = 123.456 Where STU_ID = :Param0 and Object_ID = 1"), QVariantList{stuID});
+        home.Dm.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = Null Where STU_ID = :Param0 and Object_ID = 2"), QVariantList{stuID});
+        const QVector<TValueRow> rows = TStuPub::ShowTestValues(home.Dm, stuID, Year);
         QVERIFY(rows.size() >= 2);
         QCOMPARE(rows.at(0).ItemText, QStringLiteral("01 身高 (厘米)"));
         QCOMPARE(rows.at(0).ValueText, QStringLiteral("123.5"));
@@ -152,26 +152,26 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(QString, start);
         TTestHome home(40, QStringLiteral("01"), Year);
-        ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80 Where STU_ID = :Param0"), QVariantList{FirstStudentOf(QStringLiteral("1101"))});
+        home.Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80 Where STU_ID = :Param0"), QVariantList{FirstStudentOf(home.Dm, QStringLiteral("1101"))});
         TTreeNode node;
-        int all = Students();
+        int all = Students(home.Dm);
         if (level == TTreeNode::Grade) {
             node = TTreeNode::OfGrade(11, QStringLiteral("一年级"));
-            all = StudentsOf(11);
+            all = StudentsOf(home.Dm, 11);
         } else if (level == TTreeNode::Class) {
             node = TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
-            all = StudentsOf(11, QStringLiteral("1101"));
+            all = StudentsOf(home.Dm, 11, QStringLiteral("1101"));
         }
-        QCOMPARE(TStuPub::ShowCountLine(node), start.arg(all));
+        QCOMPARE(TStuPub::ShowCountLine(home.Dm, node), start.arg(all));
     }
 
     void deletingAGradeReachesOnlyGrantedClasses()
     {
         TTestHome home(40, QStringLiteral("01"), Year);
-        home.Dm.UserID = AddTeacher({QStringLiteral("1101")});
-        const int before = Students();
-        const int granted = StudentsOf(11, QStringLiteral("1101"));
-        const int other = StudentsOf(11, QStringLiteral("1102"));
+        home.Dm.UserID = AddTeacher(home.Dm, {QStringLiteral("1101")});
+        const int before = Students(home.Dm);
+        const int granted = StudentsOf(home.Dm, 11, QStringLiteral("1101"));
+        const int other = StudentsOf(home.Dm, 11, QStringLiteral("1102"));
         QVERIFY(granted > 0 && other > 0);
         QVERIFY(TBatchActions::ConfirmDeleteNode(TTreeNode::OfGrade(11, QStringLiteral("一年级"))));
         QCOMPARE(home.Dialogs.Questions.last(),
@@ -179,22 +179,22 @@ private Q_SLOTS:
         const TDeleteOutcome outcome = TBatchActions::DeleteUnderNode(home.Dm, TTreeNode::OfGrade(11, QStringLiteral("一年级")));
         QVERIFY(outcome.Committed);
         QCOMPARE(outcome.Deleted, granted);
-        QCOMPARE(Students(), before - granted);
-        QCOMPARE(StudentsOf(11, QStringLiteral("1102")), other);
+        QCOMPARE(Students(home.Dm), before - granted);
+        QCOMPARE(StudentsOf(home.Dm, 11, QStringLiteral("1102")), other);
         QVERIFY(outcome.BackupFile.isEmpty());
     }
 
     void deletingStudentsSkipsThoseOutsideTheRights()
     {
         TTestHome home(40, QStringLiteral("01"), Year);
-        home.Dm.UserID = AddTeacher({QStringLiteral("1101")});
-        const int mine = FirstStudentOf(QStringLiteral("1101"));
-        const int notMine = FirstStudentOf(QStringLiteral("1201"));
+        home.Dm.UserID = AddTeacher(home.Dm, {QStringLiteral("1101")});
+        const int mine = FirstStudentOf(home.Dm, QStringLiteral("1101"));
+        const int notMine = FirstStudentOf(home.Dm, QStringLiteral("1201"));
         const TDeleteOutcome outcome = TBatchActions::DeleteStudents(home.Dm, {mine, notMine});
         QVERIFY(outcome.Committed);
         QCOMPARE(outcome.Deleted, 1);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where STU_ID = :Param0"), {mine}), 0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where STU_ID = :Param0"), {notMine}), 1);
+        QCOMPARE(Count(home.Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID = :Param0"), {mine}), 0);
+        QCOMPARE(Count(home.Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID = :Param0"), {notMine}), 1);
     }
 
     void aFailingDeletionStoresNothing_data()
@@ -212,8 +212,8 @@ private Q_SLOTS:
         // The last statement of each deletion fails: whatever was deleted before comes back.
         home.Dm.ADOConn.ExecScript(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        const int before = Students();
-        const int values = Count(QStringLiteral("Select Count(*) From STU_ObjectData"));
+        const int before = Students(home.Dm);
+        const int values = Count(home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData"));
         const TTreeNode node = level == TTreeNode::Root    ? TTreeNode::School()
                                : level == TTreeNode::Grade ? TTreeNode::OfGrade(11, QStringLiteral("一年级"))
                                                            : TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
@@ -221,8 +221,8 @@ private Q_SLOTS:
         QVERIFY(!outcome.Committed);
         QCOMPARE(home.Dialogs.Hints.size(), 1);
         QVERIFY(home.Dialogs.Hints.at(0).startsWith(QStringLiteral("删除条目时发生异常。")));
-        QCOMPARE(Students(), before);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), values);
+        QCOMPARE(Students(home.Dm), before);
+        QCOMPARE(Count(home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), values);
         QVERIFY(!home.Dm.ADOConn.InTransaction());
         // The backup taken before the school was deleted stays.
         if (level == TTreeNode::Root) {
@@ -236,43 +236,43 @@ private Q_SLOTS:
         TTestHome home(40, QStringLiteral("01"), Year);
         home.Dm.ADOConn.ExecScript(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main WHEN old.GroupNo = '1201' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
-        const int before = Students();
+        const int before = Students(home.Dm);
         const TDeleteOutcome outcome =
-            TBatchActions::DeleteStudents(home.Dm, {FirstStudentOf(QStringLiteral("1201")), FirstStudentOf(QStringLiteral("1101"))});
+            TBatchActions::DeleteStudents(home.Dm, {FirstStudentOf(home.Dm, QStringLiteral("1201")), FirstStudentOf(home.Dm, QStringLiteral("1101"))});
         QVERIFY(!outcome.Committed);
         QVERIFY(home.Dialogs.Hints.at(0).startsWith(QStringLiteral("删除学生时发生异常。")));
-        QCOMPARE(Students(), before);
+        QCOMPARE(Students(home.Dm), before);
     }
 
     void commandLineDelete()
     {
         TTestHome home(40, QStringLiteral("01"), Year);
         const QStringList homeOption{QStringLiteral("--home"), home.Path()};
-        const int before = Students();
+        const int before = Students(home.Dm);
         // Without --yes nothing is deleted.
         TCliRun run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("11")} + homeOption);
         QCOMPARE(run.ExitCode, 2);
-        QCOMPARE(Students(), before);
+        QCOMPARE(Students(home.Dm), before);
 
-        const int inClass = StudentsOf(12, QStringLiteral("1202"));
+        const int inClass = StudentsOf(home.Dm, 12, QStringLiteral("1202"));
         run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("12"), QStringLiteral("--class"),
                                  QStringLiteral("二年级(2)班"), QStringLiteral("--yes")} + homeOption);
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("deleted")).toInt(), inClass);
-        QCOMPARE(Students(), before - inClass);
+        QCOMPARE(Students(home.Dm), before - inClass);
 
         // A teacher without the right is refused.
-        const int teacher = AddTeacher({QStringLiteral("1101")});
-        ExecSQL(QStringLiteral("Delete From Sys_UserFuncDefine Where User_ID = :Param0"), QVariantList{teacher});
+        const int teacher = AddTeacher(home.Dm, {QStringLiteral("1101")});
+        home.Dm.Exec(QStringLiteral("Delete From Sys_UserFuncDefine Where User_ID = :Param0"), QVariantList{teacher});
         run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--school"), QStringLiteral("--yes"), QStringLiteral("--user"),
                                  QStringLiteral("Teacher")} + homeOption);
         QCOMPARE(run.ExitCode, 3);
         QVERIFY(run.Err.contains(NoRightMessage));
-        QCOMPARE(Students(), before - inClass);
+        QCOMPARE(Students(home.Dm), before - inClass);
 
         run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--school"), QStringLiteral("--yes")} + homeOption);
         QCOMPARE(run.ExitCode, 0);
-        QCOMPARE(Students(), 0);
+        QCOMPARE(Students(home.Dm), 0);
         QVERIFY(run.Json.value(QStringLiteral("backup")).toString().endsWith(QStringLiteral("删除学校前备份.bak")));
     }
 };

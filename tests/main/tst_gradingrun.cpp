@@ -16,19 +16,19 @@
 
 namespace {
 
-int Scored()
+int Scored(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt();
+    return session.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt();
 }
 
-int ResultRows()
+int ResultRows(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) From STU_ResultData")).Value(0, 0).toInt();
+    return session.Open(QStringLiteral("Select Count(*) From STU_ResultData")).Value(0, 0).toInt();
 }
 
-QString StuNoOf(int id)
+QString StuNoOf(TDM &session, int id)
 {
-    return OpenQuery(QStringLiteral("Select StuNo From Stu_Main Where Stu_ID = :Param0"), QVariantList{id}).Value(0, 0).toString();
+    return session.Open(QStringLiteral("Select StuNo From Stu_Main Where Stu_ID = :Param0"), QVariantList{id}).Value(0, 0).toString();
 }
 
 // A progress bar that fails at one step with something that is not one of the program's errors.
@@ -81,7 +81,7 @@ private slots:
         {
             TFailingProgress failing(10, TFailingProgress::TKind(kind));
             if (kind == TFailingProgress::StdException) {
-                const TGradeRunOutcome outcome = TGradeRun::Run(*DM, TGradeTarget::All);
+                const TGradeRunOutcome outcome = TGradeRun::Run(FHome->Dm, TGradeTarget::All);
                 QCOMPARE(outcome.Kind, TGradeRunOutcome::Failed);
                 QVERIFY(outcome.FailureMessage.contains(QStringLiteral("disk controller gone")));
                 QCOMPARE(FDialogs->Hints.size(), 1);
@@ -91,23 +91,23 @@ private slots:
                 // transaction is undone on the way.
                 bool thrown = false;
                 try {
-                    TGradeRun::Run(*DM, TGradeTarget::All);
+                    TGradeRun::Run(FHome->Dm, TGradeTarget::All);
                 } catch (int) {
                     thrown = true;
                 }
                 QVERIFY(thrown);
             }
         }
-        QVERIFY(!DM->ADOConn.InTransaction());
-        QCOMPARE(Scored(), 0);
-        QCOMPARE(ResultRows(), 0);
+        QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+        QCOMPARE(Scored(FHome->Dm), 0);
+        QCOMPARE(ResultRows(FHome->Dm), 0);
 
         // The next run is not refused with a transaction left open.
         FDialogs->Reset();
-        const TGradeRunOutcome again = TGradeRun::Run(*DM, TGradeTarget::All);
+        const TGradeRunOutcome again = TGradeRun::Run(FHome->Dm, TGradeTarget::All);
         QCOMPARE(again.Kind, TGradeRunOutcome::Committed);
         QCOMPARE(again.Students, 30);
-        QCOMPARE(Scored(), 30);
+        QCOMPARE(Scored(FHome->Dm), 30);
         QCOMPARE(FDialogs->Hints, QStringList{QStringLiteral("自动计算学生得分完成。")});
     }
 
@@ -138,34 +138,34 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, line);
         QFETCH(bool, typedRefuses);
-        const int id = OpenQuery(QStringLiteral("Select Min(Stu_ID) From Stu_Main")).Value(0, 0).toInt();
+        const int id = FHome->Dm.Open(QStringLiteral("Select Min(Stu_ID) From Stu_Main")).Value(0, 0).toInt();
         if (typedRefuses && FHome->Dm.ADOConn.Engine() == TEngine::PostgreSQL) {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, FHome->Dm.Exec(change, QVariantList{id}));
             return;
         }
         for (const QString &statement : change.split(QStringLiteral("; ")))
-            ExecSQL(statement, QVariantList{id});
-        const TGradeRunOutcome outcome = TGradeRun::Run(*DM, TGradeTarget::All);
+            FHome->Dm.Exec(statement, QVariantList{id});
+        const TGradeRunOutcome outcome = TGradeRun::Run(FHome->Dm, TGradeTarget::All);
         QCOMPARE(outcome.Kind, TGradeRunOutcome::CheckFailed);
         const QStringList lines = outcome.ErrorText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        const QString stuNo = StuNoOf(id);
+        const QString stuNo = StuNoOf(FHome->Dm, id);
         QVERIFY(!stuNo.isEmpty());
         QVERIFY2(lines.first().contains(QStringLiteral("学籍号为 ") + stuNo + QStringLiteral(" 的学生")), qPrintable(lines.first()));
         QVERIFY2(lines.first().endsWith(line), qPrintable(lines.first()));
         QCOMPARE(FDialogs->ErrorLists.size(), 1);
-        QCOMPARE(Scored(), 0);
+        QCOMPARE(Scored(FHome->Dm), 0);
     }
 
     void idsListedTwiceAreGradedOnce()
     {
-        const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Order by Stu_ID"));
+        const TDataSet ids = FHome->Dm.Open(QStringLiteral("Select Stu_ID From Stu_Main Order by Stu_ID"));
         const int first = ids.Value(0, 0).toInt();
         const int second = ids.Value(1, 0).toInt();
-        const TGradeRunOutcome outcome = TGradeRun::Run(*DM, TGradeTarget::List, {second, first, second, first, 999999});
+        const TGradeRunOutcome outcome = TGradeRun::Run(FHome->Dm, TGradeTarget::List, {second, first, second, first, 999999});
         QCOMPARE(outcome.Kind, TGradeRunOutcome::Committed);
         QCOMPARE(outcome.Students, 2);
-        QCOMPARE(Scored(), 2);
+        QCOMPARE(Scored(FHome->Dm), 2);
     }
 
 private:

@@ -11,7 +11,12 @@
 #include "output/utCardPrint.h"
 #include "output/utStuPrintClass.h"
 
+#include "support/TModal.h"
+#include "core/utErrors.h"
+
 #include <QCheckBox>
+#include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QPrinter>
 #include <QProcess>
@@ -71,12 +76,12 @@ QStringList PageSizes(const QString &pdf)
 }
 
 // A scored current-year student of a grade with a BMI result and a total.
-void AddScored(int id, const QString &name, const QString &sex, int grade, double total)
+void AddScored(TDM &session, int id, const QString &name, const QString &sex, int grade, double total)
 {
-    AddStudent(id, name, sex, grade, QStringLiteral("01"), QStringLiteral("%1(1)班").arg(grade));
-    AddResult(id, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 16.5, 1);
-    AddResult(id, 99, total, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
-    SetTotal(id, total, QStringLiteral("02"), QStringLiteral("良好"));
+    AddStudent(session, id, name, sex, grade, QStringLiteral("01"), QStringLiteral("%1(1)班").arg(grade));
+    AddResult(session, id, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 16.5, 1);
+    AddResult(session, id, 99, total, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
+    SetTotal(session, id, total, QStringLiteral("02"), QStringLiteral("良好"));
 }
 
 } // namespace
@@ -85,15 +90,19 @@ class TCardPrintTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { FHome = std::make_unique<TTestHome>(); }
+    void initTestCase()
+    {
+        FHome = std::make_unique<TTestHome>();
+        FDefaultPreview = ShowPrintPreview;
+    }
     void cleanupTestCase() { FHome.reset(); }
     void init()
     {
-        ClearStudents();
-        SetParam(QStringLiteral("PrintType"), QStringLiteral("0"));
-        SetParam(QStringLiteral("PrintBaseInfo"), QStringLiteral("1"));
-        SetParam(QStringLiteral("PrintData"), QStringLiteral("1"));
-        SetParam(QStringLiteral("PrintOver"), QStringLiteral("0"));
+        ClearStudents(FHome->Dm);
+        SetParam(FHome->Dm, QStringLiteral("PrintType"), QStringLiteral("0"));
+        SetParam(FHome->Dm, QStringLiteral("PrintBaseInfo"), QStringLiteral("1"));
+        SetParam(FHome->Dm, QStringLiteral("PrintData"), QStringLiteral("1"));
+        SetParam(FHome->Dm, QStringLiteral("PrintOver"), QStringLiteral("0"));
         FHome->Dm.ViewYear = FHome->Dm.CurYear;
         FHome->Dialogs.Reset();
     }
@@ -113,8 +122,12 @@ private slots:
     void classStudentsChecksAndOrder();
     void printEntries();
     void printSetupWindow();
+    void previewPrintsToPdfWithoutAPrinter();
+    void previewOfManyCardsCanBeCancelled();
+    void renderStopsWhenCancelled();
 
 private:
+    std::function<void(QWidget *, bool, const TDrawJob &)> FDefaultPreview;
     std::unique_ptr<TTestHome> FHome;
     QTemporaryDir FDir;
     QString Pdf(const QVector<int> &ids)
@@ -128,11 +141,11 @@ private:
 void TCardPrintTest::repeatedGradeShowsLatestYear()
 {
     // Grade 11 in 2023 and again in 2024, grade 12 now.
-    AddHistoryYear(1, QStringLiteral("王一"), QStringLiteral("男"), 2023, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 60);
-    AddHistoryResult(1, 2023, 24, 60, QStringLiteral("02"), QStringLiteral("低体重"), 13.1, 1);
-    AddHistoryYear(1, QStringLiteral("王一"), QStringLiteral("男"), 2024, 11, QStringLiteral("02"), QStringLiteral("一年级(2)班"), 70);
-    AddHistoryResult(1, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
-    AddScored(1, QStringLiteral("王一"), QStringLiteral("男"), 12, 80);
+    AddHistoryYear(FHome->Dm, 1, QStringLiteral("王一"), QStringLiteral("男"), 2023, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 60);
+    AddHistoryResult(FHome->Dm, 1, 2023, 24, 60, QStringLiteral("02"), QStringLiteral("低体重"), 13.1, 1);
+    AddHistoryYear(FHome->Dm, 1, QStringLiteral("王一"), QStringLiteral("男"), 2024, 11, QStringLiteral("02"), QStringLiteral("一年级(2)班"), 70);
+    AddHistoryResult(FHome->Dm, 1, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(FHome->Dm, 1, QStringLiteral("王一"), QStringLiteral("男"), 12, 80);
 
     const TStuPrintInfo info(FHome->Dm, 1, 11);
     QCOMPARE(info.GroupName, QStringLiteral("一年级(2)班"));
@@ -150,9 +163,9 @@ void TCardPrintTest::repeatedGradeShowsLatestYear()
 
 void TCardPrintTest::unscoredYearGivesEmptyColumn()
 {
-    AddHistoryYear(2, QStringLiteral("李二"), QStringLiteral("女"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), -1);
-    AddHistoryResult(2, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
-    AddScored(2, QStringLiteral("李二"), QStringLiteral("女"), 12, 80);
+    AddHistoryYear(FHome->Dm, 2, QStringLiteral("李二"), QStringLiteral("女"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), -1);
+    AddHistoryResult(FHome->Dm, 2, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(FHome->Dm, 2, QStringLiteral("李二"), QStringLiteral("女"), 12, 80);
     QVERIFY(TStuPrintInfo(FHome->Dm, 2, 11).Results.isEmpty());
     const QString pdf = Pdf({2});
     QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C1_24_V")), QString());
@@ -179,14 +192,14 @@ void TCardPrintTest::graduation()
     QFETCH(QString, printOver);
     QFETCH(QVector<double>, earlier);
     QFETCH(double, final);
-    SetParam(QStringLiteral("PrintOver"), printOver);
+    SetParam(FHome->Dm, QStringLiteral("PrintOver"), printOver);
     int year = 2022;
     for (double total : earlier) {
-        AddHistoryYear(3, QStringLiteral("张三"), QStringLiteral("男"), year, 12 + year - 2022, QStringLiteral("01"), QStringLiteral("班"), total);
-        AddHistoryResult(3, year, 99, total, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
+        AddHistoryYear(FHome->Dm, 3, QStringLiteral("张三"), QStringLiteral("男"), year, 12 + year - 2022, QStringLiteral("01"), QStringLiteral("班"), total);
+        AddHistoryResult(FHome->Dm, 3, year, 99, total, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
         ++year;
     }
-    AddScored(3, QStringLiteral("张三"), QStringLiteral("男"), 16, final);
+    AddScored(FHome->Dm, 3, QStringLiteral("张三"), QStringLiteral("男"), 16, final);
     const QPair<QString, QString> over = GraduationResult(FHome->Dm, 3);
     QTEST(over.first, "value");
     QTEST(over.second, "level");
@@ -217,8 +230,8 @@ void TCardPrintTest::cardTexts()
 
 void TCardPrintTest::standardScoreWithoutBonus()
 {
-    AddScored(4, QStringLiteral("赵四"), QStringLiteral("男"), 12, 92.5);
-    AddResult(4, 18, 100, QStringLiteral("01"), QStringLiteral("优秀"), 170, 10, 10, 2.5);
+    AddScored(FHome->Dm, 4, QStringLiteral("赵四"), QStringLiteral("男"), 12, 92.5);
+    AddResult(FHome->Dm, 4, 18, 100, QStringLiteral("01"), QStringLiteral("优秀"), 170, 10, 10, 2.5);
     const QString pdf = Pdf({4});
     const TCardLayout &layout = CardLayout(ckPrimary12);
     QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("C2_TmpTotal")), QStringLiteral("90"));
@@ -229,11 +242,11 @@ void TCardPrintTest::standardScoreWithoutBonus()
 
 void TCardPrintTest::girlsRowsShared()
 {
-    AddScored(5, QStringLiteral("孙五"), QStringLiteral("女"), 22, 80);
-    AddResult(5, 10, 70, QStringLiteral("03"), QStringLiteral("及格"), 225, 16);
-    AddResult(5, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 48, 11);
-    AddScored(6, QStringLiteral("周六"), QStringLiteral("女"), 14, 80);
-    AddResult(6, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 40, 11);
+    AddScored(FHome->Dm, 5, QStringLiteral("孙五"), QStringLiteral("女"), 22, 80);
+    AddResult(FHome->Dm, 5, 10, 70, QStringLiteral("03"), QStringLiteral("及格"), 225, 16);
+    AddResult(FHome->Dm, 5, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 48, 11);
+    AddScored(FHome->Dm, 6, QStringLiteral("周六"), QStringLiteral("女"), 14, 80);
+    AddResult(FHome->Dm, 6, 12, 90, QStringLiteral("01"), QStringLiteral("优秀"), 40, 11);
     const QString pdf = Pdf({5, 6});
     const TCardLayout &middle = CardLayout(ckJunior);
     QCOMPARE(TextAt(pdf, 1, middle, QStringLiteral("C2_11_V")), QStringLiteral("3'45\""));
@@ -245,8 +258,8 @@ void TCardPrintTest::girlsRowsShared()
 
 void TCardPrintTest::mixedOrientationJob()
 {
-    AddScored(7, QStringLiteral("吴七"), QStringLiteral("男"), 12, 80);
-    AddScored(8, QStringLiteral("郑八"), QStringLiteral("男"), 22, 80);
+    AddScored(FHome->Dm, 7, QStringLiteral("吴七"), QStringLiteral("男"), 12, 80);
+    AddScored(FHome->Dm, 8, QStringLiteral("郑八"), QStringLiteral("男"), 22, 80);
     const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, {7, 8});
     QCOMPARE(cards.size(), 2);
     QCOMPARE(int(cards.at(0).Kind), int(ckPrimary12));
@@ -257,9 +270,9 @@ void TCardPrintTest::mixedOrientationJob()
 
 void TCardPrintTest::formModeWithoutBaseInfo()
 {
-    AddScored(9, QStringLiteral("钱九"), QStringLiteral("男"), 12, 80);
-    SetParam(QStringLiteral("PrintType"), QStringLiteral("1"));
-    SetParam(QStringLiteral("PrintBaseInfo"), QStringLiteral("0"));
+    AddScored(FHome->Dm, 9, QStringLiteral("钱九"), QStringLiteral("男"), 12, 80);
+    SetParam(FHome->Dm, QStringLiteral("PrintType"), QStringLiteral("1"));
+    SetParam(FHome->Dm, QStringLiteral("PrintBaseInfo"), QStringLiteral("0"));
     const QString text = PageText(Pdf({9}), 1);
     QVERIFY2(!text.contains(QStringLiteral("钱九")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("示例学校")));
@@ -271,10 +284,10 @@ void TCardPrintTest::formModeWithoutBaseInfo()
 
 void TCardPrintTest::formModeFillsOnlyTheViewedGrade()
 {
-    AddHistoryYear(10, QStringLiteral("冯十"), QStringLiteral("男"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 70);
-    AddHistoryResult(10, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
-    AddScored(10, QStringLiteral("冯十"), QStringLiteral("男"), 12, 80);
-    SetParam(QStringLiteral("PrintType"), QStringLiteral("1"));
+    AddHistoryYear(FHome->Dm, 10, QStringLiteral("冯十"), QStringLiteral("男"), 2024, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 70);
+    AddHistoryResult(FHome->Dm, 10, 2024, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 15.2, 1);
+    AddScored(FHome->Dm, 10, QStringLiteral("冯十"), QStringLiteral("男"), 12, 80);
+    SetParam(FHome->Dm, QStringLiteral("PrintType"), QStringLiteral("1"));
     const QString pdf = Pdf({10});
     QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C1_24_V")), QString());
     QCOMPARE(TextAt(pdf, 1, CardLayout(ckPrimary12), QStringLiteral("C2_24_V")), QStringLiteral("16.5"));
@@ -283,8 +296,8 @@ void TCardPrintTest::formModeFillsOnlyTheViewedGrade()
 
 void TCardPrintTest::noGradeRowNoCard()
 {
-    AddScored(11, QStringLiteral("陈十一"), QStringLiteral("男"), 12, 80);
-    AddHistoryYear(12, QStringLiteral("褚十二"), QStringLiteral("男"), 2024, 33, QStringLiteral("01"), QStringLiteral("高三(1)班"), 70);
+    AddScored(FHome->Dm, 11, QStringLiteral("陈十一"), QStringLiteral("男"), 12, 80);
+    AddHistoryYear(FHome->Dm, 12, QStringLiteral("褚十二"), QStringLiteral("男"), 2024, 33, QStringLiteral("01"), QStringLiteral("高三(1)班"), 70);
     FHome->Dm.ViewYear = 2024;
     const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, {11, 12});
     QCOMPARE(cards.size(), 1);
@@ -298,8 +311,8 @@ void TCardPrintTest::noGradeRowNoCard()
 
 void TCardPrintTest::classStudentsChecksAndOrder()
 {
-    AddScored(13, QStringLiteral("乙"), QStringLiteral("男"), 12, 80);
-    AddScored(14, QStringLiteral("甲"), QStringLiteral("男"), 12, 70);
+    AddScored(FHome->Dm, 13, QStringLiteral("乙"), QStringLiteral("男"), 12, 80);
+    AddScored(FHome->Dm, 14, QStringLiteral("甲"), QStringLiteral("男"), 12, 70);
     QString refusal;
     QCOMPARE(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QStringLiteral("TotalNum Asc "), &refusal),
              (QVector<int>{14, 13}));
@@ -308,7 +321,7 @@ void TCardPrintTest::classStudentsChecksAndOrder()
     // The grade column is not a column of the statement: no order, but the class prints.
     QCOMPARE(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QStringLiteral("ClassName Asc "), &refusal).size(), 2);
     QVERIFY(refusal.isEmpty());
-    AddStudent(15, QStringLiteral("丙"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"), QStringLiteral("S15"));
+    AddStudent(FHome->Dm, 15, QStringLiteral("丙"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"), QStringLiteral("S15"));
     QVERIFY(TCardRun::ClassStudents(FHome->Dm, 12, QStringLiteral("12(1)班"), QString(), &refusal).isEmpty());
     QCOMPARE(refusal, QStringLiteral("学籍号为 S15 的学生在当前学年中未评分，不能打印。"));
     QCOMPARE(TCardRun::CheckSelected(FHome->Dm, {13, 15}), NotScoredMessage);
@@ -317,8 +330,8 @@ void TCardPrintTest::classStudentsChecksAndOrder()
 
 void TCardPrintTest::printEntries()
 {
-    AddScored(16, QStringLiteral("卫十六"), QStringLiteral("男"), 12, 80);
-    AddStudent(17, QStringLiteral("蒋十七"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"));
+    AddScored(FHome->Dm, 16, QStringLiteral("卫十六"), QStringLiteral("男"), 12, 80);
+    AddStudent(FHome->Dm, 17, QStringLiteral("蒋十七"), QStringLiteral("男"), 12, QStringLiteral("01"), QStringLiteral("12(1)班"));
     int previews = 0;
     bool landscape = true;
     const QString path = FDir.filePath(QStringLiteral("preview.pdf"));
@@ -331,28 +344,30 @@ void TCardPrintTest::printEntries()
         printer.setOutputFileName(path);
         draw(&printer);
     };
-    RunPrintCards(nullptr, {16});
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{NoPrinterMessage});
-    QCOMPARE(previews, 0);
+    // No printer is no reason for no preview: it prints into PDF files.
+    RunPrintCards(FHome->Dm, nullptr, {16});
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    QCOMPARE(previews, 1);
+    previews = 0;
 
     PrinterInstalled = [] { return true; };
     FHome->Dialogs.Reset();
-    RunPrintCards(nullptr, {16, 17});
+    RunPrintCards(FHome->Dm, nullptr, {16, 17});
     QCOMPARE(FHome->Dialogs.Hints, QStringList{NotScoredMessage});
     QCOMPARE(previews, 0);
     FHome->Dialogs.Reset();
-    RunPrintCards(nullptr, {16});
+    RunPrintCards(FHome->Dm, nullptr, {16});
     QCOMPARE(previews, 1);
     QVERIFY(!landscape);
     QVERIFY(PageText(path, 1).contains(QStringLiteral("卫十六")));
-    RunPrintClassCards(nullptr, 12, QStringLiteral("12(1)班"), QString());
+    RunPrintClassCards(FHome->Dm, nullptr, 12, QStringLiteral("12(1)班"), QString());
     QCOMPARE(previews, 1);
     QVERIFY(FHome->Dialogs.Hints.last().startsWith(QStringLiteral("学籍号为 G00000017 ")));
 }
 
 void TCardPrintTest::printSetupWindow()
 {
-    TfmPrintSetup w;
+    TfmPrintSetup w(FHome->Dm);
     w.show();
     QVERIFY(w.rbAll->isChecked());
     QVERIFY(!w.chbBaseInfo->isEnabled() && !w.chbGrade->isEnabled());
@@ -370,11 +385,114 @@ void TCardPrintTest::printSetupWindow()
     const TPrintParams params = TPrintParams::Load(FHome->Dm);
     QVERIFY(params.FormMode && !params.BaseInfo && params.Data && params.Over);
 
-    TfmPrintSetup again;
+    TfmPrintSetup again(FHome->Dm);
     again.show();
     QVERIFY(again.rbData->isChecked() && again.chbGrade->isChecked() && !again.chbBaseInfo->isChecked());
     again.rbAll->click();
     QVERIFY(!again.chbGrade->isChecked() && !again.chbGrade->isEnabled());
+}
+
+void TCardPrintTest::previewPrintsToPdfWithoutAPrinter()
+{
+    AddScored(FHome->Dm, 21, QStringLiteral("韩二一"), QStringLiteral("男"), 12, 80);
+    AddScored(FHome->Dm, 22, QStringLiteral("杨二二"), QStringLiteral("女"), 12, 75);
+    ShowPrintPreview = FDefaultPreview;
+    PrinterInstalled = [] { return false; };
+    const QString path = FDir.filePath(QStringLiteral("无打印机.pdf"));
+    AskPdfFileName = [&path](QWidget *) { return path; };
+    int pages = 0;
+    QStringList hintsInPreview;
+    OnNextModal([&](QWidget *window) {
+        auto *preview = qobject_cast<TfmPrintPreview *>(window);
+        QVERIFY(preview);
+        pages = preview->PageCount();
+        // A physical printer is what needs installing; the PDF file does not.
+        preview->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
+        hintsInPreview = FHome->Dialogs.Hints;
+        preview->findChild<QPushButton *>(QStringLiteral("btnPdf"))->click();
+    });
+    RunPrintCards(FHome->Dm, nullptr, {21, 22});
+    PrinterInstalled = [] { return true; };
+    QCOMPARE(pages, 2);
+    QCOMPARE(hintsInPreview.size(), 1);
+    QVERIFY(hintsInPreview.first().startsWith(NoPrinterMessage));
+    QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(path));
+    QVERIFY(PageText(path, 1).contains(QStringLiteral("韩二一")));
+    QVERIFY(PageText(path, 2).contains(QStringLiteral("杨二二")));
+}
+
+void TCardPrintTest::previewOfManyCardsCanBeCancelled()
+{
+    QVector<int> ids;
+    for (int id = 100; id < 130; ++id) {
+        AddScored(FHome->Dm, id, QStringLiteral("学生%1").arg(id), QStringLiteral("男"), 12, 70);
+        ids.append(id);
+    }
+    ShowPrintPreview = FDefaultPreview;
+    // While the pages are drawn the window takes clicks: its bar moves and 取消 stops it.
+    bool barShown = false;
+    int valueAtCancel = -1;
+    auto *canceller = new QTimer;
+    QObject::connect(canceller, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *preview = qobject_cast<TfmPrintPreview *>(window);
+            auto *cancel = preview ? preview->findChild<QPushButton *>(QStringLiteral("btnCancelDrawing")) : nullptr;
+            if (cancel && cancel->isVisible()) {
+                barShown = preview->findChild<QProgressBar *>(QStringLiteral("pbDrawing"))->isVisible();
+                valueAtCancel = preview->findChild<QProgressBar *>(QStringLiteral("pbDrawing"))->value();
+                canceller->stop();
+                cancel->click();
+            }
+        }
+    });
+    canceller->start(0);
+    RunPrintCards(FHome->Dm, nullptr, ids);
+    delete canceller;
+    QVERIFY(barShown);
+    QVERIFY(valueAtCancel >= 0 && valueAtCancel < 100);
+    // The window closed; nothing is open afterwards.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TfmPrintPreview *>(window) || !window->isVisible());
+}
+
+namespace {
+// Cancels after a number of steps.
+class TCancelAfter final : public TProgress {
+public:
+    explicit TCancelAfter(int steps) : FLeft(steps) {}
+    void Start(int parts) override { Parts = parts; }
+    void Step() override { --FLeft; ++Steps; }
+    void SetPercent(int) override {}
+    void Finish() override {}
+    bool Cancelled() const override { return FLeft <= 0; }
+    int Parts = 0;
+    int Steps = 0;
+
+private:
+    int FLeft;
+};
+} // namespace
+
+void TCardPrintTest::renderStopsWhenCancelled()
+{
+    QVector<int> ids;
+    for (int id = 200; id < 210; ++id) {
+        AddScored(FHome->Dm, id, QStringLiteral("学生%1").arg(id), QStringLiteral("女"), 12, 70);
+        ids.append(id);
+    }
+    const QVector<TCardPage> cards = TCardRun::CardsOf(FHome->Dm, ids);
+    TCancelAfter whole(100);
+    const QString complete = FDir.filePath(QStringLiteral("全部.pdf"));
+    TCardRun::WritePdf(FHome->Dm, complete, cards, whole);
+    QCOMPARE(whole.Parts, 10);
+    QCOMPARE(whole.Steps, 10);
+    QCOMPARE(PageSizes(complete).size(), 10);
+    // Stopped after three cards: no file is left.
+    TCancelAfter three(3);
+    const QString stopped = FDir.filePath(QStringLiteral("取消.pdf"));
+    QVERIFY_THROWS_EXCEPTION(EFileError, TCardRun::WritePdf(FHome->Dm, stopped, cards, three));
+    QCOMPARE(three.Steps, 3);
+    QVERIFY(!QFileInfo::exists(stopped));
 }
 
 QTEST_MAIN(TCardPrintTest)

@@ -64,9 +64,9 @@ QString TextAt(const QString &pdf, const QString &field)
         .trimmed();
 }
 
-QString InstalledText(int type, int kind, const QString &code, int stage, int sex)
+QString InstalledText(TDM &session, int type, int kind, const QString &code, int stage, int sex)
 {
-    return OpenQuery(QStringLiteral("Select CFText From Sys_CFDefine Where CFType = :Param0 and CFKind = :Param1 and ResultCode = :Param2 "
+    return session.Open(QStringLiteral("Select CFText From Sys_CFDefine Where CFType = :Param0 and CFKind = :Param1 and ResultCode = :Param2 "
                                     "and CFLevel = :Param3 and (Sex = :Param4 or Sex = 9) Order by ID"),
                      QVariantList{type, kind, code, stage, sex})
         .Value(0, 0)
@@ -136,44 +136,44 @@ private:
 void TCFPrescriptionTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>();
-    ClearStudents();
-    AddClass(22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
-    AddClass(12, QStringLiteral("01"), QStringLiteral("二年级(1)班"), 2025);
+    ClearStudents(FHome->Dm);
+    AddClass(FHome->Dm, 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
+    AddClass(FHome->Dm, 12, QStringLiteral("01"), QStringLiteral("二年级(1)班"), 2025);
     // A junior boy: normal weight (praise), 1000 m 及格, sit-and-reach 优秀 but pull-ups 不及格,
     // 50 m 良好 and long jump 良好.
-    AddStudent(1, QStringLiteral("高男"), QStringLiteral("男"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S1"));
-    AddValue(1, 1, 165.26, 1);
-    AddValue(1, 2, 52.0, 2);
-    AddValue(1, 11, 245, 15);
-    AddValue(1, 7, 12.5, 9);
-    AddValue(1, 14, 1, 14);
-    AddValue(1, 5, 8.1, 8);
-    AddValue(1, 6, 210, 13);
-    AddResult(1, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 19.0, 1);
-    AddResult(1, 11, 66, QStringLiteral("03"), QStringLiteral("及格"), 245, 15);
-    AddResult(1, 7, 90, QStringLiteral("01"), QStringLiteral("优秀"), 12.5, 9);
-    AddResult(1, 14, 10, QStringLiteral("04"), QStringLiteral("不及格"), 1, 14);
-    AddResult(1, 5, 80, QStringLiteral("02"), QStringLiteral("良好"), 8.1, 8);
-    AddResult(1, 6, 80, QStringLiteral("02"), QStringLiteral("良好"), 210, 13);
-    AddResult(1, 99, 68.2, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
-    SetTotal(1, 68.2, QStringLiteral("03"), QStringLiteral("及格"));
+    AddStudent(FHome->Dm, 1, QStringLiteral("高男"), QStringLiteral("男"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S1"));
+    AddValue(FHome->Dm, 1, 1, 165.26, 1);
+    AddValue(FHome->Dm, 1, 2, 52.0, 2);
+    AddValue(FHome->Dm, 1, 11, 245, 15);
+    AddValue(FHome->Dm, 1, 7, 12.5, 9);
+    AddValue(FHome->Dm, 1, 14, 1, 14);
+    AddValue(FHome->Dm, 1, 5, 8.1, 8);
+    AddValue(FHome->Dm, 1, 6, 210, 13);
+    AddResult(FHome->Dm, 1, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 19.0, 1);
+    AddResult(FHome->Dm, 1, 11, 66, QStringLiteral("03"), QStringLiteral("及格"), 245, 15);
+    AddResult(FHome->Dm, 1, 7, 90, QStringLiteral("01"), QStringLiteral("优秀"), 12.5, 9);
+    AddResult(FHome->Dm, 1, 14, 10, QStringLiteral("04"), QStringLiteral("不及格"), 1, 14);
+    AddResult(FHome->Dm, 1, 5, 80, QStringLiteral("02"), QStringLiteral("良好"), 8.1, 8);
+    AddResult(FHome->Dm, 1, 6, 80, QStringLiteral("02"), QStringLiteral("良好"), 210, 13);
+    AddResult(FHome->Dm, 1, 99, 68.2, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
+    SetTotal(FHome->Dm, 1, 68.2, QStringLiteral("03"), QStringLiteral("及格"));
     // A grade-2 girl, overweight, with a (hypothetical) shuttle-run result.
-    AddStudent(2, QStringLiteral("林女"), QStringLiteral("女"), 12, QStringLiteral("01"), QStringLiteral("二年级(1)班"), QStringLiteral("S2"));
-    AddValue(2, 1, 125.0, 1);
-    AddValue(2, 2, 30.0, 2);
-    AddValue(2, 9, 130, 12);
-    AddResult(2, 24, 80, QStringLiteral("03"), QStringLiteral("超重"), 19.2, 1);
-    AddResult(2, 9, 60, QStringLiteral("03"), QStringLiteral("及格"), 130, 12);
-    AddResult(2, 99, 75, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
-    SetTotal(2, 75, QStringLiteral("03"), QStringLiteral("及格"));
+    AddStudent(FHome->Dm, 2, QStringLiteral("林女"), QStringLiteral("女"), 12, QStringLiteral("01"), QStringLiteral("二年级(1)班"), QStringLiteral("S2"));
+    AddValue(FHome->Dm, 2, 1, 125.0, 1);
+    AddValue(FHome->Dm, 2, 2, 30.0, 2);
+    AddValue(FHome->Dm, 2, 9, 130, 12);
+    AddResult(FHome->Dm, 2, 24, 80, QStringLiteral("03"), QStringLiteral("超重"), 19.2, 1);
+    AddResult(FHome->Dm, 2, 9, 60, QStringLiteral("03"), QStringLiteral("及格"), 130, 12);
+    AddResult(FHome->Dm, 2, 99, 75, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
+    SetTotal(FHome->Dm, 2, 75, QStringLiteral("03"), QStringLiteral("及格"));
     // Not scored.
-    AddStudent(3, QStringLiteral("未评"), QStringLiteral("男"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S3"));
+    AddStudent(FHome->Dm, 3, QStringLiteral("未评"), QStringLiteral("男"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S3"));
     // A closed year of student 1 in grade 21.
-    AddHistoryYear(1, QStringLiteral("高男"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 70,
+    AddHistoryYear(FHome->Dm, 1, QStringLiteral("高男"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 70,
                    QStringLiteral("03"), QStringLiteral("及格"));
-    AddHistoryValue(1, 2024, 5, 8.74, 8);
-    AddHistoryResult(1, 2024, 5, 60, QStringLiteral("04"), QStringLiteral("不及格"), 8.7, 8);
-    AddHistoryResult(1, 2024, 99, 70, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
+    AddHistoryValue(FHome->Dm, 1, 2024, 5, 8.74, 8);
+    AddHistoryResult(FHome->Dm, 1, 2024, 5, 60, QStringLiteral("04"), QStringLiteral("不及格"), 8.7, 8);
+    AddHistoryResult(FHome->Dm, 1, 2024, 99, 70, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99);
 }
 
 void TCFPrescriptionTest::choice_data()
@@ -282,19 +282,19 @@ void TCFPrescriptionTest::weakestItemOfAnArea()
     QCOMPARE(boy.Height, QStringLiteral("165.3厘米"));
     QCOMPARE(boy.Section(cfHeightWeight).Text, CFPraiseText);
     QCOMPARE(boy.Section(cfEndurance).ValueText, QStringLiteral("4′05〞"));
-    QCOMPARE(boy.Section(cfEndurance).Text, InstalledText(2, 1, QStringLiteral("03"), 2, 1));
+    QCOMPARE(boy.Section(cfEndurance).Text, InstalledText(FHome->Dm, 2, 1, QStringLiteral("03"), 2, 1));
     // Sit-and-reach is excellent, pull-ups fail: the strength prescription (kind 2).
     const TCFSection &strength = boy.Section(cfFlexStrength);
     QCOMPARE(strength.Result_ID, 14);
     QCOMPARE(strength.ItemName, QStringLiteral("引体向上"));
     QCOMPARE(strength.Level, QStringLiteral("不及格"));
-    QCOMPARE(strength.Text, InstalledText(3, 2, QStringLiteral("04"), 2, 1));
+    QCOMPARE(strength.Text, InstalledText(FHome->Dm, 3, 2, QStringLiteral("04"), 2, 1));
     // Equal levels: the first of the area's order (50 m before the long jump).
     QCOMPARE(boy.Section(cfSpeedAgility).Result_ID, 5);
     QCOMPARE(boy.Section(cfSpeedAgility).ValueText, QStringLiteral("8.1秒"));
     QCOMPARE(boy.TotalNum, QStringLiteral("68.2"));
     const TStuCFInfo &girl = infos.at(0);
-    QCOMPARE(girl.Section(cfHeightWeight).Text, InstalledText(1, 1, QStringLiteral("03"), 1, 2));
+    QCOMPARE(girl.Section(cfHeightWeight).Text, InstalledText(FHome->Dm, 1, 1, QStringLiteral("03"), 1, 2));
     QCOMPARE(girl.Section(cfFlexStrength).Result_ID, 0);
     QCOMPARE(girl.Section(cfFlexStrength).Text, QString());
 }
@@ -306,7 +306,7 @@ void TCFPrescriptionTest::historyYear()
     QCOMPARE(infos.size(), 1);
     QCOMPARE(infos.first().ClassName, QStringLiteral("初一"));
     QCOMPARE(infos.first().Section(cfSpeedAgility).Level, QStringLiteral("不及格"));
-    QCOMPARE(infos.first().Section(cfSpeedAgility).Text, InstalledText(4, 1, QStringLiteral("04"), 2, 1));
+    QCOMPARE(infos.first().Section(cfSpeedAgility).Text, InstalledText(FHome->Dm, 4, 1, QStringLiteral("04"), 2, 1));
     QCOMPARE(infos.first().Section(cfFlexStrength).Result_ID, 0);
 }
 
@@ -336,7 +336,7 @@ void TCFPrescriptionTest::pages()
     // (The font's wave dash comes back as U+301C.)
     const auto plain = [](QString text) { return text.normalized(QString::NormalizationForm_KC).replace(QChar(0x301C), QLatin1Char('~')); };
     const QStringList boxLines = plain(TextAt(pdf, QStringLiteral("QRMemo3"))).split(QLatin1Char('\n'));
-    for (const QString &part : InstalledText(3, 2, QStringLiteral("04"), 2, 1).split(QLatin1Char('|'))) {
+    for (const QString &part : InstalledText(FHome->Dm, 3, 2, QStringLiteral("04"), 2, 1).split(QLatin1Char('|'))) {
         const QString start = plain(part.left(5));
         QVERIFY2(std::any_of(boxLines.cbegin(), boxLines.cend(), [&start](const QString &line) { return line.startsWith(start); }),
                  qPrintable(start));
@@ -358,9 +358,9 @@ void TCFPrescriptionTest::printChecksAndEntries()
     // A history year checks that year's total.
     FHome->Dm.ViewYear = 2024;
     QCOMPARE(TCFPrintRun::CheckSelected(FHome->Dm, {1}), QString());
-    Exec(QStringLiteral("Update HIS_Year Set TotalNum = -1 Where Stu_ID = 1 and StuYear = 2024"));
+    Exec(FHome->Dm, QStringLiteral("Update HIS_Year Set TotalNum = -1 Where Stu_ID = 1 and StuYear = 2024"));
     QCOMPARE(TCFPrintRun::CheckSelected(FHome->Dm, {1}), NotScoredMessage);
-    Exec(QStringLiteral("Update HIS_Year Set TotalNum = 70 Where Stu_ID = 1 and StuYear = 2024"));
+    Exec(FHome->Dm, QStringLiteral("Update HIS_Year Set TotalNum = 70 Where Stu_ID = 1 and StuYear = 2024"));
     FHome->Dm.ViewYear = FHome->Dm.CurYear;
 
     int previews = 0;
@@ -375,22 +375,24 @@ void TCFPrescriptionTest::printChecksAndEntries()
         printer.setOutputFileName(path);
         draw(&printer);
     };
-    RunCFPrintStudents(nullptr, {1});
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{NoPrinterMessage});
-    QCOMPARE(previews, 0);
+    // No printer is no reason for no preview: it prints into PDF files.
+    RunCFPrintStudents(FHome->Dm, nullptr, {1});
+    QVERIFY(FHome->Dialogs.Hints.isEmpty());
+    QCOMPARE(previews, 1);
+    previews = 0;
     PrinterInstalled = [] { return true; };
     FHome->Dialogs.Reset();
-    RunCFPrintStudents(nullptr, {1, 3});
+    RunCFPrintStudents(FHome->Dm, nullptr, {1, 3});
     QCOMPARE(FHome->Dialogs.Hints, QStringList{NotScoredMessage});
     QCOMPARE(previews, 0);
-    RunCFPrintClass(nullptr, 22, QStringLiteral("初二(1)班"), QString());
+    RunCFPrintClass(FHome->Dm, nullptr, 22, QStringLiteral("初二(1)班"), QString());
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("学籍号为 S3 的学生在当前学年中未评分，不能打印。"));
     QCOMPARE(previews, 0);
-    RunCFPrintClass(nullptr, 12, QStringLiteral("二年级(1)班"), QString());
+    RunCFPrintClass(FHome->Dm, nullptr, 12, QStringLiteral("二年级(1)班"), QString());
     QCOMPARE(previews, 1);
     QVERIFY(!landscape);
     QVERIFY(PageText(path, 1).contains(QStringLiteral("林女")));
-    RunCFPrintStudents(nullptr, {2, 1});
+    RunCFPrintStudents(FHome->Dm, nullptr, {2, 1});
     QCOMPARE(previews, 2);
     QVERIFY(PageText(path, 2).contains(QStringLiteral("高男")));
 }
@@ -441,7 +443,7 @@ void TCFPrescriptionTest::workbookReadByXlrd()
     QCOMPARE(CellOf(dump, 12, 5).value(QStringLiteral("value")).toString(), QStringLiteral("1次"));
     QCOMPARE(CellOf(dump, 12, 15).value(QStringLiteral("value")).toString(), QStringLiteral("不及格"));
     const QJsonObject text = CellOf(dump, 13, 1);
-    QCOMPARE(text.value(QStringLiteral("value")).toString(), PrepareCFText(InstalledText(3, 2, QStringLiteral("04"), 2, 1)));
+    QCOMPARE(text.value(QStringLiteral("value")).toString(), PrepareCFText(InstalledText(FHome->Dm, 3, 2, QStringLiteral("04"), 2, 1)));
     QCOMPARE(text.value(QStringLiteral("size")).toInt(), 11);
     QCOMPARE(text.value(QStringLiteral("wrap")).toInt(), 1);
     QCOMPARE(sheet.value(QStringLiteral("rowheights")).toObject().value(QStringLiteral("13")).toInt(), 108 * 20);
@@ -459,7 +461,7 @@ void TCFPrescriptionTest::workbookReadByXlrd()
 
 void TCFPrescriptionTest::exportWindow()
 {
-    TfmCFExport w({1});
+    TfmCFExport w(FHome->Dm, {1});
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("运动处方导出"));
     QCOMPARE(w.btnOK->text(), QStringLiteral("开始"));
@@ -474,7 +476,7 @@ void TCFPrescriptionTest::exportWindow()
     QCOMPARE(w.lbHint->text(), QStringLiteral("正在导出......，请等待！"));
     QCOMPARE(CellOf(XlrdDump(chosen + QStringLiteral(".xls")), 2, 3).value(QStringLiteral("value")).toString(), QStringLiteral("高男"));
 
-    TfmCFExport failing({1});
+    TfmCFExport failing(FHome->Dm, {1});
     failing.ChooseFile = [this](QWidget *) { return FDir.filePath(QStringLiteral("no/such/folder/x")); };
     QTest::mouseClick(failing.btnOK, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Warnings, QStringList{QStringLiteral("导出发生错误。")});
@@ -483,9 +485,9 @@ void TCFPrescriptionTest::exportWindow()
 
 void TCFPrescriptionTest::definitionWindow()
 {
-    const auto count = [] { return OpenQuery(QStringLiteral("Select Count(*) From Sys_CFDefine")).Value(0, 0).toInt(); };
+    const auto count = [this] { return FHome->Dm.Open(QStringLiteral("Select Count(*) From Sys_CFDefine")).Value(0, 0).toInt(); };
     const int before = count();
-    TfmCFDefine w;
+    TfmCFDefine w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("处方定义"));
     QCOMPARE(w.cxGrid->rowCount(), before);
@@ -500,7 +502,7 @@ void TCFPrescriptionTest::definitionWindow()
     QVERIFY(w.Modified() && w.btnPost->isEnabled());
     QTest::mouseClick(w.btnNext, Qt::LeftButton);
     QCOMPARE(w.CurrentRow(), 1);
-    QCOMPARE(OpenQuery(QStringLiteral("Select CFText From Sys_CFDefine Order by ID")).Value(0, 0).toString(), QStringLiteral("新的处方|第二行"));
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select CFText From Sys_CFDefine Order by ID")).Value(0, 0).toString(), QStringLiteral("新的处方|第二行"));
     QCOMPARE(w.cxGrid->item(0, 5)->text(), QStringLiteral("新的处方|第二行"));
 
     // Cancel gives the stored values back.
@@ -525,7 +527,7 @@ void TCFPrescriptionTest::definitionWindow()
     w.edtCFText->setPlainText(QStringLiteral("本校处方"));
     QTest::mouseClick(w.btnPost, Qt::LeftButton);
     QCOMPARE(count(), before + 1);
-    const TDataSet added = OpenQuery(QStringLiteral("Select * From Sys_CFDefine Where CFText = '本校处方'"));
+    const TDataSet added = FHome->Dm.Open(QStringLiteral("Select * From Sys_CFDefine Where CFText = '本校处方'"));
     QCOMPARE(added.AsInteger(QStringLiteral("CFType")), 4);
     QCOMPARE(added.AsInteger(QStringLiteral("CFKind")), 1);
     QCOMPARE(added.AsString(QStringLiteral("ClassList")), QStringLiteral("11,12"));
@@ -551,7 +553,7 @@ void TCFPrescriptionTest::definitionWindow()
     QCOMPARE(w.edtCFText->toPlainText(), QStringLiteral("新的处方|第二行"));
     // The first row's text back as installed, for the other cases.
     TCFDefineRow first = TCFDefine::Rows(FHome->Dm).first();
-    first.CFText = InstalledText(1, 1, QStringLiteral("02"), 2, 1);
+    first.CFText = InstalledText(FHome->Dm, 1, 1, QStringLiteral("02"), 2, 1);
     TCFDefine::Save(FHome->Dm, first);
 }
 

@@ -69,31 +69,31 @@ private:
 void TExportTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>();
-    ClearStudents();
-    AddClass(22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
-    AddClass(22, QStringLiteral("02"), QStringLiteral("初二(2)班"), 2025);
-    Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(5, 22, '01', 2025)"));
+    ClearStudents(FHome->Dm);
+    AddClass(FHome->Dm, 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
+    AddClass(FHome->Dm, 22, QStringLiteral("02"), QStringLiteral("初二(2)班"), 2025);
+    Exec(FHome->Dm, QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(5, 22, '01', 2025)"));
     // A girl with 800 m and sit-ups, a boy with 1000 m and pull-ups and a height result without
     // height value.
-    AddStudent(1, QStringLiteral("林女"), QStringLiteral("女"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S1"));
-    AddValue(1, 1, 158.26, 1);
-    AddValue(1, 2, 45.0, 2);
-    AddValue(1, 10, 215, 16);
-    AddValue(1, 12, 40, 11);
-    AddResult(1, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 18, 1);
-    AddResult(1, 10, 76, QStringLiteral("03"), QStringLiteral("及格"), 215, 16);
-    AddResult(1, 12, 80, QStringLiteral("02"), QStringLiteral("良好"), 40, 11);
-    AddResult(1, 99, 81.5, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
-    SetTotal(1, 81.5, QStringLiteral("02"), QStringLiteral("良好"));
-    AddStudent(2, QStringLiteral("高男"), QStringLiteral("男"), 22, QStringLiteral("02"), QStringLiteral("初二(2)班"), QStringLiteral("S2"));
-    AddValue(2, 11, 230, 15);
-    AddValue(2, 14, 8, 14);
-    AddResult(2, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 19, 1);
-    AddResult(2, 11, 70, QStringLiteral("03"), QStringLiteral("及格"), 230, 15);
-    AddHistoryYear(3, QStringLiteral("往年"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 70);
-    AddHistoryValue(3, 2024, 5, 8.44, 8);
-    AddHistoryResult(3, 2024, 5, 80, QStringLiteral("02"), QStringLiteral("良好"), 8.4, 8);
-    Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '01', 2024)"));
+    AddStudent(FHome->Dm, 1, QStringLiteral("林女"), QStringLiteral("女"), 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), QStringLiteral("S1"));
+    AddValue(FHome->Dm, 1, 1, 158.26, 1);
+    AddValue(FHome->Dm, 1, 2, 45.0, 2);
+    AddValue(FHome->Dm, 1, 10, 215, 16);
+    AddValue(FHome->Dm, 1, 12, 40, 11);
+    AddResult(FHome->Dm, 1, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 18, 1);
+    AddResult(FHome->Dm, 1, 10, 76, QStringLiteral("03"), QStringLiteral("及格"), 215, 16);
+    AddResult(FHome->Dm, 1, 12, 80, QStringLiteral("02"), QStringLiteral("良好"), 40, 11);
+    AddResult(FHome->Dm, 1, 99, 81.5, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
+    SetTotal(FHome->Dm, 1, 81.5, QStringLiteral("02"), QStringLiteral("良好"));
+    AddStudent(FHome->Dm, 2, QStringLiteral("高男"), QStringLiteral("男"), 22, QStringLiteral("02"), QStringLiteral("初二(2)班"), QStringLiteral("S2"));
+    AddValue(FHome->Dm, 2, 11, 230, 15);
+    AddValue(FHome->Dm, 2, 14, 8, 14);
+    AddResult(FHome->Dm, 2, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 19, 1);
+    AddResult(FHome->Dm, 2, 11, 70, QStringLiteral("03"), QStringLiteral("及格"), 230, 15);
+    AddHistoryYear(FHome->Dm, 3, QStringLiteral("往年"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 70);
+    AddHistoryValue(FHome->Dm, 3, 2024, 5, 8.44, 8);
+    AddHistoryResult(FHome->Dm, 3, 2024, 5, 80, QStringLiteral("02"), QStringLiteral("良好"), 8.4, 8);
+    Exec(FHome->Dm, QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '01', 2024)"));
 }
 
 void TExportTest::headers_data()
@@ -210,12 +210,12 @@ void TExportTest::emptySelectionWritesHeader()
 
 void TExportTest::window()
 {
-    TfmExport w({TExportSelection::Class, 22, QStringLiteral("初二(1)班"), {}});
+    TfmExport w(FHome->Dm, {TExportSelection::Class, 22, QStringLiteral("初二(1)班"), {}});
     w.show();
     QCOMPARE(w.lbNote->text(), QStringLiteral("导出年级/班级：初二 初二(1)班"));
     QVERIFY(w.rbTemplate1->isChecked());
-    QCOMPARE(TfmExport::NoteOf({}), QStringLiteral("导出全部学生"));
-    QCOMPARE(TfmExport::NoteOf({TExportSelection::List, 0, QString(), {1}}), QStringLiteral("导出列表中的学生"));
+    QCOMPARE(TfmExport::NoteOf(FHome->Dm, {}), QStringLiteral("导出全部学生"));
+    QCOMPARE(TfmExport::NoteOf(FHome->Dm, {TExportSelection::List, 0, QString(), {1}}), QStringLiteral("导出列表中的学生"));
     w.ChooseFile = [](QWidget *) { return QString(); };
     w.btnOK->click();
     QVERIFY(w.isVisible() && FHome->Dialogs.Hints.isEmpty());
@@ -227,7 +227,7 @@ void TExportTest::window()
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(RowCount(XlrdDump(chosen + QStringLiteral(".xls"))), 2);
 
-    TfmExport failing({});
+    TfmExport failing(FHome->Dm, {});
     failing.ChooseFile = [this](QWidget *) { return FDir.filePath(QStringLiteral("no/such/folder/x")); };
     failing.show();
     failing.btnOK->click();

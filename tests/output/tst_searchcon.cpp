@@ -21,9 +21,9 @@
 using namespace TStudentRows;
 
 namespace {
-QVector<int> Found(const QString &sql)
+QVector<int> Found(TDM &session, const QString &sql)
 {
-    const TDataSet rows = OpenQuery(sql);
+    const TDataSet rows = session.Open(sql);
     QVector<int> ids;
     for (int row = 0; row < rows.RecordCount(); ++row)
         ids.append(rows.Value(row, QStringLiteral("Stu_ID")).toInt());
@@ -61,33 +61,33 @@ private:
 void TSearchConTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>();
-    ClearStudents();
-    AddClass(22, QStringLiteral("01"), Class1, 2025);
-    AddClass(22, QStringLiteral("02"), QStringLiteral("初二(2)班"), 2025);
-    AddClass(21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2025);
-    AddClass(21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2024);
-    Exec(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(5, 22, '01', 2025)"));
-    AddStudent(1, QStringLiteral("一"), QStringLiteral("男"), 22, QStringLiteral("01"), Class1);
-    AddValue(1, 4, 3000, 3);
-    AddResult(1, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 3000, 3);
-    SetTotal(1, 85, QStringLiteral("02"), QStringLiteral("良好"));
-    AddStudent(2, QStringLiteral("二"), QStringLiteral("男"), 22, QStringLiteral("01"), Class1);
-    AddValue(2, 4, QVariant(), 3);
-    AddResult(2, 25, 80, QStringLiteral("02"), QStringLiteral("良好"), 2500, 3);
-    AddStudent(3, QStringLiteral("三"), QStringLiteral("男"), 22, QStringLiteral("02"), QStringLiteral("初二(2)班"));
-    AddValue(3, 4, 3100, 3);
-    AddResult(3, 25, 96, QStringLiteral("01"), QStringLiteral("优秀"), 3100, 3);
-    SetTotal(3, 70, QStringLiteral("03"), QStringLiteral("及格"));
-    AddStudent(4, QStringLiteral("四"), QStringLiteral("女"), 21, QStringLiteral("01"), QStringLiteral("初一(1)班"));
-    AddResult(4, 25, 92, QStringLiteral("01"), QStringLiteral("优秀"), 2900, 3);
-    AddStudent(5, QStringLiteral("五"), QStringLiteral("女"), 22, QStringLiteral("01"), Class1);
+    ClearStudents(FHome->Dm);
+    AddClass(FHome->Dm, 22, QStringLiteral("01"), Class1, 2025);
+    AddClass(FHome->Dm, 22, QStringLiteral("02"), QStringLiteral("初二(2)班"), 2025);
+    AddClass(FHome->Dm, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2025);
+    AddClass(FHome->Dm, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2024);
+    Exec(FHome->Dm, QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(5, 22, '01', 2025)"));
+    AddStudent(FHome->Dm, 1, QStringLiteral("一"), QStringLiteral("男"), 22, QStringLiteral("01"), Class1);
+    AddValue(FHome->Dm, 1, 4, 3000, 3);
+    AddResult(FHome->Dm, 1, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 3000, 3);
+    SetTotal(FHome->Dm, 1, 85, QStringLiteral("02"), QStringLiteral("良好"));
+    AddStudent(FHome->Dm, 2, QStringLiteral("二"), QStringLiteral("男"), 22, QStringLiteral("01"), Class1);
+    AddValue(FHome->Dm, 2, 4, QVariant(), 3);
+    AddResult(FHome->Dm, 2, 25, 80, QStringLiteral("02"), QStringLiteral("良好"), 2500, 3);
+    AddStudent(FHome->Dm, 3, QStringLiteral("三"), QStringLiteral("男"), 22, QStringLiteral("02"), QStringLiteral("初二(2)班"));
+    AddValue(FHome->Dm, 3, 4, 3100, 3);
+    AddResult(FHome->Dm, 3, 25, 96, QStringLiteral("01"), QStringLiteral("优秀"), 3100, 3);
+    SetTotal(FHome->Dm, 3, 70, QStringLiteral("03"), QStringLiteral("及格"));
+    AddStudent(FHome->Dm, 4, QStringLiteral("四"), QStringLiteral("女"), 21, QStringLiteral("01"), QStringLiteral("初一(1)班"));
+    AddResult(FHome->Dm, 4, 25, 92, QStringLiteral("01"), QStringLiteral("优秀"), 2900, 3);
+    AddStudent(FHome->Dm, 5, QStringLiteral("五"), QStringLiteral("女"), 22, QStringLiteral("01"), Class1);
     // History 2024: student 10 excellent in 2024; student 11 excellent only in 2023.
-    AddHistoryYear(10, QStringLiteral("十"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 80);
-    AddHistoryResult(10, 2024, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 3000, 3);
-    AddHistoryYear(11, QStringLiteral("十一"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 60);
-    AddHistoryResult(11, 2024, 25, 70, QStringLiteral("03"), QStringLiteral("及格"), 2000, 3);
-    AddHistoryYear(11, QStringLiteral("十一"), QStringLiteral("男"), 2023, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 90);
-    AddHistoryResult(11, 2023, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 1500, 3);
+    AddHistoryYear(FHome->Dm, 10, QStringLiteral("十"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 80);
+    AddHistoryResult(FHome->Dm, 10, 2024, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 3000, 3);
+    AddHistoryYear(FHome->Dm, 11, QStringLiteral("十一"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 60);
+    AddHistoryResult(FHome->Dm, 11, 2024, 25, 70, QStringLiteral("03"), QStringLiteral("及格"), 2000, 3);
+    AddHistoryYear(FHome->Dm, 11, QStringLiteral("十一"), QStringLiteral("男"), 2023, 11, QStringLiteral("01"), QStringLiteral("一年级(1)班"), 90);
+    AddHistoryResult(FHome->Dm, 11, 2023, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 1500, 3);
 }
 
 void TSearchConTest::itemPage_data()
@@ -127,7 +127,7 @@ void TSearchConTest::itemPage()
     s.Condition = TItemSearch::TCondition(condition);
     s.LevelCode = level;
     s.Yes = yes;
-    QTEST(Found(TSearchCon::ItemStatement(s, 0, 2025)), "found");
+    QTEST(Found(FHome->Dm, TSearchCon::ItemStatement(s, 0, 2025)), "found");
 }
 
 void TSearchConTest::userRights()
@@ -137,8 +137,8 @@ void TSearchConTest::userRights()
     s.ObjectID = 4;
     s.ResultID = 25;
     s.LevelCode = QStringLiteral("01");
-    QCOMPARE(Found(TSearchCon::ItemStatement(s, 5, 2025)), QVector<int>{1});
-    QCOMPARE(Found(TSearchCon::ItemStatement(s, 7, 2025)), QVector<int>{});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(s, 5, 2025)), QVector<int>{1});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(s, 7, 2025)), QVector<int>{});
 }
 
 void TSearchConTest::historyYearTakesSameYearRows()
@@ -148,16 +148,16 @@ void TSearchConTest::historyYearTakesSameYearRows()
     s.ObjectID = 4;
     s.ResultID = 25;
     s.LevelCode = QStringLiteral("01");
-    QCOMPARE(Found(TSearchCon::ItemStatement(s, 0, 2025)), QVector<int>{10});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(s, 0, 2025)), QVector<int>{10});
     TScoreSearch score;
     score.Year = 2024;
     score.ItemCode = 4;
     score.ScoreFrom = QStringLiteral("90");
     QString error;
-    QCOMPARE(Found(TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{10});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{10});
     score.ItemCode = 0;
     score.TotalFrom = QStringLiteral("65");
-    QCOMPARE(Found(TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{10});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{10});
 }
 
 void TSearchConTest::scorePage_data()
@@ -192,7 +192,7 @@ void TSearchConTest::scorePage()
     s.ScoreFrom = scoreFrom;
     s.ScoreTo = scoreTo;
     QString error;
-    QTEST(Found(TSearchCon::ScoreStatement(s, 0, 2025, &error)), "found");
+    QTEST(Found(FHome->Dm, TSearchCon::ScoreStatement(s, 0, 2025, &error)), "found");
     QVERIFY(error.isEmpty());
 }
 
@@ -203,17 +203,17 @@ void TSearchConTest::typedTextCannotChangeStatement()
     item.Year = 2025;
     item.GradeCode = 22;
     item.GroupName = attack;
-    QCOMPARE(Found(TSearchCon::ItemStatement(item, 0, 2025)), QVector<int>{});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(item, 0, 2025)), QVector<int>{});
     item.ObjectID = 4;
     item.ResultID = 25;
     item.LevelCode = QStringLiteral("01");
-    QCOMPARE(Found(TSearchCon::ItemStatement(item, 0, 2025)), QVector<int>{});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(item, 0, 2025)), QVector<int>{});
 
     TScoreSearch score;
     score.Year = 2025;
     score.GroupName = attack;
     QString error;
-    QCOMPARE(Found(TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{});
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ScoreStatement(score, 0, 2025, &error)), QVector<int>{});
     for (QString TScoreSearch::*box : {&TScoreSearch::TotalFrom, &TScoreSearch::TotalTo, &TScoreSearch::ScoreFrom, &TScoreSearch::ScoreTo}) {
         TScoreSearch typed;
         typed.Year = 2025;
@@ -228,7 +228,7 @@ void TSearchConTest::typedTextCannotChangeStatement()
 
 void TSearchConTest::window()
 {
-    TfmSearchCon w;
+    TfmSearchCon w(FHome->Dm);
     w.show();
     QCOMPARE(w.cbxCurYear->currentText(), QStringLiteral("2025 - 2026"));
     QVERIFY(!w.cbxCurYear->isEnabled());
@@ -256,9 +256,9 @@ void TSearchConTest::window()
     w.cbxObjectLevel->setCurrentIndex(1);
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    QCOMPARE(Found(w.Statement()), QVector<int>{1});
+    QCOMPARE(Found(FHome->Dm, w.Statement()), QVector<int>{1});
 
-    TfmSearchCon scores;
+    TfmSearchCon scores(FHome->Dm);
     scores.show();
     scores.PageControl->setCurrentIndex(1);
     scores.edtTotal3_1->setText(QStringLiteral("' or 1=1 --"));
@@ -267,7 +267,7 @@ void TSearchConTest::window()
     QVERIFY(scores.Statement().isEmpty() && scores.isVisible());
     scores.edtTotal3_1->setText(QStringLiteral("80"));
     scores.btnOK->click();
-    QCOMPARE(Found(scores.Statement()), QVector<int>{1});
+    QCOMPARE(Found(FHome->Dm, scores.Statement()), QVector<int>{1});
 }
 
 QTEST_MAIN(TSearchConTest)

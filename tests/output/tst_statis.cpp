@@ -30,26 +30,26 @@ const QStringList Levels = {QStringLiteral("01"), QStringLiteral("02"), QStringL
 
 // 200 students of grade 21: 30 excellent, 50 good, 60 pass, 20 fail, 40 not scored; class
 // (1) holds the first 100.
-void AddSchool()
+void AddSchool(TDM &session)
 {
-    TTransaction transaction(DM->ADOConn);
-    AddClass(21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2025);
-    AddClass(21, QStringLiteral("02"), QStringLiteral("初一(2)班"), 2025);
-    AddClass(22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
+    TTransaction transaction(session.ADOConn);
+    AddClass(session, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 2025);
+    AddClass(session, 21, QStringLiteral("02"), QStringLiteral("初一(2)班"), 2025);
+    AddClass(session, 22, QStringLiteral("01"), QStringLiteral("初二(1)班"), 2025);
     const int bounds[] = {30, 80, 140, 160};
     for (int i = 0; i < 200; ++i) {
         const bool first = i < 100;
-        AddStudent(i + 1, QStringLiteral("学生%1").arg(i), QStringLiteral("男"), 21, first ? QStringLiteral("01") : QStringLiteral("02"),
+        AddStudent(session, i + 1, QStringLiteral("学生%1").arg(i), QStringLiteral("男"), 21, first ? QStringLiteral("01") : QStringLiteral("02"),
                    first ? QStringLiteral("初一(1)班") : QStringLiteral("初一(2)班"));
         for (int level = 0; level < 4; ++level)
             if (i < bounds[level]) {
-                SetTotal(i + 1, 90 - level * 10, Levels.at(level), QStringLiteral("x"));
+                SetTotal(session, i + 1, 90 - level * 10, Levels.at(level), QStringLiteral("x"));
                 break;
             }
     }
     // A closed year: 4 students of grade 11, one excellent.
     for (int i = 0; i < 4; ++i)
-        AddHistoryYear(1000 + i, QStringLiteral("旧%1").arg(i), QStringLiteral("女"), 2024, 11, QStringLiteral("01"),
+        AddHistoryYear(session, 1000 + i, QStringLiteral("旧%1").arg(i), QStringLiteral("女"), 2024, 11, QStringLiteral("01"),
                        QStringLiteral("一年级(1)班"), i == 0 ? 95 : -1, i == 0 ? QStringLiteral("01") : QString());
     transaction.Commit();
 }
@@ -62,8 +62,8 @@ private slots:
     void initTestCase()
     {
         FHome = std::make_unique<TTestHome>();
-        ClearStudents();
-        AddSchool();
+        ClearStudents(FHome->Dm);
+        AddSchool(FHome->Dm);
     }
     void cleanupTestCase() { FHome.reset(); }
     void init()
@@ -154,7 +154,7 @@ void TStatisTest::printPages()
 
 void TStatisTest::windowChecksAndFigures()
 {
-    TfmStatis w;
+    TfmStatis w(FHome->Dm);
     w.show();
     QVERIFY(w.rbSchool->isChecked() && !w.cbxClassName1->isEnabled() && !w.cbxGroupName->isEnabled());
     QCOMPARE(w.cbxClassName1->count(), 2);   // the grades of the user's class rights
@@ -186,11 +186,14 @@ void TStatisTest::windowChecksAndFigures()
     int previews = 0;
     PrinterInstalled = [] { return false; };
     ShowPrintPreview = [&previews](QWidget *, bool, const TDrawJob &) { ++previews; };
-    w.btnPrint->click();
-    QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("未找到打印机，请先安装打印机。"));
-    PrinterInstalled = [] { return true; };
+    const int hints = FHome->Dialogs.Hints.size();
+    // No printer is no reason for no preview: it prints into PDF files.
     w.btnPrint->click();
     QCOMPARE(previews, 1);
+    QCOMPARE(FHome->Dialogs.Hints.size(), hints);
+    PrinterInstalled = [] { return true; };
+    w.btnPrint->click();
+    QCOMPARE(previews, 2);
 }
 
 void TStatisTest::commandLine()

@@ -31,6 +31,7 @@ public:
     QByteArray Path;
     QHash<QString, QByteArray> Fields;
     QString FileName;
+    QByteArray UserAgent;
 
 private:
     void Accept()
@@ -64,6 +65,7 @@ private:
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
         Method = requestLine.value(0);
         Path = requestLine.value(1);
+        UserAgent = QRegularExpression(QStringLiteral("(?im)^user-agent:\\s*([^\\r\\n]*)")).match(QString::fromLatin1(head)).captured(1).toLatin1();
         Fields.clear();
         FileName.clear();
         const QRegularExpressionMatch boundary =

@@ -47,12 +47,20 @@ private slots:
     void reportingEditionOpensTheWindow();
     void rightCheckedAfterTheEdition();
     void websiteLink();
+    void websiteNamesEveryMissingSetting_data();
+    void websiteNamesEveryMissingSetting();
+    void websiteWithoutBrowser();
+    void uploadNeedsABuildInThisWindow();
+    void uploadNamesEveryMissingSetting();
     // Last: it replaces the package the upload tests send.
     void buildMakesThePackage();
 
 private:
     QStringList MemoLines(const TfmDataUpLoad &window) const;
-    void ExpectButtonsEnabled(const TfmDataUpLoad &window);
+    void ExpectButtonsEnabled(const TfmDataUpLoad &window, bool uploadEnabled = true);
+    // Builds the package in the window (everyone scored, every environment record), so that
+    // its upload button is on; the database and the dialogs as they were.
+    void BuildIn(TfmDataUpLoad &window);
 
     std::unique_ptr<TTestHome> FHome;
     std::unique_ptr<TFakePlatform> FPlatform;
@@ -61,7 +69,7 @@ private:
 void TDataUpLoadWindowTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>(4);
-    const TPackageFiles files = TPackageFiles::OfSchool();
+    const TPackageFiles files = TPackageFiles::OfSchool(FHome->Dm);
     QVERIFY(QDir().mkpath(files.Folder));
     QFile package(files.PackagePath());
     QVERIFY(package.open(QIODevice::WriteOnly));
@@ -77,11 +85,11 @@ void TDataUpLoadWindowTest::init()
 {
     SetUpLoadLibraryFile(QStringLiteral(QUELLARY_FILEUPLOAD_PATH));
     FPlatform = std::make_unique<TFakePlatform>();
-    DM->PlatformSecret = QStringLiteral("Secret-9");
-    DM->TokenKey = QStringLiteral("12345678");
-    DM->PlatformServer = FPlatform->HostAndPort();
-    DM->IsServer = true;
-    FPlatform->ExpectedToken = UpLoadToken(DM->PlatformSecret, QStringLiteral("示例学校"), DM->TokenKey);
+    FHome->Dm.PlatformSecret = QStringLiteral("Secret-9");
+    FHome->Dm.TokenKey = QStringLiteral("12345678");
+    FHome->Dm.PlatformServer = FPlatform->HostAndPort();
+    FHome->Dm.IsServer = true;
+    FPlatform->ExpectedToken = UpLoadToken(FHome->Dm.PlatformSecret, QStringLiteral("示例学校"), FHome->Dm.TokenKey);
     FHome->Dialogs.Reset();
 }
 
@@ -100,17 +108,29 @@ QStringList TDataUpLoadWindowTest::MemoLines(const TfmDataUpLoad &window) const
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-void TDataUpLoadWindowTest::ExpectButtonsEnabled(const TfmDataUpLoad &window)
+void TDataUpLoadWindowTest::BuildIn(TfmDataUpLoad &window)
+{
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("生成上报文件成功。请上传文件！")});
+    QVERIFY(window.btnUpLoad->isEnabled());
+    FHome->Dialogs.Reset();
+}
+
+void TDataUpLoadWindowTest::ExpectButtonsEnabled(const TfmDataUpLoad &window, bool uploadEnabled)
 {
     QVERIFY(window.btnExportFile->isEnabled());
-    QVERIFY(window.btnUpLoad->isEnabled());
+    QCOMPARE(window.btnUpLoad->isEnabled(), uploadEnabled);
     QVERIFY(window.btnCancel->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TDataUpLoadWindowTest::controls()
 {
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     QCOMPARE(window.windowTitle(), QStringLiteral("数据上报"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(),
              QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n2. 如果上传结果返回为失败，请按照提示修改对应的问题，\n"
@@ -126,53 +146,53 @@ void TDataUpLoadWindowTest::controls()
         labels.append(label->text());
     for (const QString &caption : {QStringLiteral("第一步："), QStringLiteral("第二步："), QStringLiteral("结果：")})
         QVERIFY(labels.contains(caption));
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
 }
 
 void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
 {
     // The demonstration students are not scored.
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("有学生未评分，不能生成上报数据！")});
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
 }
 
 void TDataUpLoadWindowTest::buildFailureRestoresTheButtons()
 {
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
-    RecordEveryEnvirItem(DM->CurYear);
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
     // The workbooks are written; the archiver cannot be started.
     SetArchiverProgram(QDir(FHome->Path()).filePath(QStringLiteral("no-such-7zz")));
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
     // The archive step says why, then the build.
     QCOMPARE(FHome->Dialogs.Hints.size(), 2);
     QVERIFY2(FHome->Dialogs.Hints.at(0).startsWith(QStringLiteral("压缩上报文件时发生错误。\r提示: ")),
              qPrintable(FHome->Dialogs.Hints.at(0)));
     QVERIFY2(FHome->Dialogs.Hints.at(1).startsWith(QStringLiteral("生成上报文件时发生错误。\r提示: ")),
              qPrintable(FHome->Dialogs.Hints.at(1)));
-    ExpectButtonsEnabled(window);
+    ExpectButtonsEnabled(window, false);
     // The last good package is still there.
-    QFile package(TPackageFiles::OfSchool().PackagePath());
+    QFile package(TPackageFiles::OfSchool(FHome->Dm).PackagePath());
     QVERIFY(package.open(QIODevice::ReadOnly));
     QCOMPARE(package.readAll(), QByteArray("package"));
 }
 
 void TDataUpLoadWindowTest::buildMakesThePackage()
 {
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
-    RecordEveryEnvirItem(DM->CurYear);
-    const TPackageFiles files = TPackageFiles::OfSchool();
-    TfmDataUpLoad window;
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    const TPackageFiles files = TPackageFiles::OfSchool(FHome->Dm);
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("生成上报文件成功。请上传文件！")});
     // Built once; uploaded next.
     QVERIFY(!window.btnExportFile->isEnabled());
@@ -183,7 +203,7 @@ void TDataUpLoadWindowTest::buildMakesThePackage()
     QProcess test;
     test.start(QStringLiteral("7zz"), {QStringLiteral("t"), files.PackagePath()});
     QVERIFY(test.waitForStarted());
-    test.write(DM->PlatformSecret.toUtf8() + '\n');
+    test.write(FHome->Dm.PlatformSecret.toUtf8() + '\n');
     test.closeWriteChannel();
     QVERIFY(test.waitForFinished(60000));
     QCOMPARE(test.exitCode(), 0);
@@ -192,8 +212,9 @@ void TDataUpLoadWindowTest::buildMakesThePackage()
 void TDataUpLoadWindowTest::uploadAccepted()
 {
     FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功\", \"共 4 名学生\"]}").toUtf8();
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     window.Memo->setPlainText(QStringLiteral("上次的结果"));
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("上报成功！")});
@@ -205,8 +226,9 @@ void TDataUpLoadWindowTest::uploadAccepted()
 void TDataUpLoadWindowTest::uploadRefused()
 {
     FPlatform->Body = QStringLiteral("{\"status\": 0, \"messages\": [\"第一条原因\", \"第二条原因\"]}").toUtf8();
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
     QCOMPARE(MemoLines(window), (QStringList{QStringLiteral("第一条原因"), QStringLiteral("第二条原因")}));
@@ -216,8 +238,9 @@ void TDataUpLoadWindowTest::uploadRefused()
 void TDataUpLoadWindowTest::uploadNullAnswer()
 {
     FPlatform->Body = QByteArray();
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(MemoLines(window), QStringList{QStringLiteral("数据上传结果：失败，返回结果为空!")});
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
@@ -227,8 +250,9 @@ void TDataUpLoadWindowTest::uploadNullAnswer()
 void TDataUpLoadWindowTest::uploadWithoutLibrary()
 {
     SetUpLoadLibraryFile(QDir(FHome->Path()).filePath(QStringLiteral("FileUpLoad")));
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
+    BuildIn(window);
     QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
     QCOMPARE(MemoLines(window).size(), 1);
     QVERIFY(MemoLines(window).first().startsWith(QStringLiteral("数据上传结果：失败，无法加载上传组件 FileUpLoad")));
@@ -241,7 +265,7 @@ void TDataUpLoadWindowTest::saveResultArea()
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(QStringLiteral("结果.txt"));
     TfmHintInfo::SetSaveFileNameHook([file](QWidget *) { return file; });
-    TfmDataUpLoad window;
+    TfmDataUpLoad window(FHome->Dm);
     window.show();
     window.Memo->setPlainText(QStringLiteral("第一行\n第二行"));
     QTest::mouseClick(window.btnOK, Qt::LeftButton);
@@ -253,8 +277,8 @@ void TDataUpLoadWindowTest::saveResultArea()
 
 void TDataUpLoadWindowTest::managementEditionRefuses()
 {
-    DM->IsServer = false;
-    ShowDataUpLoad(nullptr);
+    FHome->Dm.IsServer = false;
+    ShowDataUpLoad(FHome->Dm, nullptr);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。")});
 }
 
@@ -267,7 +291,7 @@ void TDataUpLoadWindowTest::reportingEditionOpensTheWindow()
             modal->close();
         }
     });
-    ShowDataUpLoad(nullptr);
+    ShowDataUpLoad(FHome->Dm, nullptr);
     QCOMPARE(shown, QStringLiteral("数据上报"));
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
 }
@@ -275,12 +299,12 @@ void TDataUpLoadWindowTest::reportingEditionOpensTheWindow()
 void TDataUpLoadWindowTest::rightCheckedAfterTheEdition()
 {
     // User 1 holds no function right.
-    DM->UserID = 1;
-    DM->IsServer = false;
-    ShowDataUpLoad(nullptr);
-    DM->IsServer = true;
-    ShowDataUpLoad(nullptr);
-    DM->UserID = 0;
+    FHome->Dm.UserID = 1;
+    FHome->Dm.IsServer = false;
+    ShowDataUpLoad(FHome->Dm, nullptr);
+    FHome->Dm.IsServer = true;
+    ShowDataUpLoad(FHome->Dm, nullptr);
+    FHome->Dm.UserID = 0;
     QCOMPARE(FHome->Dialogs.Hints, (QStringList{QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"),
                                                 QStringLiteral("当前用户没有操作此功能的权限！")}));
 }
@@ -292,15 +316,93 @@ void TDataUpLoadWindowTest::websiteLink()
         opened.append(url);
         return true;
     });
-    DM->PlatformServer = QStringLiteral("platform.example.cn");
-    OpenPlatformWebsite();
+    FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
+    OpenPlatformWebsite(FHome->Dm);
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().toString(), QStringLiteral("http://platform.example.cn/KALDOR2/login/loginAction!toEnKey.action?vertify=")
-                                            + WebsiteToken(DM->PlatformSecret, DM->TokenKey));
-    DM->PlatformServer.clear();
-    OpenPlatformWebsite();
+                                            + WebsiteToken(FHome->Dm.PlatformSecret, FHome->Dm.TokenKey));
+    FHome->Dm.PlatformServer.clear();
+    OpenPlatformWebsite(FHome->Dm);
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。")});
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("quellary.ini 的 [Platform] 中未设置：服务器地址（Server）。")});
+}
+
+void TDataUpLoadWindowTest::websiteNamesEveryMissingSetting_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("secret");
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("secret") << true << false << true << QStringLiteral("平台密钥（PlatformSecret）");
+    QTest::newRow("key") << true << true << false << QStringLiteral("令牌密钥（TokenKey）");
+    QTest::newRow("secret and server")
+        << false << false << true << QStringLiteral("平台密钥（PlatformSecret）、服务器地址（Server）");
+    QTest::newRow("all three") << false << false << false
+                               << QStringLiteral("平台密钥（PlatformSecret）、令牌密钥（TokenKey）、服务器地址（Server）");
+}
+
+void TDataUpLoadWindowTest::websiteNamesEveryMissingSetting()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, secret);
+    QFETCH(bool, key);
+    QFETCH(QString, named);
+    int opened = 0;
+    SetOpenUrlHook([&opened](const QUrl &) { return ++opened > 0; });
+    if (!server)
+        FHome->Dm.PlatformServer.clear();
+    if (!secret)
+        FHome->Dm.PlatformSecret.clear();
+    if (!key)
+        FHome->Dm.TokenKey.clear();
+    OpenPlatformWebsite(FHome->Dm);
+    QCOMPARE(opened, 0);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("quellary.ini 的 [Platform] 中未设置：") + named + QStringLiteral("。")});
+}
+
+void TDataUpLoadWindowTest::websiteWithoutBrowser()
+{
+    SetOpenUrlHook([](const QUrl &) { return false; });
+    FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
+    OpenPlatformWebsite(FHome->Dm);
+    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。")});
+}
+
+void TDataUpLoadWindowTest::uploadNeedsABuildInThisWindow()
+{
+    // A package from before (the one the folder holds) is not offered for upload.
+    TfmDataUpLoad window(FHome->Dm);
+    window.show();
+    QVERIFY(!window.btnUpLoad->isEnabled());
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(FPlatform->Requests, 0);
+    // A build that fails leaves it off.
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    SetArchiverProgram(QDir(FHome->Path()).filePath(QStringLiteral("no-such-7zz")));
+    QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
+    SetArchiverProgram(QString());
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    QVERIFY(!window.btnUpLoad->isEnabled());
+    FHome->Dialogs.Reset();
+    // A build that succeeds turns it on.
+    BuildIn(window);
+    FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功\"]}").toUtf8();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(FPlatform->Requests, 1);
+}
+
+void TDataUpLoadWindowTest::uploadNamesEveryMissingSetting()
+{
+    TfmDataUpLoad window(FHome->Dm);
+    window.show();
+    BuildIn(window);
+    FHome->Dm.PlatformSecret.clear();
+    FHome->Dm.TokenKey.clear();
+    QTest::mouseClick(window.btnUpLoad, Qt::LeftButton);
+    QCOMPARE(MemoLines(window), QStringList{QStringLiteral("数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：平台密钥（PlatformSecret）、令牌密钥（TokenKey）。")});
+    QCOMPARE(FPlatform->Requests, 0);
 }
 
 QTEST_MAIN(TDataUpLoadWindowTest)

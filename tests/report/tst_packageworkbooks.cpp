@@ -153,23 +153,23 @@ void TPackageWorkbooksTest::initTestCase()
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty(), "7zz (Debian package 7zip) is needed");
     // Forty students reach the university grades, whose students have area codes and ID cards.
     FHome = std::make_unique<TTestHome>(40);
-    DM->PlatformSecret = Secret;
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 85, TotalCode = '02', TotalText = '良好'"));
-    const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+    FHome->Dm.PlatformSecret = Secret;
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 85, TotalCode = '02', TotalText = '良好'"));
+    const TDataSet ids = FHome->Dm.Open(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
     FRunner = ids.Value(0, 0).toInt();
     FEmpty = ids.Value(1, 0).toInt();
-    ExecSQL(QStringLiteral("Delete From STU_ObjectData Where Object_ID = 11 and Stu_ID in (:Param0, :Param1)"), QVariantList{FRunner, FEmpty});
-    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0, 11, 205, 15)"),
+    FHome->Dm.Exec(QStringLiteral("Delete From STU_ObjectData Where Object_ID = 11 and Stu_ID in (:Param0, :Param1)"), QVariantList{FRunner, FEmpty});
+    FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0, 11, 205, 15)"),
             QVariantList{FRunner});
-    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0, 11, Null, 15)"),
+    FHome->Dm.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0, 11, Null, 15)"),
             QVariantList{FEmpty});
-    ExecSQL(QStringLiteral("Update STU_ObjectData Set ObjectValue = Null Where Stu_ID = :Param0 and Object_ID = 1"), QVariantList{FEmpty});
-    RecordEveryEnvirItem(DM->CurYear);
-    ExecSQL(QStringLiteral("Update Obj_Envir Set TestMachine = '秒表' Where ObjectName = '50米跑'"));
-    QCOMPARE(int(CheckPackagePreconditions().Kind), int(TPackageCheck::Ok));
+    FHome->Dm.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = Null Where Stu_ID = :Param0 and Object_ID = 1"), QVariantList{FEmpty});
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Envir Set TestMachine = '秒表' Where ObjectName = '50米跑'"));
+    QCOMPARE(int(CheckPackagePreconditions(FHome->Dm).Kind), int(TPackageCheck::Ok));
 
-    FFiles = TPackageFiles::OfSchool();
-    BuildReportPackage(FFiles, FProgress);
+    FFiles = TPackageFiles::OfSchool(FHome->Dm);
+    BuildReportPackage(FHome->Dm, FFiles, FProgress);
     FOut = std::make_unique<QTemporaryDir>();
     QCOMPARE(Run7zz({QStringLiteral("x"), QStringLiteral("-o") + FOut->path(), FFiles.PackagePath()}, Secret), 0);
 }
@@ -197,9 +197,9 @@ void TPackageWorkbooksTest::packageHoldsTheFiveWorkbooks()
     QCOMPARE(listing.count(QStringLiteral("Method = Deflate64 7zAES:")), 5);
 
     // One part per data row, a tenth of the total for the chosen items and one for the archive.
-    QCOMPARE(FProgress.Parts, PackageProgressTotal());
-    const int rows = OpenQuery(QStringLiteral("Select Count(*) From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{DM->CurYear}).Value(0, 0).toInt()
-                     + 2 * 40 + OpenQuery(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
+    QCOMPARE(FProgress.Parts, PackageProgressTotal(FHome->Dm));
+    const int rows = FHome->Dm.Open(QStringLiteral("Select Count(*) From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{FHome->Dm.CurYear}).Value(0, 0).toInt()
+                     + 2 * 40 + FHome->Dm.Open(QStringLiteral("Select Count(*) From Obj_Envir")).Value(0, 0).toInt();
     QCOMPARE(FProgress.Parts, rows + rows / 5);
     QCOMPARE(FProgress.Steps, rows + 2 * (FProgress.Parts / 10));
     QVERIFY(FProgress.Finished);
@@ -280,8 +280,8 @@ void TPackageWorkbooksTest::layout()
 void TPackageWorkbooksTest::classesRows()
 {
     const TSheet sheet = ReadSheet(Extracted(FFiles.ClassesFile()));
-    const TDataSet classes = OpenQuery(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :Param0"),
-                                       QVariantList{DM->CurYear});
+    const TDataSet classes = FHome->Dm.Open(QStringLiteral("Select Class_ID, GroupNo, GroupName From Sys_GroupDefine Where StuYear = :Param0"),
+                                       QVariantList{FHome->Dm.CurYear});
     QCOMPARE(sheet.RowCount, classes.RecordCount() + 1);
     for (int row = 0; row < classes.RecordCount(); ++row)
         QCOMPARE(sheet.Row(row + 2, 3), (QStringList{Text(classes.Value(row, 0)), Text(classes.Value(row, 1)), Text(classes.Value(row, 2))}));
@@ -290,7 +290,7 @@ void TPackageWorkbooksTest::classesRows()
 void TPackageWorkbooksTest::studentsRows()
 {
     const TSheet sheet = ReadSheet(Extracted(FFiles.StudentsFile()));
-    const TDataSet students = OpenQuery(QStringLiteral("Select * From Stu_Main Where TotalNum <> -1"));
+    const TDataSet students = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main Where TotalNum <> -1"));
     QCOMPARE(students.RecordCount(), 40);
     QCOMPARE(sheet.RowCount, 41);
     bool idCards = false;
@@ -309,14 +309,14 @@ void TPackageWorkbooksTest::studentsRows()
 void TPackageWorkbooksTest::resultsRows()
 {
     const TSheet sheet = ReadSheet(Extracted(FFiles.ResultsFile()));
-    const TDataSet ids = OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
+    const TDataSet ids = FHome->Dm.Open(QStringLiteral("Select Stu_ID From Stu_Main Where TotalNum <> -1 "));
     QCOMPARE(sheet.RowCount, ids.RecordCount() + 1);
     // Item code -> column of the workbook; the timed runs in minutes and seconds.
     const QMap<int, int> columns = {{1, 10}, {2, 11}, {4, 12}, {5, 13}, {7, 14}, {18, 15},
                                     {14, 16}, {12, 17}, {9, 18}, {6, 19}, {11, 20}, {10, 21}};
     for (int row = 0; row < ids.RecordCount(); ++row) {
         const int id = ids.Value(row, 0).toInt();
-        const TDataSet student = OpenQuery(QStringLiteral("Select * From Stu_Main Where Stu_ID = :Param0"), QVariantList{id});
+        const TDataSet student = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main Where Stu_ID = :Param0"), QVariantList{id});
         auto field = [&](const char *name) { return student.Value(0, QString::fromLatin1(name)); };
         QStringList expected{Text(field("Class_ID")), Text(field("GroupNo")), Text(field("GroupName")), Text(field("StuNo")),
                              Text(field("Nation_ID")), Text(field("StuName")),
@@ -324,7 +324,7 @@ void TPackageWorkbooksTest::resultsRows()
                              Date(field("Birthday")), Text(field("Address"))};
         for (int col = 10; col <= 23; ++col)
             expected.append(QString());
-        const TDataSet values = OpenQuery(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where Stu_ID = :Param0"), QVariantList{id});
+        const TDataSet values = FHome->Dm.Open(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where Stu_ID = :Param0"), QVariantList{id});
         for (int v = 0; v < values.RecordCount(); ++v) {
             const int item = values.Value(v, 0).toInt();
             if (!columns.contains(item) || values.Value(v, 1).isNull())
@@ -349,8 +349,8 @@ void TPackageWorkbooksTest::resultsRows()
 void TPackageWorkbooksTest::environmentRows()
 {
     const TSheet sheet = ReadSheet(Extracted(FFiles.EnvironmentFile()));
-    const TDataSet records = OpenQuery(QStringLiteral("Select * from Obj_Envir where StuYear = :Param0 Order by Class_ID, GroupNo, ObjectName "),
-                                       QVariantList{DM->CurYear});
+    const TDataSet records = FHome->Dm.Open(QStringLiteral("Select * from Obj_Envir where StuYear = :Param0 Order by Class_ID, GroupNo, ObjectName "),
+                                       QVariantList{FHome->Dm.CurYear});
     QCOMPARE(sheet.RowCount, records.RecordCount() + 1);
     for (int row = 0; row < records.RecordCount(); ++row) {
         auto field = [&](const char *name) { return records.Value(row, QString::fromLatin1(name)); };
@@ -359,7 +359,7 @@ void TPackageWorkbooksTest::environmentRows()
                               Text(field("TestTeacher")), Date(field("TestDate")), Text(field("TestAddress")),
                               Text(field("TestMachine")), Text(field("TestKind"))}));
     }
-    QVERIFY(sheet.Text(2, 6) == QStringLiteral("D:%1-05-01").arg(DM->CurYear));
+    QVERIFY(sheet.Text(2, 6) == QStringLiteral("D:%1-05-01").arg(FHome->Dm.CurYear));
 }
 
 void TPackageWorkbooksTest::chosenItemsHasOnlyHeadings()
@@ -390,10 +390,10 @@ void TPackageWorkbooksTest::minuteSecond()
 
 void TPackageWorkbooksTest::rebuildReplacesThePackage()
 {
-    DM->PlatformSecret = QStringLiteral("Next-Secret");
+    FHome->Dm.PlatformSecret = QStringLiteral("Next-Secret");
     TNullProgress progress;
-    BuildReportPackage(FFiles, progress);
-    DM->PlatformSecret = Secret;
+    BuildReportPackage(FHome->Dm, FFiles, progress);
+    FHome->Dm.PlatformSecret = Secret;
     QCOMPARE(QDir(FFiles.Folder).entryList(QDir::Files), QStringList{FFiles.PackageName()});
     QVERIFY(Run7zz({QStringLiteral("t"), FFiles.PackagePath()}, Secret) != 0);
     QCOMPARE(Run7zz({QStringLiteral("t"), FFiles.PackagePath()}, QStringLiteral("Next-Secret")), 0);

@@ -143,7 +143,7 @@ void TReportPackageTest::names()
                                              QStringLiteral("/home/school/Up/selectedItem_4401234567.xls")}));
     QCOMPARE(files.PackagePath(), QStringLiteral("/home/school/Up/4401234567.zip"));
     // The school's package lives in the program folder's "Up".
-    const TPackageFiles school = TPackageFiles::OfSchool();
+    const TPackageFiles school = TPackageFiles::OfSchool(FHome->Dm);
     QCOMPARE(school.Code, QStringLiteral("示例学校"));
     QCOMPARE(school.PackagePath(), QDir(FHome->Path()).filePath(QStringLiteral("Up/示例学校.zip")));
 }
@@ -318,9 +318,9 @@ void TReportPackageTest::failedBuildLeavesNoWorkbooks()
     // The workbooks hold identity numbers and addresses in the clear: a build whose archive
     // fails must not leave them in Up/.
     SetArchiverProgram(QDir(FDir->path()).filePath(QStringLiteral("no-such-7zz")));
-    DM->PlatformSecret = QStringLiteral("pw-xyz");
+    FHome->Dm.PlatformSecret = QStringLiteral("pw-xyz");
     TNullProgress progress;
-    QVERIFY_THROWS_EXCEPTION(EFileError, BuildReportPackage(FFiles, progress));
+    QVERIFY_THROWS_EXCEPTION(EFileError, BuildReportPackage(FHome->Dm, FFiles, progress));
     for (const QString &workbook : FFiles.Workbooks())
         QVERIFY2(!QFileInfo::exists(workbook), qPrintable(workbook));
     QVERIFY(!QFileInfo::exists(FFiles.PackagePath()));
@@ -328,56 +328,56 @@ void TReportPackageTest::failedBuildLeavesNoWorkbooks()
 
 void TReportPackageTest::preconditionsInOrder()
 {
-    auto expectRefusal = [](const QString &message) {
-        const TPackageCheck check = CheckPackagePreconditions();
+    auto expectRefusal = [this](const QString &message) {
+        const TPackageCheck check = CheckPackagePreconditions(FHome->Dm);
         QCOMPARE(int(check.Kind), int(TPackageCheck::Refused));
         QCOMPARE(check.Message, message);
     };
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    DM->PlatformSecret.clear();
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    FHome->Dm.PlatformSecret.clear();
     expectRefusal(QStringLiteral("未设置平台密钥（quellary.ini 中 [Platform] 的 PlatformSecret），不能生成上报数据！"));
-    DM->PlatformSecret = QStringLiteral("secret");
+    FHome->Dm.PlatformSecret = QStringLiteral("secret");
 
     // The six demonstration students are not scored yet.
     expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！"));
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
     // One unscored student blocks the build although all others are scored.
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
     expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！"));
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
     expectRefusal(QStringLiteral("测试环境信息未填写。不能生成上报数据！"));
 
-    const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{DM->CurYear});
+    const TDataSet classes = FHome->Dm.Open(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{FHome->Dm.CurYear});
     QVERIFY(!classes.IsEmpty());
-    RecordEveryEnvirItem(DM->CurYear);
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
     // The first class misses its height record.
-    ExecSQL(QStringLiteral("Delete From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir Where Class_ID = :Param0 and GroupNo = :Param1 and ObjectName = '身高'"),
             QVariantList{classes.Value(0, QStringLiteral("Class_ID")), classes.Value(0, QStringLiteral("GroupNo"))});
-    const TPackageCheck missing = CheckPackagePreconditions();
+    const TPackageCheck missing = CheckPackagePreconditions(FHome->Dm);
     QCOMPARE(int(missing.Kind), int(TPackageCheck::EnvirMissing));
     const QString expectedLine = QStringLiteral("缺少环境测试信息：年级:%1 班级号:%2 项目名称:身高\r")
                                      .arg(classes.Value(0, QStringLiteral("Class_ID")).toInt())
                                      .arg(classes.Value(0, QStringLiteral("GroupNo")).toString());
     QCOMPARE(missing.Message, expectedLine);
-    QVERIFY(!PackagePreconditionsMet());
+    QVERIFY(!PackagePreconditionsMet(FHome->Dm));
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
     QCOMPARE(FHome->Dialogs.ErrorLists.first(), (QStringList{QStringLiteral("测试环境信息不完整"),
                                                              QStringLiteral("测试环境信息不完整！不能生成上报数据。"), expectedLine}));
 
-    ExecSQL(QStringLiteral("Delete From Obj_Envir"));
-    RecordEveryEnvirItem(DM->CurYear);
-    QCOMPARE(int(CheckPackagePreconditions().Kind), int(TPackageCheck::Ok));
-    QVERIFY(PackagePreconditionsMet());
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
+    RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
+    QCOMPARE(int(CheckPackagePreconditions(FHome->Dm).Kind), int(TPackageCheck::Ok));
+    QVERIFY(PackagePreconditionsMet(FHome->Dm));
 
     // Students without any total (Null) are neither unscored nor scored.
-    ExecSQL(QStringLiteral("Update Stu_Main Set TotalNum = Null"));
+    FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = Null"));
     expectRefusal(QStringLiteral("没有成绩完整且已评分的学生信息。不能生成上报数据！"));
-    ExecSQL(QStringLiteral("Delete From STU_ResultData"));
-    ExecSQL(QStringLiteral("Delete From STU_ObjectData"));
-    ExecSQL(QStringLiteral("Delete From Stu_Main"));
+    FHome->Dm.Exec(QStringLiteral("Delete From STU_ResultData"));
+    FHome->Dm.Exec(QStringLiteral("Delete From STU_ObjectData"));
+    FHome->Dm.Exec(QStringLiteral("Delete From Stu_Main"));
     expectRefusal(QStringLiteral("没有学生信息，不能生成上报数据！"));
     FHome->Dialogs.Reset();
-    QVERIFY(!PackagePreconditionsMet());
+    QVERIFY(!PackagePreconditionsMet(FHome->Dm));
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("没有学生信息，不能生成上报数据！")});
 }
 

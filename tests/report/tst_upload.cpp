@@ -8,6 +8,7 @@
 #include "core/utSQLDB.h"
 #include "report/utReportPackage.h"
 #include "report/utUpLoad.h"
+#include "utVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ private:
 void TUpLoadTest::initTestCase()
 {
     FHome = std::make_unique<TTestHome>();
-    const TPackageFiles files = TPackageFiles::OfSchool();
+    const TPackageFiles files = TPackageFiles::OfSchool(FHome->Dm);
     QVERIFY(QDir().mkpath(files.Folder));
     FPackage = QByteArray("7z package ") + QByteArray(5000, '\x5a');
     QFile package(files.PackagePath());
@@ -66,9 +67,9 @@ void TUpLoadTest::init()
     SetUpLoadLibraryFile(QStringLiteral(QUELLARY_FILEUPLOAD_PATH));
     FPlatform = std::make_unique<TFakePlatform>();
     FPlatform->ExpectedToken = UpLoadToken(FSecret, QStringLiteral("示例学校"), FKey);
-    DM->PlatformSecret = FSecret;
-    DM->TokenKey = FKey;
-    DM->PlatformServer = FPlatform->HostAndPort();
+    FHome->Dm.PlatformSecret = FSecret;
+    FHome->Dm.TokenKey = FKey;
+    FHome->Dm.PlatformServer = FPlatform->HostAndPort();
     FHome->Dialogs.Reset();
 }
 
@@ -81,7 +82,7 @@ void TUpLoadTest::cleanup()
 void TUpLoadTest::acceptedWithTwoTexts()
 {
     FPlatform->Body = QStringLiteral("{\"status\": 1, \"messages\": [\"上报成功：学生 6 人\", \"请登录网站核对数据\"]}").toUtf8();
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QVERIFY(outcome.Accepted);
     QCOMPARE(outcome.Lines, (QStringList{QStringLiteral("上报成功：学生 6 人"), QStringLiteral("请登录网站核对数据")}));
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("上报成功！")});
@@ -94,6 +95,8 @@ void TUpLoadTest::acceptedWithTwoTexts()
     QCOMPARE(QString::fromLatin1(FPlatform->Fields.value(QStringLiteral("token"))), FPlatform->ExpectedToken);
     QCOMPARE(FPlatform->Fields.value(QStringLiteral("file")), FPackage);
     QCOMPARE(FPlatform->FileName, QStringLiteral("示例学校.zip"));
+    // The program and its version travel with the package.
+    QCOMPARE(FPlatform->UserAgent, QByteArray("Quellary/" QUELLARY_VERSION));
     // The secret itself never travels.
     QVERIFY(!FPlatform->Path.contains(FSecret.toUtf8()));
     for (const QByteArray &field : FPlatform->Fields)
@@ -103,7 +106,7 @@ void TUpLoadTest::acceptedWithTwoTexts()
 void TUpLoadTest::refusedWithTwoTexts()
 {
     FPlatform->Body = QStringLiteral("{\"status\": 0, \"messages\": [\"学籍号 0001 重复\", \"测试环境信息缺少 50米跑\"]}").toUtf8();
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QVERIFY(!outcome.Accepted);
     QCOMPARE(outcome.Lines, (QStringList{QStringLiteral("学籍号 0001 重复"), QStringLiteral("测试环境信息缺少 50米跑")}));
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
@@ -120,7 +123,7 @@ void TUpLoadTest::nullAnswer()
 {
     QFETCH(QByteArray, body);
     FPlatform->Body = body;
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QVERIFY(!outcome.Accepted);
     QCOMPARE(outcome.Lines, QStringList{QStringLiteral("数据上传结果：失败，返回结果为空!")});
     QVERIFY(FHome->Dialogs.Hints.isEmpty());
@@ -129,8 +132,8 @@ void TUpLoadTest::nullAnswer()
 void TUpLoadTest::wrongTokenRefusedByThePlatform()
 {
     FPlatform->Body = QByteArray("{\"status\": 1, \"messages\": []}");
-    DM->TokenKey = QStringLiteral("otherkey");
-    const TUpLoadOutcome outcome = RunUpLoad();
+    FHome->Dm.TokenKey = QStringLiteral("otherkey");
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QVERIFY(!outcome.Accepted);
     QCOMPARE(outcome.Lines, QStringList{QStringLiteral("令牌错误")});
 }
@@ -143,9 +146,9 @@ void TUpLoadTest::failures_data()
     QTest::newRow("unreadable answer") << "html" << "数据上传结果：失败，平台返回的结果无法识别。";
     QTest::newRow("no status") << "nostatus" << "数据上传结果：失败，平台返回的结果无法识别。";
     QTest::newRow("nobody listening") << "closed" << "数据上传结果：失败，无法连接国家平台（";
-    QTest::newRow("no server set") << "noserver" << "数据上传结果：失败，未设置国家平台的服务器地址。";
-    QTest::newRow("no secret") << "nosecret" << "数据上传结果：失败，未设置平台密钥或令牌密钥";
-    QTest::newRow("no key") << "nokey" << "数据上传结果：失败，未设置平台密钥或令牌密钥";
+    QTest::newRow("no server set") << "noserver" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：服务器地址（Server）。";
+    QTest::newRow("no secret") << "nosecret" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：平台密钥（PlatformSecret）。";
+    QTest::newRow("no key") << "nokey" << "数据上传结果：失败，quellary.ini 的 [Platform] 中未设置：令牌密钥（TokenKey）。";
     QTest::newRow("no package") << "nopackage" << "数据上传结果：失败，无法读取上报文件 ";
 }
 
@@ -154,7 +157,7 @@ void TUpLoadTest::failures()
     QFETCH(QString, situation);
     QFETCH(QString, line);
     FPlatform->Body = QByteArray("{\"status\": 1, \"messages\": [\"ok\"]}");
-    const QString package = TPackageFiles::OfSchool().PackagePath();
+    const QString package = TPackageFiles::OfSchool(FHome->Dm).PackagePath();
     if (situation == QStringLiteral("http500"))
         FPlatform->Status = 500;
     if (situation == QStringLiteral("html"))
@@ -164,19 +167,19 @@ void TUpLoadTest::failures()
     if (situation == QStringLiteral("closed")) {
         FPlatform.reset();
         FPlatform = std::make_unique<TFakePlatform>();
-        DM->PlatformServer = FPlatform->HostAndPort();
+        FHome->Dm.PlatformServer = FPlatform->HostAndPort();
         FPlatform.reset();
     }
     if (situation == QStringLiteral("noserver"))
-        DM->PlatformServer.clear();
+        FHome->Dm.PlatformServer.clear();
     if (situation == QStringLiteral("nosecret"))
-        DM->PlatformSecret.clear();
+        FHome->Dm.PlatformSecret.clear();
     if (situation == QStringLiteral("nokey"))
-        DM->TokenKey.clear();
+        FHome->Dm.TokenKey.clear();
     if (situation == QStringLiteral("nopackage"))
         QVERIFY(QFile::rename(package, package + QStringLiteral(".away")));
 
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     if (situation == QStringLiteral("nopackage"))
         QVERIFY(QFile::rename(package + QStringLiteral(".away"), package));
     QVERIFY(!outcome.Accepted);
@@ -190,7 +193,7 @@ void TUpLoadTest::failures()
 void TUpLoadTest::noLibrary()
 {
     SetUpLoadLibraryFile(QDir(FHome->Path()).filePath(QStringLiteral("FileUpLoad")));
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QVERIFY(!outcome.Accepted);
     QCOMPARE(outcome.Lines.size(), 1);
     QVERIFY2(outcome.Lines.first().startsWith(QStringLiteral("数据上传结果：失败，无法加载上传组件 FileUpLoad（")),
@@ -202,7 +205,7 @@ void TUpLoadTest::libraryWithoutTheCall()
 {
     // A library that loads but is not an upload library.
     SetUpLoadLibraryFile(QDir(QLibraryInfo::path(QLibraryInfo::LibrariesPath)).filePath(QStringLiteral("libQt6Core.so.6")));
-    const TUpLoadOutcome outcome = RunUpLoad();
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
     QCOMPARE(outcome.Lines.size(), 1);
     QVERIFY2(outcome.Lines.first().startsWith(QStringLiteral("数据上传结果：失败，上传组件 ")), qPrintable(outcome.Lines.first()));
     QVERIFY(outcome.Lines.first().endsWith(QStringLiteral(" 中没有 CallStuWebService。")));
@@ -211,10 +214,10 @@ void TUpLoadTest::libraryWithoutTheCall()
 void TUpLoadTest::lastCharNulRefused()
 {
     // The school code ends the plaintext; a NUL there refuses the token.
-    ExecSQL(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校") + QChar(0)});
+    FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校") + QChar(0)});
     FHome->Dm.OpenSchool();
-    const TUpLoadOutcome outcome = RunUpLoad();
-    ExecSQL(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校")});
+    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
+    FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校")});
     FHome->Dm.OpenSchool();
     QCOMPARE(outcome.Lines.size(), 1);
     // A NUL cannot stand in the package's file name either, which is refused first.
@@ -227,8 +230,8 @@ void TUpLoadTest::lastCharNulRefused()
         QCOMPARE(e.Message(), QStringLiteral("Error: the last char is NULL char."));
     }
     // The website token of a secret that ends in NUL is refused the same way.
-    DM->PlatformSecret = FSecret + QChar(0);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl());
+    FHome->Dm.PlatformSecret = FSecret + QChar(0);
+    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl(FHome->Dm));
 }
 
 void TUpLoadTest::websiteAddress()
@@ -241,10 +244,10 @@ void TUpLoadTest::websiteAddress()
              QStringLiteral("https://platform.example.cn:8443/KALDOR2/login/loginAction!toEnKey.action?vertify=") + token);
     QVERIFY(WebsiteLoginUrl(QString(), FSecret, FKey).isEmpty());
     QVERIFY(WebsiteLoginUrl(QStringLiteral("ftp://x"), FSecret, FKey).isEmpty());
-    DM->PlatformServer = QStringLiteral("platform.example.cn");
-    QCOMPARE(WebsiteLoginUrl(), WebsiteLoginUrl(QStringLiteral("platform.example.cn"), FSecret, FKey));
-    DM->TokenKey.clear();
-    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl());
+    FHome->Dm.PlatformServer = QStringLiteral("platform.example.cn");
+    QCOMPARE(WebsiteLoginUrl(FHome->Dm), WebsiteLoginUrl(QStringLiteral("platform.example.cn"), FSecret, FKey));
+    FHome->Dm.TokenKey.clear();
+    QVERIFY_THROWS_EXCEPTION(EConvertError, WebsiteLoginUrl(FHome->Dm));
 }
 
 QTEST_GUILESS_MAIN(TUpLoadTest)

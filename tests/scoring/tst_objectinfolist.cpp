@@ -31,7 +31,7 @@ private:
 
 void TObjectInfoListTest::captionsAndColumns()
 {
-    TfmOjbectInfoList window;
+    TfmOjbectInfoList window(FHome->Dm);
     QCOMPARE(window.windowTitle(), QStringLiteral("测试项目管理"));
     auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("tlGroup"));
     QVERIFY(tree);
@@ -51,9 +51,9 @@ void TObjectInfoListTest::captionsAndColumns()
 
 void TObjectInfoListTest::gradesWithTheirSettings()
 {
-    TfmOjbectInfoList window;
+    TfmOjbectInfoList window(FHome->Dm);
     QTreeWidget *tree = window.tlGroup();
-    const TDataSet grades = OpenQuery(QStringLiteral("Select * from Code01Dict where 1=1 "));
+    const TDataSet grades = FHome->Dm.Open(QStringLiteral("Select * from Code01Dict where 1=1 "));
     QCOMPARE(tree->topLevelItemCount(), grades.RecordCount());
     QCOMPARE(tree->topLevelItemCount(), 16);
 
@@ -79,27 +79,27 @@ void TObjectInfoListTest::gradesWithTheirSettings()
     int children = 0;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *grade = tree->topLevelItem(i);
-        const int count = OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Info A, Code03Dict B Where A.Object_ID = B.Code and A.Class_ID = :Class_ID"),
+        const int count = FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Obj_Info A, Code03Dict B Where A.Object_ID = B.Code and A.Class_ID = :Class_ID"),
                                     TParams{{QStringLiteral("Class_ID"), grade->text(TfmOjbectInfoList::Col_ClassID).toInt()}})
                               .AsInteger(QStringLiteral("N"));
         QCOMPARE(grade->childCount(), count);
         QVERIFY(grade->isExpanded());
         children += count;
     }
-    QCOMPARE(children, static_cast<int>(DM->ObjInfoList->Items.size()));
+    QCOMPARE(children, static_cast<int>(FHome->Dm.ObjInfoList->Items.size()));
 }
 
 void TObjectInfoListTest::readsTheCacheWithoutRefreshing()
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Info Where Class_ID = 11"));
-    TfmOjbectInfoList window;
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info Where Class_ID = 11"));
+    TfmOjbectInfoList window(FHome->Dm);
     QCOMPARE(window.tlGroup()->topLevelItem(0)->childCount(), 10);
 }
 
 void TObjectInfoListTest::emptyCacheShowsGradesOnly()
 {
-    DM->ObjInfoList->Clear();
-    TfmOjbectInfoList window;
+    FHome->Dm.ObjInfoList->Clear();
+    TfmOjbectInfoList window(FHome->Dm);
     QCOMPARE(window.tlGroup()->topLevelItemCount(), 16);
     for (int i = 0; i < 16; ++i)
         QCOMPARE(window.tlGroup()->topLevelItem(i)->childCount(), 0);
@@ -107,7 +107,7 @@ void TObjectInfoListTest::emptyCacheShowsGradesOnly()
 
 void TObjectInfoListTest::readOnlyAndButtons()
 {
-    TfmOjbectInfoList window;
+    TfmOjbectInfoList window(FHome->Dm);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTreeWidget *tree = window.tlGroup();
@@ -119,7 +119,7 @@ void TObjectInfoListTest::readOnlyAndButtons()
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
     QVERIFY(window.isVisible());
     QCOMPARE(tree->topLevelItem(0)->childCount(), before);
-    QCOMPARE(DM->ObjInfoList->Items.size(), static_cast<size_t>(OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Info")).AsInteger(QStringLiteral("N"))));
+    QCOMPARE(FHome->Dm.ObjInfoList->Items.size(), static_cast<size_t>(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Obj_Info")).AsInteger(QStringLiteral("N"))));
 
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QVERIFY(!window.isVisible());

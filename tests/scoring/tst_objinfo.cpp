@@ -4,7 +4,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utSQLDB.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 #include "scoring/utStuGrade.h"
 #include "students/utStuInfoClass.h"
 
@@ -14,33 +14,33 @@
 
 namespace {
 
-int SettingCount()
+int SettingCount(TDM &session)
 {
-    return OpenQuery(QStringLiteral("Select Count(*) as N From Obj_Info A, Code03Dict B Where A.Object_ID = B.Code"))
+    return session.Open(QStringLiteral("Select Count(*) as N From Obj_Info A, Code03Dict B Where A.Object_ID = B.Code"))
         .AsInteger(QStringLiteral("N"));
 }
 
-void AddSetting(int key, int year, int grade, const QString &sex, int item, double ratio)
+void AddSetting(TDM &session, int key, int year, int grade, const QString &sex, int item, double ratio)
 {
-    ExecSQL(QStringLiteral("Insert Into Obj_Info(Obj_KeyID, StuYear, Class_ID, Sex, Object_ID, ObjectRatio) "
+    session.Exec(QStringLiteral("Insert Into Obj_Info(Obj_KeyID, StuYear, Class_ID, Sex, Object_ID, ObjectRatio) "
                            "Values(:Param0, :Param1, :Param2, :Param3, :Param4, :Param5)"),
             QVariantList{key, year, grade, sex, item, ratio});
 }
 
 // A boy of the grade (11 or 12) whose items all score 100, with 123 rope skips; returns his total.
-double TotalOfPrimaryBoy(int grade)
+double TotalOfPrimaryBoy(TDM &session, int grade)
 {
-    ExecSQL(QStringLiteral("Delete From Stu_Main"));
-    ExecSQL(QStringLiteral("Delete From STU_ObjectData"));
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) "
+    session.Exec(QStringLiteral("Delete From Stu_Main"));
+    session.Exec(QStringLiteral("Delete From STU_ObjectData"));
+    session.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) "
                            "Values(1, '学生', :Param0, '01', '1班', '男', 'S1', -1)"),
             QVariantList{grade});
     const QVector<QPair<int, double>> values = {{1, 120.0}, {2, 22.0}, {4, 2100}, {5, 9.0}, {7, 17.0}, {18, 123}};
     for (const auto &[item, value] : values)
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
+        session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
                                "Select 1, Code, :Param0, ObjectType From Code03Dict Where Code = :Param1"),
                 QVariantList{value, item});
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    const auto matrix = TStuInfo(session, 1).Engine().Score(-1);
     return matrix.last().ResultValue;
 }
 
@@ -74,8 +74,8 @@ private:
 
 void TObjInfoTest::loadsEverySettingInOrder()
 {
-    const QVector<const TObjInfo *> infos = DM->ObjInfoList->ObjInfos();
-    QCOMPARE(infos.size(), SettingCount());
+    const QVector<const TObjInfo *> infos = FHome->Dm.ObjInfoList->ObjInfos();
+    QCOMPARE(infos.size(), SettingCount(FHome->Dm));
     QVERIFY(infos.size() > 0);
     for (int i = 1; i < infos.size(); ++i) {
         const TObjInfo *a = infos.at(i - 1);
@@ -90,44 +90,44 @@ void TObjInfoTest::loadsEverySettingInOrder()
     QCOMPARE(first->ObjectName, QStringLiteral("体重指数(BMI)"));
     QCOMPARE(first->ObjectType, 1);
     QCOMPARE(first->ObjectRatio, 0.15);
-    QCOMPARE(first->StuYear, DM->CurYear);
+    QCOMPARE(first->StuYear, FHome->Dm.CurYear);
 }
 
 void TObjInfoTest::loadAppendsAndClearEmpties()
 {
-    const int count = SettingCount();
-    QVERIFY(DM->ObjInfoList->Load());
-    QCOMPARE(static_cast<int>(DM->ObjInfoList->Items.size()), 2 * count);
-    DM->ObjInfoList->Clear();
-    QVERIFY(DM->ObjInfoList->Items.empty());
+    const int count = SettingCount(FHome->Dm);
+    QVERIFY(FHome->Dm.ObjInfoList->Load());
+    QCOMPARE(static_cast<int>(FHome->Dm.ObjInfoList->Items.size()), 2 * count);
+    FHome->Dm.ObjInfoList->Clear();
+    QVERIFY(FHome->Dm.ObjInfoList->Items.empty());
 }
 
 void TObjInfoTest::settingsWithoutItemAreNotLoaded()
 {
-    const int before = SettingCount();
-    AddSetting(9001, DM->CurYear, 11, QStringLiteral("男"), 77, 0.5);
-    TObjInfoList list;
+    const int before = SettingCount(FHome->Dm);
+    AddSetting(FHome->Dm, 9001, FHome->Dm.CurYear, 11, QStringLiteral("男"), 77, 0.5);
+    TObjInfoList list(FHome->Dm.ADOConn);
     QVERIFY(list.Load());
     QCOMPARE(static_cast<int>(list.Items.size()), before);
 }
 
 void TObjInfoTest::emptyTable()
 {
-    ExecSQL(QStringLiteral("Delete From Obj_Info"));
-    TObjInfoList list;
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info"));
+    TObjInfoList list(FHome->Dm.ADOConn);
     QVERIFY(!list.Load());
     QVERIFY(list.Items.empty());
-    QCOMPARE(DM->GetObjectRatio(24, QStringLiteral("1"), 11), 0.0);
-    QVERIFY(!DM->HasObjectSetting(24, QStringLiteral("男"), 11));
-    DM->RefreshObjInfoList();
-    QCOMPARE(GradeObjectCodes(-1), QString());
+    QCOMPARE(FHome->Dm.GetObjectRatio(24, QStringLiteral("1"), 11), 0.0);
+    QVERIFY(!FHome->Dm.HasObjectSetting(24, QStringLiteral("男"), 11));
+    FHome->Dm.RefreshObjInfoList();
+    QCOMPARE(GradeObjectCodes(FHome->Dm, -1), QString());
     // Every weight is 0: the total is the bonus points alone (14 skips beyond the best: 7 × 2).
-    QCOMPARE(TotalOfPrimaryBoy(11), 7.0);
+    QCOMPARE(TotalOfPrimaryBoy(FHome->Dm, 11), 7.0);
 }
 
 void TObjInfoTest::objInfoFromResultByKey()
 {
-    TDataSet rows = OpenQuery(QStringLiteral("Select A.*, B.Value as ObjectName, B.ObjectType from Obj_Info A, Code03Dict B Where A.Object_ID = B.Code "));
+    TDataSet rows = FHome->Dm.Open(QStringLiteral("Select A.*, B.Value as ObjectName, B.ObjectType from Obj_Info A, Code03Dict B Where A.Object_ID = B.Code "));
     const int key = rows.Value(3, QStringLiteral("Obj_KeyID")).toInt();
     const TObjInfo info(rows, key);
     QCOMPARE(info.Obj_KeyID, key);
@@ -164,27 +164,27 @@ void TObjInfoTest::objectRatio()
     QFETCH(QString, sexCode);
     QFETCH(int, group);
     QFETCH(double, ratio);
-    QCOMPARE(DM->GetObjectRatio(result, sexCode, group), ratio);
+    QCOMPARE(FHome->Dm.GetObjectRatio(result, sexCode, group), ratio);
 }
 
 void TObjInfoTest::earliestYearWins()
 {
     // A setting of an earlier year for the same grade, sex and item comes first in the cache.
-    AddSetting(9001, DM->CurYear - 1, 11, QStringLiteral("男"), 24, 0.5);
-    QCOMPARE(DM->GetObjectRatio(24, QStringLiteral("1"), 11), 0.5);
-    QCOMPARE(DM->GetObjectRatio(24, QStringLiteral("2"), 11), 0.15);
+    AddSetting(FHome->Dm, 9001, FHome->Dm.CurYear - 1, 11, QStringLiteral("男"), 24, 0.5);
+    QCOMPARE(FHome->Dm.GetObjectRatio(24, QStringLiteral("1"), 11), 0.5);
+    QCOMPARE(FHome->Dm.GetObjectRatio(24, QStringLiteral("2"), 11), 0.15);
     // The item codes of the grade list both settings.
-    QCOMPARE(GradeObjectCodes(11).split(QLatin1Char(',')).count(QStringLiteral("24")), 3);
-    QCOMPARE(GradeObjectCodes(11), QStringLiteral("24,24,25,5,7,18,24,25,5,7,18"));
+    QCOMPARE(GradeObjectCodes(FHome->Dm, 11).split(QLatin1Char(',')).count(QStringLiteral("24")), 3);
+    QCOMPARE(GradeObjectCodes(FHome->Dm, 11), QStringLiteral("24,24,25,5,7,18,24,25,5,7,18"));
 }
 
 void TObjInfoTest::otherSexTextCountsAsGirl()
 {
-    AddSetting(9001, DM->CurYear - 1, 11, QStringLiteral("未知"), 5, 0.7);
-    QCOMPARE(DM->GetObjectRatio(5, QStringLiteral("2"), 11), 0.7);
-    QCOMPARE(DM->GetObjectRatio(5, QStringLiteral("1"), 11), 0.2);
-    QVERIFY(DM->HasObjectSetting(5, QStringLiteral("未知"), 11));
-    QVERIFY(!DM->HasObjectSetting(9, QStringLiteral("未知"), 11));
+    AddSetting(FHome->Dm, 9001, FHome->Dm.CurYear - 1, 11, QStringLiteral("未知"), 5, 0.7);
+    QCOMPARE(FHome->Dm.GetObjectRatio(5, QStringLiteral("2"), 11), 0.7);
+    QCOMPARE(FHome->Dm.GetObjectRatio(5, QStringLiteral("1"), 11), 0.2);
+    QVERIFY(FHome->Dm.HasObjectSetting(5, QStringLiteral("未知"), 11));
+    QVERIFY(!FHome->Dm.HasObjectSetting(9, QStringLiteral("未知"), 11));
 }
 
 void TObjInfoTest::hasObjectSetting_data()
@@ -208,26 +208,26 @@ void TObjInfoTest::hasObjectSetting()
     QFETCH(QString, sex);
     QFETCH(int, grade);
     QFETCH(bool, has);
-    QCOMPARE(DM->HasObjectSetting(item, sex, grade), has);
+    QCOMPARE(FHome->Dm.HasObjectSetting(item, sex, grade), has);
 }
 
 void TObjInfoTest::gradeObjectCodes()
 {
-    QCOMPARE(GradeObjectCodes(11), QStringLiteral("24,25,5,7,18,24,25,5,7,18"));
-    QCOMPARE(GradeObjectCodes(21), QStringLiteral("24,25,5,7,12,6,10,24,25,5,7,6,14,11"));
-    QCOMPARE(GradeObjectCodes(99), QString());
-    QCOMPARE(GradeObjectCodes(-1).split(QLatin1Char(',')).size(), SettingCount());
-    DM->ObjInfoList->Clear();
-    QCOMPARE(GradeObjectCodes(-1), QString());
+    QCOMPARE(GradeObjectCodes(FHome->Dm, 11), QStringLiteral("24,25,5,7,18,24,25,5,7,18"));
+    QCOMPARE(GradeObjectCodes(FHome->Dm, 21), QStringLiteral("24,25,5,7,12,6,10,24,25,5,7,6,14,11"));
+    QCOMPARE(GradeObjectCodes(FHome->Dm, 99), QString());
+    QCOMPARE(GradeObjectCodes(FHome->Dm, -1).split(QLatin1Char(',')).size(), SettingCount(FHome->Dm));
+    FHome->Dm.ObjInfoList->Clear();
+    QCOMPARE(GradeObjectCodes(FHome->Dm, -1), QString());
 }
 
 void TObjInfoTest::lookupsFollowTableChanges()
 {
-    QCOMPARE(DM->GetObjectRatio(24, QStringLiteral("1"), 11), 0.15);
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.25 Where Class_ID = 11 and Object_ID = 24"));
-    QCOMPARE(DM->GetObjectRatio(24, QStringLiteral("1"), 11), 0.25);
-    ExecSQL(QStringLiteral("Delete From Obj_Info Where Class_ID = 21 and Object_ID = 14"));
-    QVERIFY(!DM->HasObjectSetting(14, QStringLiteral("男"), 21));
+    QCOMPARE(FHome->Dm.GetObjectRatio(24, QStringLiteral("1"), 11), 0.15);
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.25 Where Class_ID = 11 and Object_ID = 24"));
+    QCOMPARE(FHome->Dm.GetObjectRatio(24, QStringLiteral("1"), 11), 0.25);
+    FHome->Dm.Exec(QStringLiteral("Delete From Obj_Info Where Class_ID = 21 and Object_ID = 14"));
+    QVERIFY(!FHome->Dm.HasObjectSetting(14, QStringLiteral("男"), 21));
 }
 
 void TObjInfoTest::engineUsesGroupWeights()
@@ -235,11 +235,11 @@ void TObjInfoTest::engineUsesGroupWeights()
     // Weights are those of the group's first grade: a 二年级 boy is weighed by 一年级's settings,
     // whatever grade 12's own rows say. All items score 100; 123 skips are 6 beyond grade 12's
     // best, 3 bonus points.
-    QCOMPARE(TotalOfPrimaryBoy(12), 103.0);
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0 Where Class_ID = 12"));
-    QCOMPARE(TotalOfPrimaryBoy(12), 103.0);
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.1 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"));
-    QCOMPARE(TotalOfPrimaryBoy(12), 83.0);
+    QCOMPARE(TotalOfPrimaryBoy(FHome->Dm, 12), 103.0);
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0 Where Class_ID = 12"));
+    QCOMPARE(TotalOfPrimaryBoy(FHome->Dm, 12), 103.0);
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.1 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"));
+    QCOMPARE(TotalOfPrimaryBoy(FHome->Dm, 12), 83.0);
 }
 
 QTEST_GUILESS_MAIN(TObjInfoTest)

@@ -24,20 +24,20 @@ using TValues = QVector<TValue>;
 const QString Boy = QStringLiteral("男");
 const QString Girl = QStringLiteral("女");
 
-void AddStudent(int id, int grade, const QString &sex, const TValues &values)
+void AddStudent(TDM &session, int id, int grade, const QString &sex, const TValues &values)
 {
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum, TotalText, TotalCode) "
+    session.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum, TotalText, TotalCode) "
                            "Values(:Param0, :Param1, :Param2, '01', '1班', :Param3, :Param4, -1, '', '')"),
             QVariantList{id, QStringLiteral("学生%1").arg(id), grade, sex, QStringLiteral("S%1").arg(id)});
     for (const TValue &value : values)
-        ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
+        session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
                                "Select :Param0, Code, :Param1, ObjectType From Code03Dict Where Code = :Param2"),
                 QVariantList{id, value.Value, value.Item});
 }
 
-void AddStoredResult(int id, int resultID, const QVariant &score, const QString &code, double addNum = 0)
+void AddStoredResult(TDM &session, int id, int resultID, const QVariant &score, const QString &code, double addNum = 0)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum) "
+    session.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum) "
                            "Values(:Param0, :Param1, :Param2, :Param3, '', 0, (Select ObjectType From Code03Dict Where Code = :Param4), 0, :Param5)"),
             QVariantList{id, resultID, score, code, resultID, addNum});
 }
@@ -74,8 +74,11 @@ TValues With(TValues values, int item, const QVariant &value)
 // Changes to the standard's tables made by one test are rolled back after it.
 class TFixtureChange {
 public:
-    TFixtureChange() { DM->ADOConn.BeginTrans(); }
-    ~TFixtureChange() { DM->ADOConn.RollbackTrans(); }
+    explicit TFixtureChange(TDM &session) : FSession(session) { FSession.ADOConn.BeginTrans(); }
+    ~TFixtureChange() { FSession.ADOConn.RollbackTrans(); }
+
+private:
+    TDM &FSession;
 };
 
 } // namespace
@@ -129,9 +132,9 @@ void TStuGradeTest::initTestCase()
 
 void TStuGradeTest::init()
 {
-    DM->ViewYear = DM->CurYear;
+    FHome->Dm.ViewYear = FHome->Dm.CurYear;
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year", "HIS_ObjectData", "HIS_ResultData"})
-        ExecSQL(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        FHome->Dm.Exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
 }
 
 void TStuGradeTest::cleanupTestCase()
@@ -246,8 +249,8 @@ void TStuGradeTest::itemScore()
     QFETCH(double, addValue);
     QFETCH(double, addNum);
 
-    AddStudent(1, grade, sex, {{item, value}});
-    TStuGrade grade1 = TStuInfo(1).Engine();
+    AddStudent(FHome->Dm, 1, grade, sex, {{item, value}});
+    TStuGrade grade1 = TStuInfo(FHome->Dm, 1).Engine();
     const auto matrix = grade1.Score(-1);
     const TResultRec row = RowOf(matrix, item == 4 ? 25 : item);
     QCOMPARE(row.Result_ID, item == 4 ? 25 : item);
@@ -270,25 +273,25 @@ void TStuGradeTest::minuteSecondThresholds_data()
 void TStuGradeTest::minuteSecondThresholds()
 {
     QFETCH(QString, threshold);
-    TFixtureChange change;
-    ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_11 = :Param0 Where GradeNum = 100"), QVariantList{threshold});
-    AddStudent(1, 21, Boy, {{11, 235}});
-    AddStudent(2, 21, Boy, {{11, 236}});
-    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 11).ResultValue, 100.0);
-    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 11).ResultValue, 95.0);
+    TFixtureChange change(FHome->Dm);
+    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_11 = :Param0 Where GradeNum = 100"), QVariantList{threshold});
+    AddStudent(FHome->Dm, 1, 21, Boy, {{11, 235}});
+    AddStudent(FHome->Dm, 2, 21, Boy, {{11, 236}});
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 11).ResultValue, 100.0);
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 2).Engine().Score(-1), 11).ResultValue, 95.0);
 }
 
 void TStuGradeTest::emptyThresholdCellsAreSkipped()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Cells left empty (null or blank) are passed over: a count reaching the row above gets it.
-    ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum in (78, 10)"));
-    ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
+    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum in (78, 10)"));
+    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
     const QVector<QPair<int, double>> cases = {{0, 0}, {1, 30}, {8, 76}, {9, 80}, {13, 100}};
     int id = 1;
     for (const auto &[count, expected] : cases) {
-        AddStudent(id, 21, Boy, {{14, count}});
-        QCOMPARE(RowOf(TStuInfo(id).Engine().Score(-1), 14).ResultValue, expected);
+        AddStudent(FHome->Dm, id, 21, Boy, {{14, count}});
+        QCOMPARE(RowOf(TStuInfo(FHome->Dm, id).Engine().Score(-1), 14).ResultValue, expected);
         ++id;
     }
 }
@@ -335,8 +338,8 @@ void TStuGradeTest::heightWeight()
     QFETCH(QString, code);
     QFETCH(QString, text);
 
-    AddStudent(1, grade, sex, {{1, height}, {2, weight}});
-    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    AddStudent(FHome->Dm, 1, grade, sex, {{1, height}, {2, weight}});
+    const TResultRec row = RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 24);
     QCOMPARE(row.Result_ID, 24);
     QCOMPARE(row.ObjectValue.toDouble(), bmi);
     QCOMPARE(row.ResultValue, score);
@@ -346,25 +349,25 @@ void TStuGradeTest::heightWeight()
 
 void TStuGradeTest::heightWeightFallsBackToGroup()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Without bands of its own a grade is graded by its group's (14 by 13's).
-    ExecSQL(QStringLiteral("Delete From Sys_HeftGrade Where ClassType = 14"));
-    AddStudent(1, 14, Boy, {{1, 100.0}, {2, 19.5}});
-    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    FHome->Dm.Exec(QStringLiteral("Delete From Sys_HeftGrade Where ClassType = 14"));
+    AddStudent(FHome->Dm, 1, 14, Boy, {{1, 100.0}, {2, 19.5}});
+    const TResultRec row = RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 24);
     QCOMPARE(row.ResultValue, 80.0);
     QCOMPARE(row.ResultText, QStringLiteral("超重"));
 }
 
 void TStuGradeTest::heightWeightLaterRowWins()
 {
-    TFixtureChange change;
-    ExecSQL(QStringLiteral("Insert Into Sys_HeftGrade(ClassType, Sex, MinValue, MaxValue, GradeNum, GradeText) Values(11, '1', 15.0, 16.0, 77, '03')"));
-    AddStudent(1, 11, Boy, {{1, 100.0}, {2, 15.5}});
-    AddStudent(2, 11, Boy, {{1, 100.0}, {2, 16.1}});
-    const TResultRec inside = RowOf(TStuInfo(1).Engine().Score(-1), 24);
+    TFixtureChange change(FHome->Dm);
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_HeftGrade(ClassType, Sex, MinValue, MaxValue, GradeNum, GradeText) Values(11, '1', 15.0, 16.0, 77, '03')"));
+    AddStudent(FHome->Dm, 1, 11, Boy, {{1, 100.0}, {2, 15.5}});
+    AddStudent(FHome->Dm, 2, 11, Boy, {{1, 100.0}, {2, 16.1}});
+    const TResultRec inside = RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 24);
     QCOMPARE(inside.ResultValue, 77.0);
     QCOMPARE(inside.ResultText, QStringLiteral("超重"));
-    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 24).ResultValue, 100.0);
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 2).Engine().Score(-1), 24).ResultValue, 100.0);
 }
 
 void TStuGradeTest::heightWeightFailureResetsResult_data()
@@ -381,10 +384,10 @@ void TStuGradeTest::heightWeightFailureResetsResult()
 {
     QFETCH(QVariant, height);
     QFETCH(QVariant, weight);
-    AddStudent(1, 21, Boy, With(With(Junior1BoyBest(), 1, height), 2, weight));
+    AddStudent(FHome->Dm, 1, 21, Boy, With(With(Junior1BoyBest(), 1, height), 2, weight));
     // A score stored from earlier values must not survive.
-    AddStoredResult(1, 24, 100, QStringLiteral("01"));
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    AddStoredResult(FHome->Dm, 1, 24, 100, QStringLiteral("01"));
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     const TResultRec bmi = RowOf(matrix, 24);
     QCOMPARE(bmi.ResultValue, -1.0);
     QVERIFY(bmi.ResultCode.isEmpty());
@@ -400,8 +403,8 @@ void TStuGradeTest::fullStudentTotal()
 {
     // 初一 boy: BMI 正常 100 (.15), 肺活量 2900 → 80 (.15), 50m 8.4 → 78 (.20), 立定跳远 225 → 100
     // (.10), 坐位体前屈 0.0 → 64 (.10), 引体向上 15 → 100 + 2 (.10), 1000m 4'30" → 80 (.20).
-    AddStudent(1, 21, Boy, With(With(With(With(With(Junior1BoyBest(), 4, 2900), 5, 8.4), 7, 0.0), 14, 15), 11, 270));
-    TStuGrade grade = TStuInfo(1).Engine();
+    AddStudent(FHome->Dm, 1, 21, Boy, With(With(With(With(With(Junior1BoyBest(), 4, 2900), 5, 8.4), 7, 0.0), 14, 15), 11, 270));
+    TStuGrade grade = TStuInfo(FHome->Dm, 1).Engine();
     const auto matrix = grade.Score(-1);
     QVERIFY(!matrix.isEmpty());
     QCOMPARE(matrix.size(), 8);   // 7 results (weight has none) and the total
@@ -419,11 +422,11 @@ void TStuGradeTest::fullStudentTotal()
 
 void TStuGradeTest::bonusCappedAt20()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // An extra step lets pull-ups alone earn 12 points; with 10 from the run that is 22.
-    ExecSQL(QStringLiteral("Insert Into Sys_AddNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(14, 21, 1, 11, 12)"));
-    AddStudent(1, 21, Boy, With(With(Junior1BoyBest(), 14, 24), 11, 200));
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    FHome->Dm.Exec(QStringLiteral("Insert Into Sys_AddNum(Object_ID, Class_ID, Sex, AddValue, AddNum) Values(14, 21, 1, 11, 12)"));
+    AddStudent(FHome->Dm, 1, 21, Boy, With(With(Junior1BoyBest(), 14, 24), 11, 200));
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     QCOMPARE(RowOf(matrix, 14).AddNum, 12.0);
     QCOMPARE(RowOf(matrix, 11).AddNum, 10.0);
     const TResultRec total = RowOf(matrix, 99);
@@ -434,11 +437,11 @@ void TStuGradeTest::bonusCappedAt20()
 
 void TStuGradeTest::totalCappedAt120()
 {
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Weights summing to more than 1 push the weighted sum to 130.
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.5 Where Class_ID = 21 and Sex = '男' and Object_ID = 5"));
-    AddStudent(1, 21, Boy, With(Junior1BoyBest(), 14, 18));
-    const TResultRec total = RowOf(TStuInfo(1).Engine().Score(-1), 99);
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0.5 Where Class_ID = 21 and Sex = '男' and Object_ID = 5"));
+    AddStudent(FHome->Dm, 1, 21, Boy, With(Junior1BoyBest(), 14, 18));
+    const TResultRec total = RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 99);
     QCOMPARE(total.ResultValue, 120.0);
     QCOMPARE(total.AddNum, 5.0);
 }
@@ -459,12 +462,12 @@ void TStuGradeTest::totalRoundedBeforeLevel()
     QFETCH(double, ratio);
     QFETCH(double, total);
     QFETCH(QString, code);
-    TFixtureChange change;
+    TFixtureChange change(FHome->Dm);
     // Every item scores 100; the other weights sum to .70, so the total is 70 + 100 × ratio.
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = :Param0 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"),
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = :Param0 Where Class_ID = 11 and Sex = '男' and Object_ID = 7"),
             QVariantList{ratio});
-    AddStudent(1, 11, Boy, Primary1BoyBest());
-    const TResultRec row = RowOf(TStuInfo(1).Engine().Score(-1), 99);
+    AddStudent(FHome->Dm, 1, 11, Boy, Primary1BoyBest());
+    const TResultRec row = RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 99);
     QCOMPARE(row.ResultValue, total);
     QCOMPARE(row.ResultCode, code);
     QCOMPARE(row.ResultText, LevelTextOfCode(code));
@@ -472,11 +475,11 @@ void TStuGradeTest::totalRoundedBeforeLevel()
 
 void TStuGradeTest::missingValueGivesNoTotal()
 {
-    AddStudent(1, 21, Boy, With(With(Junior1BoyBest(), 5, QVariant()), 14, 20));
+    AddStudent(FHome->Dm, 1, 21, Boy, With(With(Junior1BoyBest(), 5, QVariant()), 14, 20));
     // A total stored earlier is withdrawn too.
-    AddStoredResult(1, 5, 100, QStringLiteral("01"));
-    AddStoredResult(1, 99, 100, QStringLiteral("01"), 7);
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    AddStoredResult(FHome->Dm, 1, 5, 100, QStringLiteral("01"));
+    AddStoredResult(FHome->Dm, 1, 99, 100, QStringLiteral("01"), 7);
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     QCOMPARE(RowOf(matrix, 5).ResultValue, -1.0);
     const TResultRec total = RowOf(matrix, 99);
     QCOMPARE(total.ResultValue, -1.0);
@@ -493,8 +496,8 @@ void TStuGradeTest::visionIsNeverScored()
     TValues values = Junior1BoyBest();
     values.append({30, 4.8});
     values.append({31, 5.0});
-    AddStudent(1, 21, Boy, values);
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    AddStudent(FHome->Dm, 1, 21, Boy, values);
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     QCOMPARE(RowOf(matrix, 30).ResultValue, -1.0);
     QCOMPARE(RowOf(matrix, 31).ResultValue, -1.0);
     QCOMPARE(RowOf(matrix, 99).ResultValue, 100.0);
@@ -502,67 +505,67 @@ void TStuGradeTest::visionIsNeverScored()
 
 void TStuGradeTest::noValuesGivesNull()
 {
-    AddStudent(1, 21, Boy, {});
-    TStuGrade grade = TStuInfo(1).Engine();
+    AddStudent(FHome->Dm, 1, 21, Boy, {});
+    TStuGrade grade = TStuInfo(FHome->Dm, 1).Engine();
     QVERIFY(grade.Score(-1).isEmpty());
     QCOMPARE(grade.Results.size(), 1);
     QCOMPARE(grade.Results.at(0).Result_ID, 99);
     // An unknown student has no values either.
-    QVERIFY(TStuInfo(12345).Engine().Score(-1).isEmpty());
+    QVERIFY(TStuInfo(FHome->Dm, 12345).Engine().Score(-1).isEmpty());
 }
 
 void TStuGradeTest::singleItemScoring()
 {
     // Stored results that differ from what the values would score show what was rescored.
-    const auto setUp = [](int id) {
-        AddStudent(id, 21, Boy, Junior1BoyBest());
-        AddStoredResult(id, 24, 60, QStringLiteral("04"));
-        AddStoredResult(id, 25, 60, QStringLiteral("03"));
+    const auto setUp = [this](int id) {
+        AddStudent(FHome->Dm, id, 21, Boy, Junior1BoyBest());
+        AddStoredResult(FHome->Dm, id, 24, 60, QStringLiteral("04"));
+        AddStoredResult(FHome->Dm, id, 25, 60, QStringLiteral("03"));
         for (int item : {5, 6, 7, 14, 11})
-            AddStoredResult(id, item, 60, QStringLiteral("03"));
+            AddStoredResult(FHome->Dm, id, item, 60, QStringLiteral("03"));
     };
     setUp(1);
     setUp(2);
     setUp(3);
     setUp(4);
 
-    const auto bmiOnly = TStuInfo(1).Engine().Score(24);
+    const auto bmiOnly = TStuInfo(FHome->Dm, 1).Engine().Score(24);
     QCOMPARE(RowOf(bmiOnly, 24).ResultValue, 100.0);
     QCOMPARE(RowOf(bmiOnly, 5).ResultValue, 60.0);
     QCOMPARE(RowOf(bmiOnly, 25).ResultValue, 60.0);
     QCOMPARE(RowOf(bmiOnly, 99).ResultValue, 66.0);   // 15 + .85 × 60
 
-    const auto heightOnly = TStuInfo(2).Engine().Score(1);
+    const auto heightOnly = TStuInfo(FHome->Dm, 2).Engine().Score(1);
     for (int result : {24, 25, 5, 6, 7, 14, 11})
         QCOMPARE(RowOf(heightOnly, result).ResultValue, 60.0);
     QCOMPARE(RowOf(heightOnly, 99).ResultValue, 60.0);
 
-    const auto runOnly = TStuInfo(3).Engine().Score(11);
+    const auto runOnly = TStuInfo(FHome->Dm, 3).Engine().Score(11);
     QCOMPARE(RowOf(runOnly, 11).ResultValue, 100.0);
     QCOMPARE(RowOf(runOnly, 24).ResultValue, 60.0);
     QCOMPARE(RowOf(runOnly, 99).ResultValue, 68.0);   // 20 + .8 × 60
 
     // 25 selects the vital capacity row, as 24 selects the weight row.
-    const auto capacityOnly = TStuInfo(4).Engine().Score(25);
+    const auto capacityOnly = TStuInfo(FHome->Dm, 4).Engine().Score(25);
     QCOMPARE(RowOf(capacityOnly, 25).ResultValue, 100.0);
     QCOMPARE(RowOf(capacityOnly, 5).ResultValue, 60.0);
 }
 
 void TStuGradeTest::storedEmptyScoreCountsAsZero()
 {
-    AddStudent(1, 21, Boy, Junior1BoyBest());
+    AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
     for (int item : {24, 25, 5, 6, 7, 14, 11})
-        AddStoredResult(1, item, item == 5 ? QVariant() : QVariant(100), QStringLiteral("01"));
-    const auto matrix = TStuInfo(1).Engine().Score(11);
+        AddStoredResult(FHome->Dm, 1, item, item == 5 ? QVariant() : QVariant(100), QStringLiteral("01"));
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(11);
     QCOMPARE(RowOf(matrix, 5).ResultValue, 0.0);
     QCOMPARE(RowOf(matrix, 99).ResultValue, 80.0);
 }
 
 void TStuGradeTest::rescoringDropsStaleBonus()
 {
-    AddStudent(1, 11, Boy, With(Primary1BoyBest(), 18, 100));
-    AddStoredResult(1, 18, 100, QStringLiteral("01"), 5);
-    const auto matrix = TStuInfo(1).Engine().Score(18);
+    AddStudent(FHome->Dm, 1, 11, Boy, With(Primary1BoyBest(), 18, 100));
+    AddStoredResult(FHome->Dm, 1, 18, 100, QStringLiteral("01"), 5);
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(18);
     QCOMPARE(RowOf(matrix, 18).ResultValue, 90.0);
     QCOMPARE(RowOf(matrix, 18).AddNum, 0.0);
     QCOMPARE(RowOf(matrix, 18).AddValue, 0.0);
@@ -571,16 +574,16 @@ void TStuGradeTest::rescoringDropsStaleBonus()
 void TStuGradeTest::resultsPairedByItemCode()
 {
     // Without height and weight every item still lands in its own result.
-    AddStudent(1, 21, Boy, {{4, 2900}, {5, 8.4}, {14, 15}});
-    const auto matrix = TStuInfo(1).Engine().Score(-1);
+    AddStudent(FHome->Dm, 1, 21, Boy, {{4, 2900}, {5, 8.4}, {14, 15}});
+    const auto matrix = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     QCOMPARE(matrix.size(), 4);
     QCOMPARE(RowOf(matrix, 25).ResultValue, 80.0);
     QCOMPARE(RowOf(matrix, 5).ResultValue, 78.0);
     QCOMPARE(RowOf(matrix, 14).ResultValue, 100.0);
     QCOMPARE(RowOf(matrix, 14).AddNum, 2.0);
     // Weight without height cannot be scored; the others still are.
-    AddStudent(2, 21, Boy, {{2, 60.0}, {5, 8.4}});
-    TStuGrade weightOnly = TStuInfo(2).Engine();
+    AddStudent(FHome->Dm, 2, 21, Boy, {{2, 60.0}, {5, 8.4}});
+    TStuGrade weightOnly = TStuInfo(FHome->Dm, 2).Engine();
     const auto second = weightOnly.Score(-1);
     QCOMPARE(second.size(), 2);
     QCOMPARE(RowOf(second, 5).ResultValue, 78.0);
@@ -588,23 +591,23 @@ void TStuGradeTest::resultsPairedByItemCode()
 
 void TStuGradeTest::historyYearLoading()
 {
-    const int year = DM->CurYear - 1;
+    const int year = FHome->Dm.CurYear - 1;
     // The same student in the current year (a higher grade, other values) must not be read.
-    AddStudent(7, 22, Boy, With(Junior1BoyBest(), 5, 11.2));
-    ExecSQL(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(7, '学生7', '男', 'S7')"));
-    ExecSQL(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
+    AddStudent(FHome->Dm, 7, 22, Boy, With(Junior1BoyBest(), 5, 11.2));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Main(Stu_ID, StuName, Sex, StuNo) Values(7, '学生7', '男', 'S7')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
                            "Values(7, :Param0, 21, '1班', '01', 0, -1, '', '')"), QVariantList{year});
-    ExecSQL(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_Year(Stu_ID, StuYear, Class_ID, GroupName, GroupNo, AddNum, TotalNum, TotalText, TotalCode) "
                            "Values(7, :Param0, 11, '1班', '01', 0, -1, '', '')"), QVariantList{year - 5});
     for (const TValue &value : Junior1BoyBest())
-        ExecSQL(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) "
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) "
                                "Select 7, :Param0, Code, :Param1, ObjectType From Code03Dict Where Code = :Param2"),
                 QVariantList{year, value.Item == 5 ? QVariant(8.4) : value.Value, value.Item});
-    ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue, ResultText, ResultCode, ObjectValue, ObjectType, AddValue, AddNum) "
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue, ResultText, ResultCode, ObjectValue, ObjectType, AddValue, AddNum) "
                            "Values(7, :Param0, 6, 64, '及格', '03', 163, 13, 0, 0)"), QVariantList{year});
 
-    DM->ViewYear = year;
-    TStuGrade grade = TStuInfo(7).Engine();
+    FHome->Dm.ViewYear = year;
+    TStuGrade grade = TStuInfo(FHome->Dm, 7).Engine();
     QCOMPARE(grade.Class_ID, 21);
     QCOMPARE(grade.GroupCode, 21);
     QCOMPARE(grade.Sex, Boy);
@@ -625,48 +628,48 @@ void TStuGradeTest::historyYearLoading()
 
     const auto matrix = grade.Score(1);
     QCOMPARE(RowOf(matrix, 5).ResultValue, -1.0);    // not stored, not rescored
-    const auto all = TStuInfo(7).Engine().Score(-1);
+    const auto all = TStuInfo(FHome->Dm, 7).Engine().Score(-1);
     QCOMPARE(RowOf(all, 5).ResultValue, 78.0);
     QCOMPARE(RowOf(all, 99).ResultValue, 95.6);       // 100 - .2 × 22
 }
 
 void TStuGradeTest::missingThresholdColumnRaises()
 {
-    TFixtureChange change;
-    ExecSQL(QStringLiteral("Update Code03Dict Set Field = 'Obj_77' Where Code = 5"));
-    AddStudent(1, 21, Boy, {{5, 8.4}});
-    TStuGrade grade = TStuInfo(1).Engine();
+    TFixtureChange change(FHome->Dm);
+    FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = 'Obj_77' Where Code = 5"));
+    AddStudent(FHome->Dm, 1, 21, Boy, {{5, 8.4}});
+    TStuGrade grade = TStuInfo(FHome->Dm, 1).Engine();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, grade.Score(-1));
     // A column name that is not a plain name is refused before it reaches a statement.
-    ExecSQL(QStringLiteral("Update Code03Dict Set Field = 'Obj_5 From Sys_G21_Boy; --' Where Code = 5"));
-    TStuGrade second = TStuInfo(1).Engine();
+    FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = 'Obj_5 From Sys_G21_Boy; --' Where Code = 5"));
+    TStuGrade second = TStuInfo(FHome->Dm, 1).Engine();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, second.Score(-1));
 }
 
 void TStuGradeTest::cachesFollowTableChanges()
 {
-    TFixtureChange change;
-    AddStudent(1, 21, Boy, Junior1BoyBest());
-    AddStudent(2, 21, Boy, With(Junior1BoyBest(), 14, 17));
-    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 100.0);
-    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 14).AddNum, 4.0);
+    TFixtureChange change(FHome->Dm);
+    AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
+    AddStudent(FHome->Dm, 2, 21, Boy, With(Junior1BoyBest(), 14, 17));
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 100.0);
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 2).Engine().Score(-1), 14).AddNum, 4.0);
 
-    ExecSQL(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
-    ExecSQL(QStringLiteral("Update Sys_AddNum Set AddNum = 9 Where Object_ID = 14 and Class_ID = 21 and Sex = 1 and AddValue = 4"));
-    ExecSQL(QStringLiteral("Update Sys_HeftGrade Set GradeNum = 99 Where ClassType = 21 and Sex = '1' and GradeText = '01'"));
-    ExecSQL(QStringLiteral("Update Obj_Info Set ObjectRatio = 0 Where Class_ID = 21 and Sex = '男' and Object_ID = 6"));
+    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
+    FHome->Dm.Exec(QStringLiteral("Update Sys_AddNum Set AddNum = 9 Where Object_ID = 14 and Class_ID = 21 and Sex = 1 and AddValue = 4"));
+    FHome->Dm.Exec(QStringLiteral("Update Sys_HeftGrade Set GradeNum = 99 Where ClassType = 21 and Sex = '1' and GradeText = '01'"));
+    FHome->Dm.Exec(QStringLiteral("Update Obj_Info Set ObjectRatio = 0 Where Class_ID = 21 and Sex = '男' and Object_ID = 6"));
 
-    const auto first = TStuInfo(1).Engine().Score(-1);
+    const auto first = TStuInfo(FHome->Dm, 1).Engine().Score(-1);
     QCOMPARE(RowOf(first, 5).ResultValue, 95.0);
     QCOMPARE(RowOf(first, 24).ResultValue, 99.0);
     QCOMPARE(RowOf(first, 99).ResultValue, 88.9);   // 14.85 + 15 + 19 + 0 + 10 + 10 + 20 = 88.85
-    QCOMPARE(RowOf(TStuInfo(2).Engine().Score(-1), 14).AddNum, 9.0);
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 2).Engine().Score(-1), 14).AddNum, 9.0);
 }
 
 void TStuGradeTest::cachesFollowOtherConnections()
 {
-    AddStudent(1, 21, Boy, Junior1BoyBest());
-    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 100.0);
+    AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 100.0);
     struct TRestore {
         QString File;
         ~TRestore()
@@ -682,7 +685,7 @@ void TStuGradeTest::cachesFollowOtherConnections()
         other.Open(FHome->DatabaseFile());
         TSQLDB(&other).Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
     }
-    QCOMPARE(RowOf(TStuInfo(1).Engine().Score(-1), 5).ResultValue, 95.0);
+    QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 95.0);
 }
 
 QTEST_GUILESS_MAIN(TStuGradeTest)

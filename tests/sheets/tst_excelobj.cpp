@@ -21,9 +21,14 @@
 
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Fixtures = QStringLiteral(QUELLARY_FIXTURES);
+const QString Damaged = QStringLiteral("文件已损坏或不是有效的 Excel 文件。");
 
 // xlrd cell types.
 enum { ctEmpty = 0, ctText = 1, ctNumber = 2, ctDate = 3, ctBlank = 6 };
@@ -33,6 +38,48 @@ void WriteFile(const QString &path, const QByteArray &data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+// Reads the file's first `sheets` sheets in a child process whose address space is limited to
+// 1 GB and which is stopped after a minute: a read that needs more memory or time than that
+// fails the test instead of taking the machine. The outcome: the sheets' names and row counts
+// ("学生:2 大表1:65536"), or the message of the refusal.
+QString BoundedReadOutcome(const QString &path, int sheets)
+{
+    constexpr rlim_t AddressSpace = 1024UL * 1024 * 1024;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return QStringLiteral("no pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const rlimit limit{AddressSpace, AddressSpace};
+        setrlimit(RLIMIT_AS, &limit);
+        alarm(60);
+        QStringList outcome;
+        try {
+            for (const TSheetData &sheet : TExcelReader::Read(path, sheets))
+                outcome.append(QStringLiteral("%1:%2").arg(sheet.Name).arg(sheet.RowCount()));
+        } catch (const EFileError &e) {
+            outcome = QStringList{e.Message()};
+        } catch (const std::bad_alloc &) {
+            outcome = QStringList{QStringLiteral("out of memory")};
+        }
+        const QByteArray text = outcome.join(QLatin1Char(' ')).toUtf8();
+        const bool written = write(pipeEnds[1], text.constData(), size_t(text.size())) == text.size();
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("the reading process ended abnormally (status %1)").arg(status);
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -53,6 +100,8 @@ private slots:
     void libreOfficeFixtures();
     void badFiles_data();
     void badFiles();
+    void hostileFiles_data();
+    void hostileFiles();
     void saveFailsOnUnwritablePath();
 
 private:
@@ -349,9 +398,9 @@ void TExcelObjTest::badFiles_data()
     QTest::newRow("missing") << QByteArray("@missing.xls") << QStringLiteral("不存在");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("空文件");
     QTest::newRow("text file") << QByteArray("学籍号,姓名\nG1,张三\n") << QStringLiteral("不是Excel工作簿");
-    QTest::newRow("truncated xls") << goodXls.left(goodXls.size() / 2) << QStringLiteral("已损坏或不完整");
-    QTest::newRow("xls header only") << goodXls.left(512) << QStringLiteral("已损坏或不完整");
-    QTest::newRow("truncated xlsx") << goodXlsx.left(goodXlsx.size() - 300) << QStringLiteral("已损坏或不完整");
+    QTest::newRow("truncated xls") << goodXls.left(goodXls.size() / 2) << Damaged;
+    QTest::newRow("xls header only") << goodXls.left(512) << Damaged;
+    QTest::newRow("truncated xlsx") << goodXlsx.left(goodXlsx.size() - 300) << Damaged;
     QTest::newRow("zip without workbook") << QByteArray::fromHex("504B0506000000000000000000000000000000000000")
                                           << QStringLiteral("不是Excel工作簿");
     QTest::newRow("protected xls") << protectedXls << QStringLiteral("密码保护");
@@ -377,6 +426,36 @@ void TExcelObjTest::badFiles()
     } catch (const EFileError &e) {
         QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
     }
+}
+
+void TExcelObjTest::hostileFiles_data()
+{
+    // Made by fixtures/make_hostile.py; each once crashed a reader or took gigabytes.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<QString>("outcome");   // part of the outcome
+    QTest::newRow("LABELSST length") << "labelsst-length.xls" << 1 << Damaged;
+    QTest::newRow("string length 65535") << "sst-string-length.xls" << 1 << Damaged;
+    QTest::newRow("60000 nested elements") << "nested.xlsx" << 1 << Damaged;
+    QTest::newRow("a cell in column XFD per row") << "column-xfd.xlsx" << 1 << QStringLiteral("内容过大，无法读取（工作表“S”超过 1024 列）");
+    QTest::newRow("1048576 rows") << "million-rows.xlsx" << 1 << QStringLiteral("内容过大，无法读取（工作表“S”超过 200000 行）");
+    // The large sheets behind the first are not read unless asked for, and then only their cells
+    // take room, not the range they declare.
+    QTest::newRow("extra sheets, the first read") << "extra-sheets.xls" << 1 << QStringLiteral("学生:2");
+    QTest::newRow("extra sheets, all read") << "extra-sheets.xls" << -1
+                                           << QStringLiteral("学生:2 大表1:65536 大表2:65536 大表3:65536 大表4:65536 "
+                                                             "大表5:65536 大表6:65536 大表7:65536 大表8:65536 大表9:65536 "
+                                                             "大表10:65536 大表11:65536 大表12:65536 大表13:65536 "
+                                                             "大表14:65536 大表15:65536 大表16:65536");
+}
+
+void TExcelObjTest::hostileFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(int, sheets);
+    QFETCH(QString, outcome);
+    const QString got = BoundedReadOutcome(Fixtures + QStringLiteral("/hostile/") + file, sheets);
+    QVERIFY2(got.contains(outcome), qPrintable(got));
 }
 
 void TExcelObjTest::saveFailsOnUnwritablePath()

@@ -55,19 +55,19 @@ QVector<TIdentityFault> FaultsOf(const QVector<TRuleFailure> &failures)
     return faults;
 }
 
-void AddCurrentStudent(int id, const QString &stuNo, int grade, const QString &groupNo, const QString &groupName,
+void AddCurrentStudent(TDM &session, int id, const QString &stuNo, int grade, const QString &groupNo, const QString &groupName,
                        const QString &idCard = QString())
 {
-    ExecSQL(QStringLiteral("Insert Into Stu_Main (Stu_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Nation_ID, StuNo, IDCardNo, TotalNum) "
+    session.Exec(QStringLiteral("Insert Into Stu_Main (Stu_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Nation_ID, StuNo, IDCardNo, TotalNum) "
                            "Values (:Param0, '李四', :Param1, :Param2, :Param3, '男', 1, :Param4, :Param5, -1)"),
             QVariantList{id, grade, groupNo, groupName, stuNo, idCard});
 }
 
-void AddHistoryStudent(int id, const QString &stuNo, int year, int grade, const QString &groupNo, const QString &groupName)
+void AddHistoryStudent(TDM &session, int id, const QString &stuNo, int year, int grade, const QString &groupNo, const QString &groupName)
 {
-    ExecSQL(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Nation_ID, StuNo) Values (:Param0, '王五', '女', 1, :Param1)"),
+    session.Exec(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Nation_ID, StuNo) Values (:Param0, '王五', '女', 1, :Param1)"),
             QVariantList{id, stuNo});
-    ExecSQL(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (:Param0, :Param1, :Param2, :Param3, :Param4, -1)"),
+    session.Exec(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (:Param0, :Param1, :Param2, :Param3, :Param4, -1)"),
             QVariantList{id, year, grade, groupNo, groupName});
 }
 
@@ -315,19 +315,19 @@ private slots:
         if (!FHome)
             FHome = std::make_unique<TTestHome>();
         for (const char *table : {"Stu_Main", "His_Main", "His_Year"})
-            ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
-        DM->ViewYear = DM->CurYear;
+            FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
     }
 
     void validStudentsPass()
     {
-        QVERIFY(!TStuIdentity::FirstFailure(Pupil(), {}).has_value());
-        QVERIFY(!TStuIdentity::FirstFailure(Undergraduate(), {}).has_value());
+        QVERIFY(!TStuIdentity::FirstFailure(FHome->Dm, Pupil(), {}).has_value());
+        QVERIFY(!TStuIdentity::FirstFailure(FHome->Dm, Undergraduate(), {}).has_value());
         // School grades ignore the source and identity card.
         TStudentFields pupil = Pupil();
         pupil.Areacode = QStringLiteral("1");
         pupil.IDCardNo = QStringLiteral("x");
-        QVERIFY(!TStuIdentity::FirstFailure(pupil, {}).has_value());
+        QVERIFY(!TStuIdentity::FirstFailure(FHome->Dm, pupil, {}).has_value());
     }
 
     void firstFailureWins_data()
@@ -396,7 +396,7 @@ private slots:
         case 24: f.Address = QStringLiteral("   "); break;
         case 25: f.Areacode = QStringLiteral(" 110000"); break;
         }
-        const std::optional<TRuleFailure> failure = TStuIdentity::FirstFailure(f, {});
+        const std::optional<TRuleFailure> failure = TStuIdentity::FirstFailure(FHome->Dm, f, {});
         QVERIFY(failure.has_value());
         QCOMPARE(failure->Message, message);
         QCOMPARE(failure->Field, field);
@@ -408,7 +408,7 @@ private slots:
         f.GroupNo.clear();
         TIdentityContext editing;
         editing.EditingStuID = 77;
-        QVERIFY(!TStuIdentity::FirstFailure(f, editing).has_value());
+        QVERIFY(!TStuIdentity::FirstFailure(FHome->Dm, f, editing).has_value());
     }
 
     void stuNoUnique_data()
@@ -429,16 +429,16 @@ private slots:
         QFETCH(bool, taken);
         const QString no = QStringLiteral("G110105201801011234");
         if (currentYear)
-            AddCurrentStudent(500, no, 11, QStringLiteral("1"), QStringLiteral("一班"));
+            AddCurrentStudent(FHome->Dm, 500, no, 11, QStringLiteral("1"), QStringLiteral("一班"));
         else
-            AddHistoryStudent(700, no, DM->CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
+            AddHistoryStudent(FHome->Dm, 700, no, FHome->Dm.CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
         TStudentFields f = Pupil();
         f.StuNo = no;
         TIdentityContext context;
         context.EditingStuID = editingID;
         context.CurrentYear = currentYear;
         context.FromHistory = !currentYear;   // keeps the history rule out of the way
-        const auto failure = TStuIdentity::FirstFailure(f, context);
+        const auto failure = TStuIdentity::FirstFailure(FHome->Dm, f, context);
         if (taken) {
             QVERIFY(failure.has_value());
             QCOMPARE(failure->Message, QStringLiteral("学生学籍号重复。"));
@@ -463,16 +463,16 @@ private slots:
         QFETCH(bool, fromHistory);
         QFETCH(bool, refused);
         const QString no = QStringLiteral("G110105201801011234");
-        AddHistoryStudent(700, no, DM->CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
-        QVERIFY(TStuPub::InHistoryByNo(no));
-        QVERIFY(!TStuPub::InHistoryByNo(QStringLiteral("G000000201801010000")));
+        AddHistoryStudent(FHome->Dm, 700, no, FHome->Dm.CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
+        QVERIFY(TStuPub::InHistoryByNo(FHome->Dm, no));
+        QVERIFY(!TStuPub::InHistoryByNo(FHome->Dm, QStringLiteral("G000000201801010000")));
         TStudentFields f = Pupil();
         f.Class_ID = 12;
         f.StuNo = no;
         TIdentityContext context;
         context.EditingStuID = editingID;
         context.FromHistory = fromHistory;
-        const auto failure = TStuIdentity::FirstFailure(f, context);
+        const auto failure = TStuIdentity::FirstFailure(FHome->Dm, f, context);
         if (refused) {
             QVERIFY(failure.has_value());
             QCOMPARE(failure->Message, QStringLiteral("学生学籍号在历史中已经存在，请使用关联增加。"));
@@ -501,16 +501,16 @@ private slots:
         QFETCH(QString, groupNo);
         QFETCH(bool, refused);
         if (currentYear)
-            AddCurrentStudent(500, QStringLiteral("G999999201801019999"), 11, QStringLiteral("1"), QStringLiteral("一班"));
+            AddCurrentStudent(FHome->Dm, 500, QStringLiteral("G999999201801019999"), 11, QStringLiteral("1"), QStringLiteral("一班"));
         else
-            AddHistoryStudent(700, QStringLiteral("G999999201801019999"), DM->CurYear - 1, 11, QStringLiteral("1"),
+            AddHistoryStudent(FHome->Dm, 700, QStringLiteral("G999999201801019999"), FHome->Dm.CurYear - 1, 11, QStringLiteral("1"),
                               QStringLiteral("一班"));
         TStudentFields f = Pupil();
         f.Class_ID = grade;
         f.GroupNo = groupNo;
         TIdentityContext context;
         context.CurrentYear = currentYear;
-        const auto failure = TStuIdentity::FirstFailure(f, context);
+        const auto failure = TStuIdentity::FirstFailure(FHome->Dm, f, context);
         if (refused) {
             QVERIFY(failure.has_value());
             QCOMPARE(failure->Message, QStringLiteral("同一班级名称对应的班级号只能有一个。"));
@@ -523,15 +523,15 @@ private slots:
     void idCardUnique()
     {
         const QString card = QStringLiteral("110101200001010010");
-        AddCurrentStudent(600, QStringLiteral("U1"), 41, QStringLiteral("1"), QStringLiteral("一班"), card);
-        QVERIFY(TStuIdentity::IDCardIsFree(QStringLiteral("U1"), card));
-        QVERIFY(!TStuIdentity::IDCardIsFree(QStringLiteral("U2"), card));
-        QVERIFY(TStuIdentity::IDCardIsFree(QStringLiteral("U2"), QStringLiteral("11010519491231002X")));
+        AddCurrentStudent(FHome->Dm, 600, QStringLiteral("U1"), 41, QStringLiteral("1"), QStringLiteral("一班"), card);
+        QVERIFY(TStuIdentity::IDCardIsFree(FHome->Dm, QStringLiteral("U1"), card));
+        QVERIFY(!TStuIdentity::IDCardIsFree(FHome->Dm, QStringLiteral("U2"), card));
+        QVERIFY(TStuIdentity::IDCardIsFree(FHome->Dm, QStringLiteral("U2"), QStringLiteral("11010519491231002X")));
 
         TStudentFields f = Undergraduate();
         f.StuNo = QStringLiteral("U2");
         f.IDCardNo = card;
-        auto failure = TStuIdentity::FirstFailure(f, {});
+        auto failure = TStuIdentity::FirstFailure(FHome->Dm, f, {});
         QVERIFY(failure.has_value());
         QCOMPARE(failure->Message, QStringLiteral("该身份证号已经存在，不能重复。"));
         QCOMPARE(failure->Field, sfIDCard);
@@ -540,7 +540,7 @@ private slots:
         f.StuNo = QStringLiteral("U1");
         TIdentityContext editing;
         editing.EditingStuID = 600;
-        failure = TStuIdentity::FirstFailure(f, editing);
+        failure = TStuIdentity::FirstFailure(FHome->Dm, f, editing);
         QVERIFY2(!failure.has_value(), qPrintable(failure ? failure->Message : QString()));
     }
 
@@ -558,7 +558,7 @@ private slots:
         f.GroupNo.clear();
         f.Sex.clear();
         f.Address.clear();
-        const QVector<TRuleFailure> failures = TStuIdentity::AllFailures(f, {}, TRuleSet::Import);
+        const QVector<TRuleFailure> failures = TStuIdentity::AllFailures(FHome->Dm, f, {}, TRuleSet::Import);
         const QVector<TIdentityFault> expected{fkNameMissing, fkStuNoHex2to7, fkStuNoDigits8to15, fkStuNoHex16to18,
                                                fkStuNoLastChar, fkNationMissing, fkBirthdayImplausible,
                                                fkClassNameMissing, fkClassNoMissing, fkSexMissing, fkAddressMissing};
@@ -577,26 +577,26 @@ private slots:
         f.IDCardNo = QStringLiteral("990101200001010010");
         const QVector<TIdentityFault> expected{fkStuNoUniversityLength, fkAreaLength, fkAreaInvalid, fkIDCardProvince,
                                                fkIDCardCheckChar};
-        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(f, {}, TRuleSet::Import)), expected);
+        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(FHome->Dm, f, {}, TRuleSet::Import)), expected);
     }
 
     void importLeavesOutTheYearAndHistoryRules()
     {
         const QString no = QStringLiteral("G110105201801011234");
-        AddCurrentStudent(500, no, 11, QStringLiteral("9"), QStringLiteral("一班"));
-        AddHistoryStudent(700, no, DM->CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
+        AddCurrentStudent(FHome->Dm, 500, no, 11, QStringLiteral("9"), QStringLiteral("一班"));
+        AddHistoryStudent(FHome->Dm, 700, no, FHome->Dm.CurYear - 1, 11, QStringLiteral("1"), QStringLiteral("一班"));
         TStudentFields f = Pupil();
-        QVERIFY(TStuIdentity::AllFailures(f, {}, TRuleSet::Import).isEmpty());
+        QVERIFY(TStuIdentity::AllFailures(FHome->Dm, f, {}, TRuleSet::Import).isEmpty());
         // The editor's rules see all three: number taken, in history, class number in use.
         const QVector<TIdentityFault> editor{fkStuNoTaken, fkStuNoInHistory, fkClassNoConflict};
-        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(f, {}, TRuleSet::Editor)), editor);
+        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(FHome->Dm, f, {}, TRuleSet::Editor)), editor);
     }
 
     void importEmptyNumber()
     {
         TStudentFields f = Pupil();
         f.StuNo = QStringLiteral("  ");
-        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(f, {}, TRuleSet::Import)), QVector<TIdentityFault>{fkStuNoMissing});
+        QCOMPARE(FaultsOf(TStuIdentity::AllFailures(FHome->Dm, f, {}, TRuleSet::Import)), QVector<TIdentityFault>{fkStuNoMissing});
     }
 
 private:

@@ -12,6 +12,8 @@
 #include "support/TTestHome.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,9 +24,9 @@
 
 namespace {
 
-int Count(const QString &sql, const QVariantList &params = {})
+int Count(TDM &session, const QString &sql, const QVariantList &params = {})
 {
-    return OpenQuery(sql, params).Value(0, 0).toInt();
+    return session.Open(sql, params).Value(0, 0).toInt();
 }
 
 QTreeWidgetItem *ItemRow(QTreeWidget *grid, int itemCode)
@@ -64,9 +66,9 @@ private slots:
     {
         TClock::SetNow([] { return QDateTime(QDate(2025, 9, 15), QTime(10, 30)); });
         FHome = std::make_unique<TTestHome>();
-        QCOMPARE(TGroupDefine::AddClass(*DM, 11, QStringLiteral("1101"), QStringLiteral("一班")), TClassRefusal::None);
-        QCOMPARE(TGroupDefine::AddClass(*DM, 13, QStringLiteral("1301"), QStringLiteral("一班")), TClassRefusal::None);
-        QCOMPARE(TGroupDefine::AddClass(*DM, 41, QStringLiteral("4101"), QStringLiteral("一班")), TClassRefusal::None);
+        QCOMPARE(TGroupDefine::AddClass(FHome->Dm, 11, QStringLiteral("1101"), QStringLiteral("一班")), TClassRefusal::None);
+        QCOMPARE(TGroupDefine::AddClass(FHome->Dm, 13, QStringLiteral("1301"), QStringLiteral("一班")), TClassRefusal::None);
+        QCOMPARE(TGroupDefine::AddClass(FHome->Dm, 41, QStringLiteral("4101"), QStringLiteral("一班")), TClassRefusal::None);
     }
     void cleanupTestCase()
     {
@@ -76,8 +78,8 @@ private slots:
     void init()
     {
         for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "His_Main", "His_Year", "HIS_ObjectData", "HIS_ResultData"})
-            ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
-        DM->ViewYear = DM->CurYear;
+            FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
         FHome->Dialogs.Reset();
     }
 
@@ -95,12 +97,17 @@ private slots:
     void fromHistoryNeedsNumber();
     void universityGradeOpensFields();
     void readOnlyInHistoryYear();
+    void birthDateTakesTypedDigits_data();
+    void birthDateTakesTypedDigits();
+    void resultGridShowsTheBonusColumn();
+    void cancelWithChangesAsks_data();
+    void cancelWithChangesAsks();
 
 private:
     // Saves a pupil with values through the editor; returns its id.
     int SavePupilWithValues()
     {
-        TfmStuInfo w;
+        TfmStuInfo w(FHome->Dm);
         w.show();
         FillNewPupil(w);
         ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("125.4"));
@@ -114,7 +121,7 @@ private:
 
 void TestStuEditor::newWindowState()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("学生信息"));
     QCOMPARE(w.EditMode, QStringLiteral("A"));
@@ -125,7 +132,7 @@ void TestStuEditor::newWindowState()
     QCOMPARE(w.cbxClassName->count(), 3);   // the grades with the administrator's class rights
     QCOMPARE(w.cbxClassName->currentIndex(), -1);
     QCOMPARE(w.cbxsex->currentIndex(), -1);
-    QCOMPARE(w.cbxNation->count(), Count(QStringLiteral("Select Count(*) From Sys_Nation")));
+    QCOMPARE(w.cbxNation->count(), Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_Nation")));
     QCOMPARE(w.cxTLObject->topLevelItemCount(), 0);
     QCOMPARE(w.edtname->maxLength(), 50);
     QCOMPARE(w.edtAddress->maxLength(), 100);
@@ -133,12 +140,12 @@ void TestStuEditor::newWindowState()
 
 void TestStuEditor::itemRowsOfGradeAndSex()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(11));
     QCOMPARE(w.cxTLObject->topLevelItemCount(), 0);   // no sex yet
     Choose(w.cbxsex, QStringLiteral("女"));
-    const QVector<TItemGridRow> rows = ItemRowsOfGrade(11, QStringLiteral("女"));
+    const QVector<TItemGridRow> rows = ItemRowsOfGrade(FHome->Dm, 11, QStringLiteral("女"));
     QVERIFY(rows.size() >= 4);
     QCOMPARE(w.cxTLObject->topLevelItemCount(), rows.size());
     // BMI stands for height and weight, in that order, first.
@@ -160,7 +167,7 @@ void TestStuEditor::itemRowsOfGradeAndSex()
 
 void TestStuEditor::newStudentWithoutValues()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
     const int rows = w.cxTLObject->topLevelItemCount();
@@ -170,7 +177,7 @@ void TestStuEditor::newStudentWithoutValues()
     QVERIFY(FHome->Dialogs.ErrorLists.isEmpty());
     QVERIFY(w.Saved);
     QCOMPARE(w.result(), int(QDialog::Accepted));
-    const TDataSet s = OpenQuery(QStringLiteral("Select * From Stu_Main"));
+    const TDataSet s = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main"));
     QCOMPARE(s.RecordCount(), 1);
     QCOMPARE(s.AsInteger(QStringLiteral("Stu_ID")), w.Stu_ID);
     QCOMPARE(s.AsString(QStringLiteral("StuNo")), QStringLiteral("G110105201801011234"));   // typed in lower case
@@ -178,9 +185,9 @@ void TestStuEditor::newStudentWithoutValues()
     QCOMPARE(s.AsString(QStringLiteral("Sex")), QStringLiteral("男"));
     QCOMPARE(s.AsFloat(QStringLiteral("TotalNum")), -1.0);
     QVERIFY(s.AsString(QStringLiteral("TotalCode")).isEmpty());
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where Stu_ID = :Param0 and ObjectValue is null"), {w.Stu_ID}), rows);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where ObjectValue is not null")), 0);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where Result_ID = 99 and ResultValue > -1")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where Stu_ID = :Param0 and ObjectValue is null"), {w.Stu_ID}), rows);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where ObjectValue is not null")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where Result_ID = 99 and ResultValue > -1")), 0);
 }
 
 void TestStuEditor::valueEntry_data()
@@ -205,7 +212,7 @@ void TestStuEditor::valueEntry()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(bool, refused);
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
     QTreeWidgetItem *row = ItemRow(w.cxTLObject, item);
@@ -220,8 +227,8 @@ void TestStuEditor::valueEntry()
 
 void TestStuEditor::valueOutOfRangeStoresNothing()
 {
-    const int maxID = OpenQuery(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'")).Value(0, 0).toString().trimmed().toInt();
-    TfmStuInfo w;
+    const int maxID = FHome->Dm.Open(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'")).Value(0, 0).toString().trimmed().toInt();
+    TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
     ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("300"));   // height above 220
@@ -232,20 +239,20 @@ void TestStuEditor::valueOutOfRangeStoresNothing()
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);
     QCOMPARE(FHome->Dialogs.ErrorLists.at(0).at(0), QStringLiteral("评分过程未完成！"));
     QVERIFY(FHome->Dialogs.ErrorLists.at(0).at(2).contains(QStringLiteral("身高数据超出标准值范围。标准值范围：80 - 220 厘米")));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 0);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData")), 0);
-    QCOMPARE(OpenQuery(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'")).Value(0, 0).toString().trimmed().toInt(), maxID);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData")), 0);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'")).Value(0, 0).toString().trimmed().toInt(), maxID);
 
     // Corrected, the same window saves.
     ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("130"));
     w.btnOK->click();
     QVERIFY(w.Saved);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 1);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 1);
 }
 
 void TestStuEditor::firstRuleFailureFocusesField()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.btnOK->click();
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("学生年级必须填写。")});
@@ -256,14 +263,14 @@ void TestStuEditor::firstRuleFailureFocusesField()
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("家庭地址必须填写。"));
     QCOMPARE(w.focusWidget(), w.edtAddress);
     QVERIFY(!w.Saved);
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main")), 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 0);
 }
 
 void TestStuEditor::sexChangeOfStudentWithValuesAsks()
 {
     const int id = SavePupilWithValues();
     QVERIFY(id > 0);
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.Stu_ID = id;
     w.show();
     QCOMPARE(w.EditMode, QStringLiteral("E"));
@@ -296,15 +303,15 @@ void TestStuEditor::sexChangeOfStudentWithValuesAsks()
     QVERIFY(w.cxTLObject->topLevelItemCount() > 0);
     QVERIFY(ItemRow(w.cxTLObject, 1)->text(1).isEmpty());
     // Nothing is stored until the save.
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where ObjectValue is not null")), 2);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where ObjectValue is not null")), 2);
 }
 
 void TestStuEditor::editRescoresStudent()
 {
     const int id = SavePupilWithValues();
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where Stu_ID = :Param0 and Result_ID = 24 and ResultValue > 0"), {id}), 1);
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue) Values(:Param0, 77, 1)"), QVariantList{id});
-    TfmStuInfo w;
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where Stu_ID = :Param0 and Result_ID = 24 and ResultValue > 0"), {id}), 1);
+    FHome->Dm.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue) Values(:Param0, 77, 1)"), QVariantList{id});
+    TfmStuInfo w(FHome->Dm);
     w.Stu_ID = id;
     w.show();
     w.edtname->setText(QStringLiteral("王大明"));
@@ -312,18 +319,18 @@ void TestStuEditor::editRescoresStudent()
     w.btnOK->click();
     QVERIFY(w.Saved);
     QCOMPARE(w.ClassID, w.OldClassID);
-    QCOMPARE(OpenQuery(QStringLiteral("Select StuName From Stu_Main")).Value(0, 0).toString(), QStringLiteral("王大明"));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 30")), 1);
+    QCOMPARE(FHome->Dm.Open(QStringLiteral("Select StuName From Stu_Main")).Value(0, 0).toString(), QStringLiteral("王大明"));
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 30")), 1);
     // The stored results were deleted before the rescoring.
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where Result_ID = 77")), 0);
-    QVERIFY(Count(QStringLiteral("Select Count(*) From STU_ResultData Where Stu_ID = :Param0"), {id}) > 0);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where Result_ID = 77")), 0);
+    QVERIFY(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where Stu_ID = :Param0"), {id}) > 0);
 }
 
 void TestStuEditor::fromHistoryRefusesGraduate()
 {
-    ExecSQL(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo) Values (70, '李四', '男', '2002-01-01 00:00:00', 1, '2021000070')"));
-    ExecSQL(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (70, 2024, 44, '4401', '一班', 80)"));
-    TfmStuInfo w;
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo) Values (70, '李四', '男', '2002-01-01 00:00:00', 1, '2021000070')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (70, 2024, 44, '4401', '一班', 80)"));
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.edtNo->setText(QStringLiteral("2021000070"));
     w.btnFromHIS->click();
@@ -337,10 +344,10 @@ void TestStuEditor::fromHistoryRefusesGraduate()
 
 void TestStuEditor::fromHistoryTakesOver()
 {
-    ExecSQL(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode) "
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode) "
                            "Values (80, '赵六', '女', '2016-02-03 00:00:00', 1, 'G110105201602031234', '上海', '')"));
-    ExecSQL(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (80, 2024, 12, '1201', '一班', 80)"));
-    TfmStuInfo w;
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum) Values (80, 2024, 12, '1201', '一班', 80)"));
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.edtNo->setText(QStringLiteral("g110105201602031234"));
     w.btnFromHIS->click();
@@ -354,7 +361,7 @@ void TestStuEditor::fromHistoryTakesOver()
     QCOMPARE(w.dtpDate->date(), QDate(2016, 2, 3));
     QCOMPARE(w.edtAddress->text(), QStringLiteral("上海"));
     QVERIFY(!w.btnFromHIS->isEnabled());
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), ItemRowsOfGrade(13, QStringLiteral("女")).size());
+    QCOMPARE(w.cxTLObject->topLevelItemCount(), ItemRowsOfGrade(FHome->Dm, 13, QStringLiteral("女")).size());
     // The class of the new grade, then the save keeps the history student's id.
     Choose(w.cbxGroupName, QString());
     w.cbxGroupName->SetItems(w.cbxGroupName->Items());
@@ -362,12 +369,12 @@ void TestStuEditor::fromHistoryTakesOver()
     QCOMPARE(w.edtGroupNo->text(), QStringLiteral("1301"));
     w.btnOK->click();
     QVERIFY2(w.Saved, qPrintable(FHome->Dialogs.Hints.join(QLatin1Char('\n'))));
-    QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID = 80 and Class_ID = 13 and GroupNo = '1301'")), 1);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID = 80 and Class_ID = 13 and GroupNo = '1301'")), 1);
 }
 
 void TestStuEditor::fromHistoryNeedsNumber()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.edtNo->setText(QStringLiteral("   "));
     w.btnFromHIS->click();
@@ -380,7 +387,7 @@ void TestStuEditor::fromHistoryNeedsNumber()
 
 void TestStuEditor::universityGradeOpensFields()
 {
-    TfmStuInfo w;
+    TfmStuInfo w(FHome->Dm);
     w.show();
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(41));
     QVERIFY(!w.edtArea->isReadOnly() && !w.edtIDCardNo->isReadOnly());
@@ -390,12 +397,12 @@ void TestStuEditor::universityGradeOpensFields()
 
 void TestStuEditor::readOnlyInHistoryYear()
 {
-    ExecSQL(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo) Values (90, '钱七', '男', '2016-02-03 00:00:00', 1, 'G90')"));
-    ExecSQL(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum, TotalText) Values (90, 2024, 12, '1201', '一班', 80, '良好')"));
-    ExecSQL(QStringLiteral("Insert Into HIS_ObjectData (Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (90, 2024, 1, 131.25, 1)"));
-    ExecSQL(QStringLiteral("Insert Into HIS_ResultData (Stu_ID, StuYear, Result_ID, ResultValue, ResultText, ObjectType) Values (90, 2024, 99, 80, '良好', 99)"));
-    DM->ViewYear = 2024;
-    TfmStuInfo w;
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo) Values (90, '钱七', '男', '2016-02-03 00:00:00', 1, 'G90')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, TotalNum, TotalText) Values (90, 2024, 12, '1201', '一班', 80, '良好')"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ObjectData (Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (90, 2024, 1, 131.25, 1)"));
+    FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData (Stu_ID, StuYear, Result_ID, ResultValue, ResultText, ObjectType) Values (90, 2024, 99, 80, '良好', 99)"));
+    FHome->Dm.ViewYear = 2024;
+    TfmStuInfo w(FHome->Dm);
     w.Stu_ID = 90;
     w.ReadOnlyView = true;
     w.show();
@@ -410,6 +417,78 @@ void TestStuEditor::readOnlyInHistoryYear()
     QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(0), QStringLiteral("总分"));
     QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(1), QStringLiteral("80"));
     QCOMPARE(w.cxTLObject->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestStuEditor::birthDateTakesTypedDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("with dashes") << QStringLiteral("2017-04-09");
+    QTest::newRow("digits only") << QStringLiteral("20170409");
+    QTest::newRow("short month and day") << QStringLiteral("2017/4/9");
+}
+
+void TestStuEditor::birthDateTakesTypedDigits()
+{
+    QFETCH(QString, typed);
+    TfmStuInfo w(FHome->Dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Into the field with Tab (its first section selected), then the digits as written.
+    w.dtpDate->setFocus(Qt::TabFocusReason);
+    w.dtpDate->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(w.dtpDate, typed);
+    QCOMPARE(w.dtpDate->date(), QDate(2017, 4, 9));
+    // The arrows still step the section under the cursor.
+    w.dtpDate->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(w.dtpDate, Qt::Key_Up);
+    QCOMPARE(w.dtpDate->date(), QDate(2017, 4, 10));
+}
+
+void TestStuEditor::resultGridShowsTheBonusColumn()
+{
+    const int id = SavePupilWithValues();
+    TfmStuInfo w(FHome->Dm);
+    w.Stu_ID = id;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.cxTLGrade->topLevelItemCount() > 0);
+    QHeaderView *header = w.cxTLGrade->header();
+    const int bonus = 4;   // 附加分
+    QCOMPARE(w.cxTLGrade->headerItem()->text(bonus), QStringLiteral("附加分"));
+    // The column ends inside the visible area and nothing needs scrolling sideways.
+    QVERIFY(header->sectionViewportPosition(bonus) >= 0);
+    QVERIFY(header->sectionViewportPosition(bonus) + header->sectionSize(bonus) <= w.cxTLGrade->viewport()->width());
+    QVERIFY(!w.cxTLGrade->horizontalScrollBar()->isVisible());
+}
+
+void TestStuEditor::cancelWithChangesAsks_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("nothing changed: closes") << false << true << true;
+    QTest::newRow("changed, keep editing") << true << false << false;
+    QTest::newRow("changed, drop them") << true << true << true;
+}
+
+void TestStuEditor::cancelWithChangesAsks()
+{
+    QFETCH(bool, change);
+    QFETCH(bool, answer);
+    QFETCH(bool, closed);
+    const int id = SavePupilWithValues();
+    FHome->Dialogs.Reset();
+    TfmStuInfo w(FHome->Dm);
+    w.Stu_ID = id;
+    w.show();
+    if (change)
+        ItemRow(w.cxTLObject, 2)->setText(1, QStringLiteral("31"));
+    FHome->Dialogs.Answers.enqueue(answer);
+    w.btnCancel->click();
+    QCOMPARE(FHome->Dialogs.Questions.size(), change ? 1 : 0);
+    QCOMPARE(w.isVisible(), !closed);
+    // Nothing was stored either way.
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where Object_ID = 2 and ObjectValue = 31")), 0);
 }
 
 QTEST_MAIN(TestStuEditor)

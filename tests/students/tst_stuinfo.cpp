@@ -17,51 +17,51 @@ namespace {
 
 const QString PupilNo = QStringLiteral("G110105201801011234");
 
-void AddCurrentStudent(int id, int grade, int nationID, const QString &stuNo = PupilNo,
+void AddCurrentStudent(TDM &session, int id, int grade, int nationID, const QString &stuNo = PupilNo,
                        const QString &name = QStringLiteral("张三"))
 {
-    ExecSQL(QStringLiteral("Insert Into Stu_Main (Stu_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Birthday, Nation_ID, StuNo, "
+    session.Exec(QStringLiteral("Insert Into Stu_Main (Stu_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Birthday, Nation_ID, StuNo, "
                            "Address, AreaCode, IDCardNo, AddNum, TotalNum, TotalText, TotalCode) "
                            "Values (:Param0, :Param1, :Param2, '0901', '九一班', '女', :Param3, :Param4, :Param5, '北京市', "
                            "'110000', '110101200001010010', 2, 85.5, '良好', '02')"),
             QVariantList{id, name, grade, QDate(2018, 3, 1), nationID, stuNo});
 }
 
-void AddValue(int id, int item, const QVariant &value, int type)
+void AddValue(TDM &session, int id, int item, const QVariant &value, int type)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
+    session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) Values(:Param0,:Param1,:Param2,:Param3)"),
             QVariantList{id, item, value, type});
 }
 
-void AddResult(int id, int resultID)
+void AddResult(TDM &session, int id, int resultID)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText) Values(:Param0, :Param1, 80, '02', '良好')"),
+    session.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText) Values(:Param0, :Param1, 80, '02', '良好')"),
             QVariantList{id, resultID});
 }
 
-void AddHistoryMain(int id, const QString &stuNo, const QString &name, int nationID = 1)
+void AddHistoryMain(TDM &session, int id, const QString &stuNo, const QString &name, int nationID = 1)
 {
-    ExecSQL(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode, IDCardNo) "
+    session.Exec(QStringLiteral("Insert Into His_Main (Stu_ID, StuName, Sex, Birthday, Nation_ID, StuNo, Address, AreaCode, IDCardNo) "
                            "Values (:Param0, :Param1, '男', :Param2, :Param3, :Param4, '上海市', '310000', '')"),
             QVariantList{id, name, QDate(2016, 7, 8), nationID, stuNo});
 }
 
-void AddHistoryYear(int id, int year, int grade, double total = -1)
+void AddHistoryYear(TDM &session, int id, int year, int grade, double total = -1)
 {
-    ExecSQL(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, AddNum, TotalNum, TotalText, TotalCode) "
+    session.Exec(QStringLiteral("Insert Into His_Year (Stu_ID, StuYear, Class_ID, GroupNo, GroupName, AddNum, TotalNum, TotalText, TotalCode) "
                            "Values (:Param0, :Param1, :Param2, '3', '三班', 1, :Param3, '及格', '03')"),
             QVariantList{id, year, grade, total});
 }
 
-QVariant One(const QString &sql, const QVariantList &params)
+QVariant One(TDM &session, const QString &sql, const QVariantList &params)
 {
-    const TDataSet rows = OpenQuery(sql, params);
+    const TDataSet rows = session.Open(sql, params);
     return rows.IsEmpty() ? QVariant() : rows.Field(0);
 }
 
-int Count(const QString &sql, const QVariantList &params)
+int Count(TDM &session, const QString &sql, const QVariantList &params)
 {
-    return One(sql, params).toInt();
+    return One(session, sql, params).toInt();
 }
 
 // A result row as the engine returns it: Result_ID, score, code, text, value, type, bonus value, bonus.
@@ -72,30 +72,30 @@ TResultRec ResultRow(int id, double score, const QString &code, const QString &t
 }
 
 // The editor's save runs in a transaction of its own here.
-int SaveNew(const TStudentEdit &student)
+int SaveNew(TDM &session, const TStudentEdit &student)
 {
-    TTransaction transaction(DM->ADOConn);
-    const int id = SaveNewStudent(student);
+    TTransaction transaction(session.ADOConn);
+    const int id = SaveNewStudent(session, student);
     transaction.Commit();
     return id;
 }
 
-int SaveExisting(const TStudentEdit &student)
+int SaveExisting(TDM &session, const TStudentEdit &student)
 {
-    TTransaction transaction(DM->ADOConn);
-    const int id = SaveExistingStudent(student);
+    TTransaction transaction(session.ADOConn);
+    const int id = SaveExistingStudent(session, student);
     transaction.Commit();
     return id;
 }
 
 // Stores a result set as a grading run does, in a transaction of its own.
-void StoreGrade(int id, const TResultSet &result, bool oneItem = false)
+void StoreGrade(TDM &session, int id, const TResultSet &result, bool oneItem = false)
 {
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     if (oneItem)
-        TStuInfo::SaveObjectGradeResult(*DM, id, result);
+        TStuInfo::SaveObjectGradeResult(session, id, result);
     else
-        TStuInfo::SaveGradeResult(*DM, id, result);
+        TStuInfo::SaveGradeResult(session, id, result);
     transaction.Commit();
 }
 
@@ -126,15 +126,15 @@ private slots:
     {
         TClock::SetNow([] { return QDateTime(QDate(2025, 9, 15), QTime(10, 30, 5)); });
         FHome = std::make_unique<TTestHome>();
-        FHan = GetNationID(QStringLiteral("汉族"));
+        FHan = GetNationID(FHome->Dm, QStringLiteral("汉族"));
         QVERIFY(FHan > 0);
         // Known dictionary rows, so that the tests do not depend on the shipped values.
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 80, MaxValue = 220, Unit = '厘米' Where Code = 1"));
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 10, MaxValue = 160, Unit = '千克' Where Code = 2"));
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 0, MinValue = 300, MaxValue = 8000, Unit = '毫升' Where Code = 4"));
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 1 Where Code = 5"));
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 2 Where Code = 7"));
-        ExecSQL(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 0.5, MaxValue = 5.3, Unit = '' Where Code = 30"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 80, MaxValue = 220, Unit = '厘米' Where Code = 1"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 10, MaxValue = 160, Unit = '千克' Where Code = 2"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 0, MinValue = 300, MaxValue = 8000, Unit = '毫升' Where Code = 4"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 1 Where Code = 5"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 2 Where Code = 7"));
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set DataLen = 1, MinValue = 0.5, MaxValue = 5.3, Unit = '' Where Code = 30"));
         FHeight = ItemName(1);
         FWeight = ItemName(2);
     }
@@ -147,24 +147,24 @@ private slots:
     {
         for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "His_Main", "His_Year",
                                   "HIS_ObjectData", "HIS_ResultData"})
-            ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
-        DM->ViewYear = DM->CurYear;
+            FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
     }
 
     // ---- loading ----
 
     void loadCurrentYear()
     {
-        AddCurrentStudent(10, 11, FHan);
-        AddValue(10, 4, 3456.7, 3);   // DataLen 0: cut to 3456
-        AddValue(10, 2, QVariant(), 2);
-        AddValue(10, 1, 170.55, 1);   // DataLen 1: 170.6
-        AddValue(11, 1, 150.0, 1);    // another student's
+        AddCurrentStudent(FHome->Dm, 10, 11, FHan);
+        AddValue(FHome->Dm, 10, 4, 3456.7, 3);   // DataLen 0: cut to 3456
+        AddValue(FHome->Dm, 10, 2, QVariant(), 2);
+        AddValue(FHome->Dm, 10, 1, 170.55, 1);   // DataLen 1: 170.6
+        AddValue(FHome->Dm, 11, 1, 150.0, 1);    // another student's
 
-        const TStuInfo s(10);
+        const TStuInfo s(FHome->Dm, 10);
         QCOMPARE(s.Stu_ID, 10);
         QCOMPARE(s.Class_ID, 11);
-        QCOMPARE(s.ClassName, GradeNameOf(11));
+        QCOMPARE(s.ClassName, GradeNameOf(FHome->Dm, 11));
         QVERIFY(!s.ClassName.isEmpty());
         QCOMPARE(s.StuNo, PupilNo);
         QCOMPARE(s.StuName, QStringLiteral("张三"));
@@ -197,29 +197,29 @@ private slots:
 
     void loadMaleSexCode()
     {
-        AddCurrentStudent(10, 11, FHan);
-        ExecSQL(QStringLiteral("Update Stu_Main Set Sex = '男' Where Stu_ID = 10"));
-        const TStuInfo s(10);
+        AddCurrentStudent(FHome->Dm, 10, 11, FHan);
+        FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set Sex = '男' Where Stu_ID = 10"));
+        const TStuInfo s(FHome->Dm, 10);
         QCOMPARE(s.SexCode, 1);
     }
 
     void loadHistoryYear()
     {
-        const int year = DM->CurYear - 1;
-        AddHistoryMain(20, PupilNo, QStringLiteral("李雷"), FHan);
-        AddHistoryYear(20, year - 1, 11, 70);
-        AddHistoryYear(20, year, 12, 75.5);
-        ExecSQL(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (20, :Param0, 1, 140.04, 1)"),
+        const int year = FHome->Dm.CurYear - 1;
+        AddHistoryMain(FHome->Dm, 20, PupilNo, QStringLiteral("李雷"), FHan);
+        AddHistoryYear(FHome->Dm, 20, year - 1, 11, 70);
+        AddHistoryYear(FHome->Dm, 20, year, 12, 75.5);
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (20, :Param0, 1, 140.04, 1)"),
                 QVariantList{year});
-        ExecSQL(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (20, :Param0, 1, 130, 1)"),
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (20, :Param0, 1, 130, 1)"),
                 QVariantList{year - 1});
         // A current-year row of the same id must not be read while a history year is viewed.
-        AddCurrentStudent(20, 13, FHan, QStringLiteral("X"), QStringLiteral("X"));
+        AddCurrentStudent(FHome->Dm, 20, 13, FHan, QStringLiteral("X"), QStringLiteral("X"));
 
-        DM->ViewYear = year;
-        const TStuInfo s(20);
+        FHome->Dm.ViewYear = year;
+        const TStuInfo s(FHome->Dm, 20);
         QCOMPARE(s.Class_ID, 12);
-        QCOMPARE(s.ClassName, GradeNameOf(12));
+        QCOMPARE(s.ClassName, GradeNameOf(FHome->Dm, 12));
         QCOMPARE(s.StuName, QStringLiteral("李雷"));
         QCOMPARE(s.StuNo, PupilNo);
         QCOMPARE(s.Sex, QStringLiteral("男"));
@@ -239,11 +239,11 @@ private slots:
 
     void missingNationLoadsEmpty()
     {
-        AddCurrentStudent(30, 11, 9999);
-        AddValue(30, 1, 160.0, 1);
+        AddCurrentStudent(FHome->Dm, 30, 11, 9999);
+        AddValue(FHome->Dm, 30, 1, 160.0, 1);
         // An ethnic group the dictionary does not know leaves only its name empty: the student,
         // his number and his values load, so a check can name him.
-        const TStuInfo s(30);
+        const TStuInfo s(FHome->Dm, 30);
         QVERIFY(s.Found());
         QCOMPARE(s.Stu_ID, 30);
         QCOMPARE(s.Class_ID, 11);
@@ -258,7 +258,7 @@ private slots:
 
     void missingStudentLoadsEmpty()
     {
-        const TStuInfo s(4242);
+        const TStuInfo s(FHome->Dm, 4242);
         QCOMPARE(s.Stu_ID, 4242);
         QCOMPARE(s.Class_ID, 0);
         QVERIFY(s.StuNo.isEmpty());
@@ -303,20 +303,20 @@ private slots:
         QFETCH(QString, historyName);
         QFETCH(QString, values);
         QFETCH(QStringList, lines);
-        AddCurrentStudent(40, 12, FHan);
-        ExecSQL(QStringLiteral("Update Stu_Main Set StuName = '张三' Where Stu_ID = 40"));
+        AddCurrentStudent(FHome->Dm, 40, 12, FHan);
+        FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set StuName = '张三' Where Stu_ID = 40"));
         if (historyGrade) {
-            AddHistoryMain(41, PupilNo, historyName);
-            AddHistoryYear(41, DM->CurYear - 2, 11);
-            AddHistoryYear(41, DM->CurYear - 1, historyGrade);
+            AddHistoryMain(FHome->Dm, 41, PupilNo, historyName);
+            AddHistoryYear(FHome->Dm, 41, FHome->Dm.CurYear - 2, 11);
+            AddHistoryYear(FHome->Dm, 41, FHome->Dm.CurYear - 1, historyGrade);
         }
         int type = 0;
         for (const QString &pair : values.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QStringList parts = pair.split(QLatin1Char('='));
-            AddValue(40, parts.at(0).toInt(), parts.at(1).isEmpty() ? QVariant() : QVariant(parts.at(1).toDouble()), ++type);
+            AddValue(FHome->Dm, 40, parts.at(0).toInt(), parts.at(1).isEmpty() ? QVariant() : QVariant(parts.at(1).toDouble()), ++type);
         }
 
-        const TStuInfo s(40);
+        const TStuInfo s(FHome->Dm, 40);
         const QString before = QStringLiteral("前一个学生的错误。\r\n");
         QString text = before;
         QCOMPARE(s.CheckForGrading(text), lines.isEmpty());
@@ -328,12 +328,12 @@ private slots:
 
     void checkIgnoresEmptyBound()
     {
-        ExecSQL(QStringLiteral("Update Code03Dict Set MaxValue = Null Where Code = 2"));
-        AddCurrentStudent(40, 12, FHan);
-        AddValue(40, 2, 500.0, 2);
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set MaxValue = Null Where Code = 2"));
+        AddCurrentStudent(FHome->Dm, 40, 12, FHan);
+        AddValue(FHome->Dm, 40, 2, 500.0, 2);
         QString text;
-        const bool ok = TStuInfo(40).CheckForGrading(text);
-        ExecSQL(QStringLiteral("Update Code03Dict Set MaxValue = 160 Where Code = 2"));
+        const bool ok = TStuInfo(FHome->Dm, 40).CheckForGrading(text);
+        FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set MaxValue = 160 Where Code = 2"));
         QVERIFY2(ok, qPrintable(text));
     }
 
@@ -360,7 +360,7 @@ private slots:
         QFETCH(int, item);
         QFETCH(QVariant, value);
         QFETCH(QVariant, stored);
-        const QVariant result = StoredObjectValue(item, value);
+        const QVariant result = StoredObjectValue(FHome->Dm, item, value);
         QCOMPARE(result.isNull(), stored.isNull());
         if (!stored.isNull())
             QCOMPARE(result.toDouble(), stored.toDouble());
@@ -368,7 +368,7 @@ private slots:
 
     void storedValueRefusesText()
     {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, StoredObjectValue(5, QStringLiteral("abc")));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, StoredObjectValue(FHome->Dm, 5, QStringLiteral("abc")));
     }
 
     void saveNewStudent()
@@ -376,12 +376,12 @@ private slots:
         TStudentEdit s = NewPupil();
         s.Values = {{1, 1, QVariant(170.55)}, {2, 2, QVariant(QStringLiteral("  "))}, {5, 8, QVariant(12.345)},
                     {4, 3, QVariant(12.345)}};
-        const int maxBefore = One(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = :Param0"),
+        const int maxBefore = One(FHome->Dm, QStringLiteral("Select ParamValue From Sys_Param Where ParamName = :Param0"),
                                   {QStringLiteral("MAXID")}).toString().trimmed().toInt();
-        const int id = SaveNew(s);
+        const int id = SaveNew(FHome->Dm, s);
         QCOMPARE(id, maxBefore + 1);
 
-        const TDataSet row = OpenQuery(QStringLiteral("Select * From Stu_Main Where Stu_ID = :Param0"), QVariantList{id});
+        const TDataSet row = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main Where Stu_ID = :Param0"), QVariantList{id});
         QCOMPARE(row.RecordCount(), 1);
         QCOMPARE(row.AsString(QStringLiteral("StuName")), QStringLiteral("张三"));
         QCOMPARE(row.AsInteger(QStringLiteral("Class_ID")), 11);
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(row.AsString(QStringLiteral("TotalText")), QString());
         QCOMPARE(row.AsString(QStringLiteral("TotalCode")), QString());
 
-        const TDataSet values = OpenQuery(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :Param0 Order by Object_ID"),
+        const TDataSet values = FHome->Dm.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :Param0 Order by Object_ID"),
                                           QVariantList{id});
         QCOMPARE(values.RecordCount(), 4);
         QCOMPARE(values.Value(0, 1).toDouble(), 170.6);
@@ -411,14 +411,14 @@ private slots:
         // A second new student gets another id.
         TStudentEdit other = NewPupil();
         other.Fields.StuNo = QStringLiteral("G110105201801019999");
-        QVERIFY(SaveNew(other) != id);
+        QVERIFY(SaveNew(FHome->Dm, other) != id);
     }
 
     void saveNewStudentWithoutValues()
     {
-        const int id = SaveNew(NewPupil());
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0"), {id}), 0);
-        QCOMPARE(TStuInfo(id).TotalNum, -1.0);
+        const int id = SaveNew(FHome->Dm, NewPupil());
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0"), {id}), 0);
+        QCOMPARE(TStuInfo(FHome->Dm, id).TotalNum, -1.0);
     }
 
     void saveNewStudentFromHistoryKeepsItsID()
@@ -427,28 +427,28 @@ private slots:
         s.FromHistory = true;
         s.Stu_ID = 777;
         s.Values = {{1, 1, QVariant()}};
-        QCOMPARE(SaveNew(s), 777);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID = :Param0"), {777}), 1);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0 and ObjectValue IS Null"), {777}), 1);
+        QCOMPARE(SaveNew(FHome->Dm, s), 777);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where Stu_ID = :Param0"), {777}), 1);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where STU_ID = :Param0 and ObjectValue IS Null"), {777}), 1);
     }
 
     void saveExistingStudentDeletesResults()
     {
-        AddCurrentStudent(50, 11, FHan);
-        AddValue(50, 1, 150.0, 1);
-        AddValue(50, 4, 2000.0, 3);
-        AddResult(50, 1);
-        AddResult(50, 99);
-        AddCurrentStudent(51, 11, FHan, QStringLiteral("G110105201801015555"));
-        AddResult(51, 99);
+        AddCurrentStudent(FHome->Dm, 50, 11, FHan);
+        AddValue(FHome->Dm, 50, 1, 150.0, 1);
+        AddValue(FHome->Dm, 50, 4, 2000.0, 3);
+        AddResult(FHome->Dm, 50, 1);
+        AddResult(FHome->Dm, 50, 99);
+        AddCurrentStudent(FHome->Dm, 51, 11, FHan, QStringLiteral("G110105201801015555"));
+        AddResult(FHome->Dm, 51, 99);
 
         TStudentEdit s = NewPupil();
         s.Stu_ID = 50;
         s.Fields.Class_ID = 12;
         s.Values = {{1, 1, QVariant(151.26)}, {2, 2, QVariant()}};
-        QCOMPARE(SaveExisting(s), 50);
+        QCOMPARE(SaveExisting(FHome->Dm, s), 50);
 
-        const TDataSet row = OpenQuery(QStringLiteral("Select * From Stu_Main Where Stu_ID = 50"));
+        const TDataSet row = FHome->Dm.Open(QStringLiteral("Select * From Stu_Main Where Stu_ID = 50"));
         QCOMPARE(row.AsInteger(QStringLiteral("Class_ID")), 12);
         QCOMPARE(row.AsString(QStringLiteral("StuName")), QStringLiteral("张三"));
         QCOMPARE(row.AsString(QStringLiteral("Sex")), QStringLiteral("男"));
@@ -456,9 +456,9 @@ private slots:
         QCOMPARE(row.AsFloat(QStringLiteral("TotalNum")), -1.0);
         QCOMPARE(row.AsString(QStringLiteral("TotalText")), QString());
         QCOMPARE(row.AsString(QStringLiteral("TotalCode")), QString());
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = :Param0"), {50}), 0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = :Param0"), {51}), 1);
-        const TDataSet values = OpenQuery(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where STU_ID = 50 Order by Object_ID"));
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = :Param0"), {50}), 0);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = :Param0"), {51}), 1);
+        const TDataSet values = FHome->Dm.Open(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where STU_ID = 50 Order by Object_ID"));
         QCOMPARE(values.RecordCount(), 2);
         QCOMPARE(values.Value(0, 1).toDouble(), 151.3);
         QVERIFY(values.Value(1, 1).isNull());
@@ -466,63 +466,63 @@ private slots:
 
     void saveInHistoryYear()
     {
-        const int year = DM->CurYear - 1;
-        DM->ViewYear = year;
+        const int year = FHome->Dm.CurYear - 1;
+        FHome->Dm.ViewYear = year;
 
         // A new student: person and year rows.
         TStudentEdit s = NewPupil();
         s.Values = {{1, 1, QVariant(140.04)}};
-        const int id = SaveNew(s);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Main Where Stu_ID = :Param0"), {id}), 1);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From Stu_Main"), {}), 0);
-        const TDataSet yearRow = OpenQuery(QStringLiteral("Select * From His_Year Where Stu_ID = :Param0"), QVariantList{id});
+        const int id = SaveNew(FHome->Dm, s);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From His_Main Where Stu_ID = :Param0"), {id}), 1);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main"), {}), 0);
+        const TDataSet yearRow = FHome->Dm.Open(QStringLiteral("Select * From His_Year Where Stu_ID = :Param0"), QVariantList{id});
         QCOMPARE(yearRow.RecordCount(), 1);
         QCOMPARE(yearRow.AsInteger(QStringLiteral("StuYear")), year);
         QCOMPARE(yearRow.AsInteger(QStringLiteral("Class_ID")), 11);
         QCOMPARE(yearRow.AsString(QStringLiteral("GroupNo")), QStringLiteral("0101"));
         QCOMPARE(yearRow.AsFloat(QStringLiteral("TotalNum")), -1.0);
-        QCOMPARE(One(QStringLiteral("Select ObjectValue From HIS_ObjectData Where Stu_ID = :Param0 and StuYear = :Param1"), {id, year}).toDouble(), 140.0);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select ObjectValue From HIS_ObjectData Where Stu_ID = :Param0 and StuYear = :Param1"), {id, year}).toDouble(), 140.0);
 
         // Taken over from history: the person row is not written twice.
-        AddHistoryMain(90, PupilNo, QStringLiteral("李雷"));
-        AddHistoryYear(90, year - 1, 11, 66);
+        AddHistoryMain(FHome->Dm, 90, PupilNo, QStringLiteral("李雷"));
+        AddHistoryYear(FHome->Dm, 90, year - 1, 11, 66);
         TStudentEdit taken = NewPupil();
         taken.FromHistory = true;
         taken.Stu_ID = 90;
-        QCOMPARE(SaveNew(taken), 90);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Main Where Stu_ID = 90"), {}), 1);
-        QCOMPARE(One(QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李雷"));
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From His_Year Where Stu_ID = 90"), {}), 2);
+        QCOMPARE(SaveNew(FHome->Dm, taken), 90);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From His_Main Where Stu_ID = 90"), {}), 1);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李雷"));
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From His_Year Where Stu_ID = 90"), {}), 2);
 
         // Editing: the person, the viewed year's row, values and results; the other year stays.
-        ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (90, :Param0, 99, 70)"), QVariantList{year});
-        ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (90, :Param0, 99, 66)"), QVariantList{year - 1});
-        ExecSQL(QStringLiteral("Update His_Year Set TotalNum = 70 Where Stu_ID = 90 and StuYear = :Param0"), QVariantList{year});
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (90, :Param0, 99, 70)"), QVariantList{year});
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (90, :Param0, 99, 66)"), QVariantList{year - 1});
+        FHome->Dm.Exec(QStringLiteral("Update His_Year Set TotalNum = 70 Where Stu_ID = 90 and StuYear = :Param0"), QVariantList{year});
         TStudentEdit edit = NewPupil();
         edit.Stu_ID = 90;
         edit.Fields.StuName = QStringLiteral("李磊");
         edit.Fields.Class_ID = 12;
         edit.Values = {{2, 2, QVariant(40.0)}};
-        QCOMPARE(SaveExisting(edit), 90);
-        QCOMPARE(One(QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李磊"));
-        QCOMPARE(One(QStringLiteral("Select Class_ID From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toInt(), 12);
-        QCOMPARE(One(QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toDouble(), -1.0);
-        QCOMPARE(One(QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year - 1}).toDouble(), 66.0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 90 and StuYear = :Param0"), {year}), 0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 90 and StuYear = :Param0"), {year - 1}), 1);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ObjectData Where Stu_ID = 90 and StuYear = :Param0 and Object_ID = 2"), {year}), 1);
+        QCOMPARE(SaveExisting(FHome->Dm, edit), 90);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select StuName From His_Main Where Stu_ID = 90"), {}).toString(), QStringLiteral("李磊"));
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select Class_ID From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toInt(), 12);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year}).toDouble(), -1.0);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 90 and StuYear = :Param0"), {year - 1}).toDouble(), 66.0);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 90 and StuYear = :Param0"), {year}), 0);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 90 and StuYear = :Param0"), {year - 1}), 1);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ObjectData Where Stu_ID = 90 and StuYear = :Param0 and Object_ID = 2"), {year}), 1);
     }
 
     // ---- storing a result set ----
 
     void storeNoResultSetKeepsTotals()
     {
-        AddCurrentStudent(60, 11, FHan);
-        AddResult(60, 1);
-        AddResult(60, 99);
-        StoreGrade(60, TResultSet());
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 60"), {}), 0);
-        const TStuInfo s(60);
+        AddCurrentStudent(FHome->Dm, 60, 11, FHan);
+        AddResult(FHome->Dm, 60, 1);
+        AddResult(FHome->Dm, 60, 99);
+        StoreGrade(FHome->Dm, 60, TResultSet());
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 60"), {}), 0);
+        const TStuInfo s(FHome->Dm, 60);
         QCOMPARE(s.TotalNum, 85.5);
         QCOMPARE(s.TotalText, QStringLiteral("良好"));
         QCOMPARE(s.TotalCode, QStringLiteral("02"));
@@ -531,16 +531,16 @@ private slots:
 
     void storeResultSetWritesTotals()
     {
-        AddCurrentStudent(60, 11, FHan);
-        AddResult(60, 5);   // an old result of an item no longer scored
+        AddCurrentStudent(FHome->Dm, 60, 11, FHan);
+        AddResult(FHome->Dm, 60, 5);   // an old result of an item no longer scored
         const TResultSet result{
             ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 170.5, 1),
             ResultRow(30, -1, QString(), QString(), 4.8, 30),
             ResultRow(12, 100, QStringLiteral("01"), QStringLiteral("优秀"), 60, 11, 62, 2),
             ResultRow(99, 91.5, QStringLiteral("01"), QStringLiteral("优秀"), QVariant(), 99, 0, 2),
         };
-        StoreGrade(60, result);
-        const TDataSet rows = OpenQuery(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
+        StoreGrade(FHome->Dm, 60, result);
+        const TDataSet rows = FHome->Dm.Open(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
                                                        "From STU_ResultData Where STU_ID = 60 Order by Result_ID"));
         QCOMPARE(rows.RecordCount(), 4);
         QCOMPARE(rows.Value(0, 0).toInt(), 1);
@@ -551,15 +551,15 @@ private slots:
         QCOMPARE(rows.Value(2, 1).toDouble(), -1.0);
         QCOMPARE(rows.Value(3, 0).toInt(), 99);
         QVERIFY(rows.Value(3, 4).isNull());
-        const TStuInfo s(60);
+        const TStuInfo s(FHome->Dm, 60);
         QCOMPARE(s.TotalNum, 91.5);
         QCOMPARE(s.TotalCode, QStringLiteral("01"));
         QCOMPARE(s.TotalText, QStringLiteral("优秀"));
         QCOMPARE(s.AddNum, 2.0);
 
         // Not fully scored: the total row carries -1 and empty texts, and so does the student.
-        StoreGrade(60, TResultSet{ResultRow(99, -1, QString(), QString(), QVariant(), 99)});
-        const TStuInfo t(60);
+        StoreGrade(FHome->Dm, 60, TResultSet{ResultRow(99, -1, QString(), QString(), QVariant(), 99)});
+        const TStuInfo t(FHome->Dm, 60);
         QCOMPARE(t.TotalNum, -1.0);
         QCOMPARE(t.TotalCode, QString());
         QCOMPARE(t.AddNum, 0.0);
@@ -567,56 +567,56 @@ private slots:
 
     void storeResultSetInHistoryYear()
     {
-        const int year = DM->CurYear - 1;
-        AddHistoryMain(70, PupilNo, QStringLiteral("张三"), FHan);
-        AddHistoryYear(70, year, 11, 50);
-        AddHistoryYear(70, year - 1, 11, 40);
-        ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 99, 40)"), QVariantList{year - 1});
-        ExecSQL(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 4, 10)"), QVariantList{year});
-        DM->ViewYear = year;
-        StoreGrade(70, TResultSet{ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 150.0, 1),
+        const int year = FHome->Dm.CurYear - 1;
+        AddHistoryMain(FHome->Dm, 70, PupilNo, QStringLiteral("张三"), FHan);
+        AddHistoryYear(FHome->Dm, 70, year, 11, 50);
+        AddHistoryYear(FHome->Dm, 70, year - 1, 11, 40);
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 99, 40)"), QVariantList{year - 1});
+        FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ResultData(Stu_ID, StuYear, Result_ID, ResultValue) Values (70, :Param0, 4, 10)"), QVariantList{year});
+        FHome->Dm.ViewYear = year;
+        StoreGrade(FHome->Dm, 70, TResultSet{ResultRow(1, 100, QStringLiteral("01"), QStringLiteral("正常"), 150.0, 1),
                                                     ResultRow(99, 81, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99, 0, 1.5)});
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0"), {year}), 2);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 4"), {year}), 0);
-        QCOMPARE(One(QStringLiteral("Select ResultText From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 1"), {year}).toString(),
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0"), {year}), 2);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 4"), {year}), 0);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select ResultText From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 1"), {year}).toString(),
                  QStringLiteral("正常"));
-        QCOMPARE(One(QStringLiteral("Select ResultCode From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 1"), {year}).toString(),
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select ResultCode From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0 and Result_ID = 1"), {year}).toString(),
                  QStringLiteral("01"));
-        const TStuInfo s(70);
+        const TStuInfo s(FHome->Dm, 70);
         QCOMPARE(s.TotalNum, 81.0);
         QCOMPARE(s.TotalText, QStringLiteral("良好"));
         QCOMPARE(s.AddNum, 1.5);
         // The other year is untouched.
-        QCOMPARE(One(QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 70 and StuYear = :Param0"), {year - 1}).toDouble(), 40.0);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0"), {year - 1}), 1);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select TotalNum From His_Year Where Stu_ID = 70 and StuYear = :Param0"), {year - 1}).toDouble(), 40.0);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From HIS_ResultData Where Stu_ID = 70 and StuYear = :Param0"), {year - 1}), 1);
     }
 
     void storeOneItemKeepsStudentTotals()
     {
-        AddCurrentStudent(80, 11, FHan);
-        AddResult(80, 1);
-        AddResult(80, 4);
-        StoreGrade(80, TResultSet{ResultRow(4, 78, QStringLiteral("03"), QStringLiteral("及格"), 2500, 3),
+        AddCurrentStudent(FHome->Dm, 80, 11, FHan);
+        AddResult(FHome->Dm, 80, 1);
+        AddResult(FHome->Dm, 80, 4);
+        StoreGrade(FHome->Dm, 80, TResultSet{ResultRow(4, 78, QStringLiteral("03"), QStringLiteral("及格"), 2500, 3),
                                                           ResultRow(99, 72, QStringLiteral("03"), QStringLiteral("及格"), QVariant(), 99)}, true);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 2);
-        QCOMPARE(One(QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 80 and Result_ID = 99"), {}).toDouble(), 72.0);
-        const TStuInfo s(80);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 2);
+        QCOMPARE(One(FHome->Dm, QStringLiteral("Select ResultValue From STU_ResultData Where STU_ID = 80 and Result_ID = 99"), {}).toDouble(), 72.0);
+        const TStuInfo s(FHome->Dm, 80);
         QCOMPARE(s.TotalNum, 85.5);
         QCOMPARE(s.TotalCode, QStringLiteral("02"));
 
-        StoreGrade(80, TResultSet(), true);
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 0);
+        StoreGrade(FHome->Dm, 80, TResultSet(), true);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 0);
 
         // Storing is part of a run: outside a transaction it is refused and writes nothing.
-        AddResult(80, 1);
-        QVERIFY_THROWS_EXCEPTION(ELogicError, TStuInfo::SaveGradeResult(*DM, 80, TResultSet()));
-        QCOMPARE(Count(QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 1);
+        AddResult(FHome->Dm, 80, 1);
+        QVERIFY_THROWS_EXCEPTION(ELogicError, TStuInfo::SaveGradeResult(FHome->Dm, 80, TResultSet()));
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ResultData Where STU_ID = 80"), {}), 1);
     }
 
 private:
-    static QString ItemName(int code)
+    QString ItemName(int code)
     {
-        return One(QStringLiteral("Select Value From Code03Dict Where Code = :Param0"), {code}).toString();
+        return One(FHome->Dm, QStringLiteral("Select Value From Code03Dict Where Code = :Param0"), {code}).toString();
     }
 
     std::unique_ptr<TTestHome> FHome;

@@ -17,32 +17,32 @@ namespace {
 
 const QString PupilNo = QStringLiteral("G110105201801011234");
 
-void AddStudent(int id, int grade, const QString &sex)
+void AddStudent(TDM &session, int id, int grade, const QString &sex)
 {
-    ExecSQL(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Nation_ID, StuNo, AddNum, TotalNum, TotalText, TotalCode) "
+    session.Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, Nation_ID, StuNo, AddNum, TotalNum, TotalText, TotalCode) "
                            "Values(:Param0, '张三', :Param1, '01', '1班', :Param2, (Select Min(Nation_ID) From Sys_Nation), :Param3, 2, 85.5, '良好', '02')"),
             QVariantList{id, grade, sex, PupilNo});
 }
 
-void AddValue(int id, int item, const QVariant &value)
+void AddValue(TDM &session, int id, int item, const QVariant &value)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
+    session.Exec(QStringLiteral("Insert Into STU_ObjectData(STU_ID, Object_ID, ObjectValue, ObjectType) "
                            "Select :Param0, Code, :Param1, ObjectType From Code03Dict Where Code = :Param2"),
             QVariantList{id, value, item});
 }
 
-void AddResult(int id, int resultID)
+void AddResult(TDM &session, int id, int resultID)
 {
-    ExecSQL(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText) Values(:Param0, :Param1, 80, '02', '良好')"),
+    session.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCode, ResultText) Values(:Param0, :Param1, 80, '02', '良好')"),
             QVariantList{id, resultID});
 }
 
 // Values of a grade-11 boy that the standard scores in every item.
 const QVector<QPair<int, double>> PrimaryBoyValues{{1, 120.0}, {2, 22.0}, {4, 1700}, {5, 10.2}, {7, 16.1}, {18, 109}};
 
-TDataSet StoredResults(int id)
+TDataSet StoredResults(TDM &session, int id)
 {
-    return OpenQuery(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
+    return session.Open(QStringLiteral("Select Result_ID, ResultValue, ResultCode, ResultText, ObjectValue, ObjectType, AddValue, AddNum "
                                     "From STU_ResultData Where STU_ID = :Param0 Order by Result_ID"),
                      QVariantList{id});
 }
@@ -67,9 +67,9 @@ void CompareWithResultSet(const TDataSet &stored, TResultSet expected)
 }
 
 // GradeAndSave and GradeObjectAndSave run inside a run's transaction.
-void InTransaction(const std::function<void()> &work)
+void InTransaction(TDM &session, const std::function<void()> &work)
 {
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     work();
     transaction.Commit();
 }
@@ -85,19 +85,19 @@ private slots:
     void init()
     {
         for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "His_Main", "His_Year"})
-            ExecSQL(QStringLiteral("Delete From ") + QLatin1String(table));
-        DM->ViewYear = DM->CurYear;
+            FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        FHome->Dm.ViewYear = FHome->Dm.CurYear;
     }
 
     void noValueRowsKeepsTotals()
     {
-        AddStudent(10, 11, QStringLiteral("男"));
-        AddResult(10, 1);
-        AddResult(10, 99);
-        TStuInfo student(10);
-        InTransaction([&] { student.GradeAndSave(); });
-        QCOMPARE(StoredResults(10).RecordCount(), 0);
-        const TStuInfo after(10);
+        AddStudent(FHome->Dm, 10, 11, QStringLiteral("男"));
+        AddResult(FHome->Dm, 10, 1);
+        AddResult(FHome->Dm, 10, 99);
+        TStuInfo student(FHome->Dm, 10);
+        InTransaction(FHome->Dm, [&] { student.GradeAndSave(); });
+        QCOMPARE(StoredResults(FHome->Dm, 10).RecordCount(), 0);
+        const TStuInfo after(FHome->Dm, 10);
         QCOMPARE(after.TotalNum, 85.5);
         QCOMPARE(after.TotalText, QStringLiteral("良好"));
         QCOMPARE(after.TotalCode, QStringLiteral("02"));
@@ -106,23 +106,23 @@ private slots:
 
     void gradeAndSaveStoresTheEngineResult()
     {
-        AddStudent(20, 11, QStringLiteral("男"));
+        AddStudent(FHome->Dm, 20, 11, QStringLiteral("男"));
         for (const auto &value : PrimaryBoyValues)
-            AddValue(20, value.first, value.second);
-        AddResult(20, 30);   // a stale result that the new set does not carry
+            AddValue(FHome->Dm, 20, value.first, value.second);
+        AddResult(FHome->Dm, 20, 30);   // a stale result that the new set does not carry
 
-        const TResultSet expected = TStuInfo(20).Engine().Score(-1);
+        const TResultSet expected = TStuInfo(FHome->Dm, 20).Engine().Score(-1);
         QCOMPARE(expected.size(), PrimaryBoyValues.size());   // weight has none, the total is added
         QCOMPARE(expected.last().Result_ID, 99);
 
-        TStuInfo student(20);
+        TStuInfo student(FHome->Dm, 20);
         QString errors;
         QVERIFY2(student.CheckForGrading(errors), qPrintable(errors));
-        InTransaction([&] { student.GradeAndSave(); });
+        InTransaction(FHome->Dm, [&] { student.GradeAndSave(); });
 
-        CompareWithResultSet(StoredResults(20), expected);
+        CompareWithResultSet(StoredResults(FHome->Dm, 20), expected);
         const TResultRec &total = expected.last();
-        const TStuInfo after(20);
+        const TStuInfo after(FHome->Dm, 20);
         QCOMPARE(after.TotalNum, total.ResultValue);
         QCOMPARE(after.TotalCode, total.ResultCode);
         QCOMPARE(after.TotalText, total.ResultText);
@@ -133,13 +133,13 @@ private slots:
 
     void gradeObjectAndSaveKeepsStudentTotals()
     {
-        AddStudent(30, 11, QStringLiteral("男"));
+        AddStudent(FHome->Dm, 30, 11, QStringLiteral("男"));
         for (const auto &value : PrimaryBoyValues)
-            AddValue(30, value.first, value.second);
-        AddResult(30, 5);
-        AddResult(30, 7);
+            AddValue(FHome->Dm, 30, value.first, value.second);
+        AddResult(FHome->Dm, 30, 5);
+        AddResult(FHome->Dm, 30, 7);
 
-        const TResultSet expected = TStuInfo(30).Engine().Score(4);
+        const TResultSet expected = TStuInfo(FHome->Dm, 30).Engine().Score(4);
         // Vital capacity scored anew; the stored 50 m run and sit-and-reach results stand.
         QCOMPARE(expected.size(), PrimaryBoyValues.size());
         for (const TResultRec &result : expected) {
@@ -148,10 +148,10 @@ private slots:
             if (result.Result_ID == 5 || result.Result_ID == 7)
                 QCOMPARE(result.ResultValue, 80.0);
         }
-        TStuInfo student(30);
-        InTransaction([&] { student.GradeObjectAndSave(4); });
-        CompareWithResultSet(StoredResults(30), expected);
-        const TStuInfo after(30);
+        TStuInfo student(FHome->Dm, 30);
+        InTransaction(FHome->Dm, [&] { student.GradeObjectAndSave(4); });
+        CompareWithResultSet(StoredResults(FHome->Dm, 30), expected);
+        const TStuInfo after(FHome->Dm, 30);
         QCOMPARE(after.TotalNum, 85.5);
         QCOMPARE(after.TotalCode, QStringLiteral("02"));
     }
@@ -172,15 +172,15 @@ private slots:
         for (const auto &value : PrimaryBoyValues)
             s.Values.append({value.first, 0, QVariant()});
 
-        DM->ADOConn.BeginTrans();
-        const int id = SaveNewStudent(s);
-        TStuInfo student(id);
+        FHome->Dm.ADOConn.BeginTrans();
+        const int id = SaveNewStudent(FHome->Dm, s);
+        TStuInfo student(FHome->Dm, id);
         QString errors;
         QVERIFY(student.CheckForGrading(errors));
         student.GradeAndSave();
-        DM->ADOConn.CommitTrans();
+        FHome->Dm.ADOConn.CommitTrans();
 
-        const TStuInfo after(id);
+        const TStuInfo after(FHome->Dm, id);
         QCOMPARE(after.TotalNum, -1.0);
         QCOMPARE(after.TotalCode, QString());
         QCOMPARE(after.Values.size(), PrimaryBoyValues.size());
@@ -197,16 +197,16 @@ private slots:
         s.Fields.Sex = QStringLiteral("男");
         s.Values = {{1, 1, QVariant(999.0)}};
 
-        DM->ADOConn.BeginTrans();
-        const int id = SaveNewStudent(s);
-        TStuInfo student(id);
+        FHome->Dm.ADOConn.BeginTrans();
+        const int id = SaveNewStudent(FHome->Dm, s);
+        TStuInfo student(FHome->Dm, id);
         QString errors;
         const bool ok = student.CheckForGrading(errors);
-        DM->ADOConn.RollbackTrans();
+        FHome->Dm.ADOConn.RollbackTrans();
         QVERIFY(!ok);
         QVERIFY(errors.contains(QStringLiteral("数据超出标准值范围")));
-        QCOMPARE(OpenQuery(QStringLiteral("Select Stu_ID From Stu_Main")).RecordCount(), 0);
-        QCOMPARE(OpenQuery(QStringLiteral("Select STU_ID From STU_ObjectData")).RecordCount(), 0);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Stu_ID From Stu_Main")).RecordCount(), 0);
+        QCOMPARE(FHome->Dm.Open(QStringLiteral("Select STU_ID From STU_ObjectData")).RecordCount(), 0);
     }
 
 private:

@@ -7,14 +7,14 @@
 #include "core/utTransaction.h"
 #include "intake/utObjEnvirClass.h"
 
-inline void RecordEveryEnvirItem(int year)
+inline void RecordEveryEnvirItem(TDM &session, int year)
 {
-    const TDataSet classes = OpenQuery(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{year});
+    const TDataSet classes = session.Open(QStringLiteral("Select * From Sys_GroupDefine Where StuYear = :Param0"), QVariantList{year});
     // One commit for all, not one per record.
-    TTransaction transaction(DM->ADOConn);
+    TTransaction transaction(session.ADOConn);
     for (int row = 0; row < classes.RecordCount(); ++row) {
         const int grade = classes.Value(row, QStringLiteral("Class_ID")).toInt();
-        for (const QString &item : EnvirItemNames(grade)) {
+        for (const QString &item : EnvirItemNames(session, grade)) {
             TObjEnvir envir;
             envir.EnvirID = NewEnvirID();
             envir.Class_ID = grade;
@@ -25,7 +25,7 @@ inline void RecordEveryEnvirItem(int year)
             envir.TestDate = QDateTime(QDate(year, 5, 1), QTime(0, 0));
             envir.TestAddress = QStringLiteral("操场");
             envir.StuYear = year;
-            envir.Insert();
+            envir.Insert(session);
         }
     }
     transaction.Commit();

@@ -1,7 +1,7 @@
 #include "TTestHome.h"
 
 #include "core/utClock.h"
-#include "core/utDatabaseBuilder.h"
+#include "students/utDemoData.h"
 #include "core/utSettings.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ QString TemplateDatabase(const TSchoolSetup &setup)
     auto &dir = templates[key];
     if (!dir) {
         dir = std::make_shared<QTemporaryDir>();
-        TDatabaseBuilder::Create(dir->path(), setup);
+        TDemoData::CreateSchool(dir->path(), setup);
     }
     return QDir(dir->path()).filePath(QStringLiteral("DataBase/Mydb.mdb"));
 }
@@ -41,7 +41,7 @@ TTestHome::TTestHome(int demoStudents, const QString &schoolType, int year)
     SetProgramFolder(FDir.path());
     if (TTestServer::Requested()) {
         Server = std::make_unique<TTestServer>();
-        TDatabaseBuilder::CreateOnServer(Server->Address(), setup);
+        TDemoData::CreateSchoolOnServer(Server->Address(), setup);
         TInstallSettings settings;
         settings.Engine = TEngine::PostgreSQL;
         settings.Server = Server->Address();
@@ -49,7 +49,7 @@ TTestHome::TTestHome(int demoStudents, const QString &schoolType, int year)
         Dm.ADOConn.OpenServer(Server->Address());
     } else {
         if (!QFile::copy(TemplateDatabase(setup), DatabaseFile()))
-            TDatabaseBuilder::Create(FDir.path(), setup);
+            TDemoData::CreateSchool(FDir.path(), setup);
         Dm.ADOConn.Open(DatabaseFile());
     }
     Dm.LoadSchoolYear();

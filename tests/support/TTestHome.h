@@ -7,7 +7,7 @@
 #include "TFakeDialogs.h"
 #include "TTestServer.h"
 #include "core/utDM.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QTemporaryDir>
 

@@ -24,18 +24,18 @@ int RunBackup(const QStringList &arguments)
     if (!IsValidBackupLabel(label))
         throw TCliError{QStringLiteral("备份说明不能用作文件名：%1").arg(label)};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utBack"));
-    QString fileName;
-    try {
-        fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
-        CopyDatabaseTo(fileName);
-    } catch (const EQuellaryError &e) {
-        throw TCliError{BackupFailedMessage + ErrorReason(e), ExitFailed};
-    }
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("backup"), fileName}}));
-    return 0;
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utBack"));
+        QString fileName;
+        try {
+            fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
+            CopyDatabaseTo(fileName);
+        } catch (const EQuellaryError &e) {
+            throw TCliError{BackupFailedMessage + ErrorReason(e), FailureExit(e)};
+        }
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("backup"), fileName}}));
+        return 0;
+    });
 }
 
 int RunRestore(const QStringList &arguments)
@@ -49,15 +49,15 @@ int RunRestore(const QStringList &arguments)
         throw TCliError{QStringLiteral("用法：restore FILE")};
     const QString fileName = QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utHF"));
-    try {
-        RestoreDatabase(fileName);
-    } catch (const EQuellaryError &e) {
-        throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), ExitFailed};
-    }
-    dm.ADOConn.Close();
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("restored"), fileName}, {QStringLiteral("database"), DefaultDatabaseFile()}}));
-    return 0;
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utHF"));
+        try {
+            RestoreDatabase(dm, fileName);
+        } catch (const EQuellaryError &e) {
+            throw TCliError{QStringLiteral("数据恢复发生错误：") + ErrorReason(e), FailureExit(e)};
+        }
+        dm.ADOConn.Close();
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("restored"), fileName}, {QStringLiteral("database"), DefaultDatabaseFile()}}));
+        return 0;
+    });
 }

@@ -27,30 +27,30 @@ int RunCFExport(const QStringList &arguments)
     const int grade = GradeFromOptions(parser);
     const QVector<int> listed = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
 
-    TDM dm;
-    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    RequireRight(QStringLiteral("utChuf"));
+    return RunLoggedIn(parser, TOpenMode::ReadOnly, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utChuf"));
 
-    // Only students the user may see: the class rights of the current year.
-    QVector<int> ids;
-    if (parser.isSet(QStringLiteral("ids"))) {
-        ids = RequireVisibleStudents(listed);
-    } else if (parser.isSet(QStringLiteral("grade"))) {
-        const QString className = parser.value(QStringLiteral("class"));
-        const bool withClass = parser.isSet(QStringLiteral("class"));
-        CheckSelection(grade, className, withClass);
-        ids = StudentsOfNode(grade, className, withClass);
-    } else {
-        const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
-                                                       "Order by Class_ID, GroupName, StuNo "),
-                                        TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear}});
-        for (int row = 0; row < rows.RecordCount(); ++row)
-            ids.append(rows.Value(row, 0).toInt());
-    }
-    const QString path = TExport::FileNameOf(QFileInfo(parser.positionalArguments().first()).absoluteFilePath());
-    const int students = TCFExport::Run(dm, ids, path);
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
-                                        {QStringLiteral("year"), dm.ViewYear},
-                                        {QStringLiteral("students"), students}}));
-    return ExitOK;
+        // Only students the user may see: the class rights of the current year.
+        QVector<int> ids;
+        if (parser.isSet(QStringLiteral("ids"))) {
+            ids = RequireVisibleStudents(dm, listed);
+        } else if (parser.isSet(QStringLiteral("grade"))) {
+            const QString className = parser.value(QStringLiteral("class"));
+            const bool withClass = parser.isSet(QStringLiteral("class"));
+            CheckSelection(dm, grade, className, withClass);
+            ids = StudentsOfNode(dm, grade, className, withClass);
+        } else {
+            const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
+                                                           "Order by Class_ID, GroupName, StuNo "),
+                                            TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear}});
+            for (int row = 0; row < rows.RecordCount(); ++row)
+                ids.append(rows.Value(row, 0).toInt());
+        }
+        const QString path = TExport::FileNameOf(QFileInfo(parser.positionalArguments().first()).absoluteFilePath());
+        const int students = TCFExport::Run(dm, ids, path);
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
+                                            {QStringLiteral("year"), dm.ViewYear},
+                                            {QStringLiteral("students"), students}}));
+        return ExitOK;
+    });
 }

@@ -27,34 +27,35 @@ int RunCards(const QStringList &arguments)
     const int grade = GradeFromOptions(parser);
     const QVector<int> listed = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
 
-    TDM dm;
-    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    RequireRight(QStringLiteral("utPrint"));
+    return RunLoggedIn(parser, TOpenMode::ReadOnly, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utPrint"));
 
-    QVector<int> ids;
-    if (parser.isSet(QStringLiteral("grade"))) {
-        const QString className = parser.value(QStringLiteral("class"));
-        const bool withClass = parser.isSet(QStringLiteral("class"));
-        CheckSelection(grade, className, withClass);
-        ids = StudentsOfNode(grade, className, withClass);
-    } else {
-        ids = RequireVisibleStudents(listed);
-    }
-    const QString refusal = TCardRun::CheckSelected(dm, ids);
-    if (!refusal.isEmpty())
-        throw TCliError{refusal, ExitRefused};
+        QVector<int> ids;
+        if (parser.isSet(QStringLiteral("grade"))) {
+            const QString className = parser.value(QStringLiteral("class"));
+            const bool withClass = parser.isSet(QStringLiteral("class"));
+            CheckSelection(dm, grade, className, withClass);
+            ids = StudentsOfNode(dm, grade, className, withClass);
+        } else {
+            ids = RequireVisibleStudents(dm, listed);
+        }
+        const QString refusal = TCardRun::CheckSelected(dm, ids);
+        if (!refusal.isEmpty())
+            throw TCliError{refusal, ExitRefused};
 
-    const QVector<TCardPage> cards = TCardRun::CardsOf(dm, ids);
-    const QString path = QFileInfo(parser.value(QStringLiteral("pdf"))).absoluteFilePath();
-    TCardRun::WritePdf(dm, path, cards);
+        const QVector<TCardPage> cards = TCardRun::CardsOf(dm, ids);
+        const QString path = QFileInfo(parser.value(QStringLiteral("pdf"))).absoluteFilePath();
+        TStderrProgress progress(QStringLiteral("登记卡"));
+        TCardRun::WritePdf(dm, path, cards, progress);
 
-    QJsonArray pages;
-    for (const TCardPage &card : cards)
-        pages.append(QJsonObject{{QStringLiteral("stuId"), card.Stu_ID}, {QStringLiteral("layout"), CardLayoutNumber(card.Kind)},
-                                 {QStringLiteral("landscape"), CardLayout(card.Kind).Landscape}});
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
-                                        {QStringLiteral("cards"), cards.size()},
-                                        {QStringLiteral("landscape"), TCardRun::JobLandscape(cards)},
-                                        {QStringLiteral("pages"), pages}}));
-    return ExitOK;
+        QJsonArray pages;
+        for (const TCardPage &card : cards)
+            pages.append(QJsonObject{{QStringLiteral("stuId"), card.Stu_ID}, {QStringLiteral("layout"), CardLayoutNumber(card.Kind)},
+                                     {QStringLiteral("landscape"), CardLayout(card.Kind).Landscape}});
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
+                                            {QStringLiteral("cards"), cards.size()},
+                                            {QStringLiteral("landscape"), TCardRun::JobLandscape(cards)},
+                                            {QStringLiteral("pages"), pages}}));
+        return ExitOK;
+    });
 }

@@ -2,6 +2,7 @@
 // management window keeps them, and moving students to another class or grade.
 
 #include "cliCommon.h"
+#include "core/utUserClass.h"
 
 #include "core/utDM.h"
 #include "core/utPubFunction.h"
@@ -23,64 +24,64 @@ void Refuse(TClassRefusal refusal)
         throw TCliError{RefusalMessage(refusal), ExitRefused};
 }
 
-int ListClasses()
+int ListClasses(TDM &dm)
 {
     QJsonArray grades;
-    for (const TGradeClasses &grade : TGroupDefine::GradeTree(*DM)) {
+    for (const TGradeClasses &grade : TGroupDefine::GradeTree(dm)) {
         QJsonArray classes;
         for (const TClassDef &klass : grade.Classes)
             classes.append(QJsonObject{{QStringLiteral("no"), klass.GroupNo},
                                        {QStringLiteral("name"), klass.GroupName},
-                                       {QStringLiteral("students"), StudentCountOfClass(grade.Class_ID, klass.GroupNo)}});
+                                       {QStringLiteral("students"), StudentCountOfClass(dm, grade.Class_ID, klass.GroupNo)}});
         grades.append(QJsonObject{{QStringLiteral("grade"), grade.Class_ID},
                                   {QStringLiteral("gradeName"), grade.ClassName},
                                   {QStringLiteral("classes"), classes}});
     }
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("year"), DM->CurYear}, {QStringLiteral("grades"), grades}}));
+    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("year"), dm.CurYear}, {QStringLiteral("grades"), grades}}));
     return ExitOK;
 }
 
-int AddClass(const QCommandLineParser &parser)
+int AddClass(TDM &dm, const QCommandLineParser &parser)
 {
-    RequireRight(QStringLiteral("utGroupDefine"));
+    RequireRight(dm, QStringLiteral("utGroupDefine"));
     const int grade = RequireGradeOption(parser);
     const QString groupNo = parser.value(QStringLiteral("no")).trimmed();
     const QString groupName = parser.value(QStringLiteral("name")).trimmed();
     const QString problem = CheckClassTexts(groupNo, groupName);
     if (!problem.isEmpty())
         throw TCliError{problem};
-    Refuse(TGroupDefine::AddClass(*DM, grade, groupNo, groupName));
+    Refuse(TGroupDefine::AddClass(dm, grade, groupNo, groupName));
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("added"), QJsonObject{{QStringLiteral("grade"), grade},
                                                                                 {QStringLiteral("no"), groupNo},
                                                                                 {QStringLiteral("name"), groupName},
-                                                                                {QStringLiteral("year"), DM->CurYear}}}}));
+                                                                                {QStringLiteral("year"), dm.CurYear}}}}));
     return ExitOK;
 }
 
-int DeleteClass(const QCommandLineParser &parser)
+int DeleteClass(TDM &dm, const QCommandLineParser &parser)
 {
-    RequireRight(QStringLiteral("utGroupDefine"));
+    RequireRight(dm, QStringLiteral("utGroupDefine"));
     const int grade = RequireGradeOption(parser);
     const QString groupNo = parser.value(QStringLiteral("no")).trimmed();
     if (groupNo.isEmpty())
         throw TCliError{QStringLiteral("--no 必须填写班级号。")};
-    if (OpenQuery(QStringLiteral("Select GroupNo From Sys_GroupDefine Where Class_ID = :Class_ID and GroupNo = :GroupNo and StuYear = :StuYear"),
-                  TParams{{QStringLiteral("Class_ID"), grade}, {QStringLiteral("GroupNo"), groupNo}, {QStringLiteral("StuYear"), DM->CurYear}})
+    if (dm.Open(QStringLiteral("Select GroupNo From Sys_GroupDefine Where Class_ID = :Class_ID and GroupNo = :GroupNo and StuYear = :StuYear"),
+                  TParams{{QStringLiteral("Class_ID"), grade}, {QStringLiteral("GroupNo"), groupNo}, {QStringLiteral("StuYear"), dm.CurYear}})
             .IsEmpty())
         throw TCliError{QStringLiteral("年级 %1 没有班级号为 %2 的班级。").arg(grade).arg(groupNo), ExitRefused};
-    Refuse(TGroupDefine::DeleteClass(*DM, grade, groupNo));
+    Refuse(TGroupDefine::DeleteClass(dm, grade, groupNo));
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("deleted"), QJsonObject{{QStringLiteral("grade"), grade},
                                                                                   {QStringLiteral("no"), groupNo},
-                                                                                  {QStringLiteral("year"), DM->CurYear}}}}));
+                                                                                  {QStringLiteral("year"), dm.CurYear}}}}));
     return ExitOK;
 }
 
 // The students of the list that the user may see, in list order.
-QVector<int> VisibleStudents(const QVector<int> &ids)
+QVector<int> VisibleStudents(TDM &dm, const QVector<int> &ids)
 {
-    const TDataSet rows = OpenQuery(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
+    const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
                                                    "and Stu_ID in (Select value From json_each(:IDs)) "),
-                                    TParams{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
+                                    TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear},
                                             {QStringLiteral("IDs"), IdListText(ids)}});
     QVector<int> visible;
     for (int id : ids)
@@ -90,7 +91,7 @@ QVector<int> VisibleStudents(const QVector<int> &ids)
     return visible;
 }
 
-int MoveStudents(const QCommandLineParser &parser)
+int MoveStudents(TDM &dm, const QCommandLineParser &parser)
 {
     const int grade = RequireGradeOption(parser);
     const QString groupName = parser.value(QStringLiteral("name")).trimmed();
@@ -104,21 +105,21 @@ int MoveStudents(const QCommandLineParser &parser)
     if (ids.isEmpty())
         throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
     bool gradeGranted = false;
-    for (const auto &granted : GradesOfUser(*DM))
+    for (const auto &granted : TUserClass::GradesOfUser(dm, dm.ViewYear))
         gradeGranted = gradeGranted || granted.first == grade;
-    if (!gradeGranted || !ClassNamesOfUser(*DM, grade).contains(groupName))
+    if (!gradeGranted || !TUserClass::ClassNamesOfUser(dm, grade, dm.ViewYear).contains(groupName))
         throw TCliError{QStringLiteral("年级 %1 没有您可以使用的名为“%2”的班级。").arg(grade).arg(groupName), ExitRefused};
-    const QVector<int> visible = VisibleStudents(ids);
+    const QVector<int> visible = VisibleStudents(dm, ids);
     if (visible.size() != ids.size())
         throw TCliError{QStringLiteral("有学生不存在或不在您的班级权限之内。"), ExitRefused};
-    TStuClassChange::Run(*DM, visible, grade, groupName);
+    TStuClassChange::Run(dm, visible, grade, groupName);
     QJsonArray moved;
     for (int id : visible)
         moved.append(id);
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("moved"), moved},
                                         {QStringLiteral("grade"), grade},
                                         {QStringLiteral("name"), groupName},
-                                        {QStringLiteral("no"), ClassNoOf(grade, groupName)}}));
+                                        {QStringLiteral("no"), ClassNoOf(dm, grade, groupName)}}));
     return ExitOK;
 }
 
@@ -143,14 +144,14 @@ int RunClasses(const QStringList &arguments)
         throw TCliError{QStringLiteral("用法：classes | classes add --grade G --no NO --name NAME | classes delete --grade G --no NO | "
                                        "classes move --ids 1,2 --grade G --name NAME")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm, action.isEmpty() ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
-    if (action == QStringLiteral("add"))
-        return AddClass(parser);
-    if (action == QStringLiteral("delete"))
-        return DeleteClass(parser);
-    if (action == QStringLiteral("move"))
-        return MoveStudents(parser);
-    RequireRight(QStringLiteral("utGroupDefine"));
-    return ListClasses();
+    return RunLoggedIn(parser, action.isEmpty() ? TOpenMode::ReadOnly : TOpenMode::ReadWrite, [&](TDM &dm) {
+        if (action == QStringLiteral("add"))
+            return AddClass(dm, parser);
+        if (action == QStringLiteral("delete"))
+            return DeleteClass(dm, parser);
+        if (action == QStringLiteral("move"))
+            return MoveStudents(dm, parser);
+        RequireRight(dm, QStringLiteral("utGroupDefine"));
+        return ListClasses(dm);
+    });
 }

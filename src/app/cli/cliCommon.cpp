@@ -1,5 +1,7 @@
 #include "cliCommon.h"
 
+#include <cstdio>
+
 #include "core/utDM.h"
 #include "core/utDatabaseUpgrade.h"
 #include "core/utErrors.h"
@@ -8,9 +10,12 @@
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
 #include "core/utUserClass.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
+
 
 void PrintJson(const QJsonDocument &document)
 {
@@ -47,10 +52,31 @@ QString PasswordFromOptions(const QCommandLineParser &parser)
     return parser.value(QStringLiteral("password"));
 }
 
-void RequireRight(const QString &funcCode)
+int FailureExit(const EQuellaryError &error)
 {
-    if (!TUserClass::HasRight(funcCode))
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return database && database->IsEnvironmental() ? ExitDatabase : ExitFailed;
+}
+
+void RequireRight(TDM &session, const QString &funcCode)
+{
+    if (!TUserClass::HasRight(session, funcCode))
         throw TCliError{NoRightMessage, ExitRefused};
+}
+
+int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::function<int(TDM &)> &command)
+{
+    TDM dm;
+    LoginFromOptions(parser, dm, mode);
+    return command(dm);
+}
+
+QString NoSchoolYetMessage()
+{
+    return QStringLiteral("数据目录 %1 中还没有学校的数据库。请先建立学校：\n"
+                          "  quellary-cli init --home \"%1\" --school 学校名称 --type 01|02|03|04 --year 学年\n"
+                          "（--type：01 小学，02 中学，03 大学，04 全部年级）")
+        .arg(QDir::toNativeSeparators(ProgramFolder()));
 }
 
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
@@ -59,14 +85,19 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
     const TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
     dm.ApplySettings(settings);
     const QString password = PasswordFromOptions(parser);
+    // A new installation's empty home: the way to create the school, not an error of the file.
+    if (settings.Engine == TEngine::SQLite && !QFileInfo::exists(DefaultDatabaseFile()))
+        throw TCliError{NoSchoolYetMessage(), ExitDatabase};
     try {
         OpenInstalledDatabase(dm.ADOConn, settings, mode);
-        UpgradeDatabase(dm.ADOConn);
+        const TUpgradeOutcome upgrade = UpgradeDatabase(dm.ADOConn);
+        if (upgrade.Upgraded)
+            QTextStream(stderr) << upgrade.Message() << Qt::endl;
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {
         throw TCliError{QStringLiteral("连接数据库失败。") + e.Reason(), ExitDatabase};
     }
-    switch (AuthenticateUser(parser.value(QStringLiteral("user")), password)) {
+    switch (AuthenticateUser(dm, parser.value(QStringLiteral("user")), password)) {
     case TUserCheck::UnknownUser:
         throw TCliError{QStringLiteral("用户名错误！"), ExitRefused};
     case TUserCheck::WrongPassword:
@@ -80,13 +111,13 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
 
 // A grade (and class) the school has this year: defined classes, or students in it. A selection
 // that names none is a mistake, not a run over no students.
-void CheckSelection(int grade, const QString &className, bool withClass)
+void CheckSelection(TDM &session, int grade, const QString &className, bool withClass)
 {
     if (!GradeDefOf(grade))
         throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
     QString sql = QStringLiteral("Select Class_ID From Sys_GroupDefine Where Class_ID = :ClassID and StuYear = :StuYear ");
     QString students = QStringLiteral("Select Class_ID From Stu_Main Where Class_ID = :ClassID ");
-    TParams params{{QStringLiteral("ClassID"), grade}, {QStringLiteral("StuYear"), DM->ViewYear}};
+    TParams params{{QStringLiteral("ClassID"), grade}, {QStringLiteral("StuYear"), session.ViewYear}};
     TParams studentParams{{QStringLiteral("ClassID"), grade}};
     if (withClass) {
         sql += QStringLiteral(" and GroupName = :GroupName ");
@@ -94,7 +125,7 @@ void CheckSelection(int grade, const QString &className, bool withClass)
         params.append({QStringLiteral("GroupName"), className});
         studentParams.append({QStringLiteral("GroupName"), className});
     }
-    if (!OpenQuery(sql, params).IsEmpty() || !OpenQuery(students, studentParams).IsEmpty())
+    if (!session.Open(sql, params).IsEmpty() || !session.Open(students, studentParams).IsEmpty())
         return;
     if (withClass)
         throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(className), ExitRefused};
@@ -103,10 +134,10 @@ void CheckSelection(int grade, const QString &className, bool withClass)
 
 // The students of a grade (and class) that the user may see, in student-number order, as the
 // student list of a tree node shows them.
-QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass)
+QVector<int> StudentsOfNode(TDM &session, int grade, const QString &className, bool withClass)
 {
     QString sql = QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear and Class_ID = :ClassID ");
-    TParams params{{QStringLiteral("User_ID"), DM->UserID}, {QStringLiteral("StuYear"), DM->ViewYear},
+    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear},
                    {QStringLiteral("ClassID"), grade}};
     if (withClass) {
         sql += QStringLiteral(" and GroupName = :GroupName ");
@@ -114,7 +145,7 @@ QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass)
     }
     sql += QStringLiteral(" Order by StuNo ");
     QVector<int> ids;
-    const TDataSet rows = OpenQuery(sql, params);
+    const TDataSet rows = session.Open(sql, params);
     for (int row = 0; row < rows.RecordCount(); ++row)
         ids.append(rows.Value(row, 0).toInt());
     return ids;
@@ -154,13 +185,13 @@ int GradeFromOptions(const QCommandLineParser &parser)
     return grade;
 }
 
-QVector<int> RequireVisibleStudents(const QVector<int> &ids)
+QVector<int> RequireVisibleStudents(TDM &session, const QVector<int> &ids)
 {
     for (const int id : ids) {
-        const TDataSet row = OpenQuery(QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Stu_ID and User_ID = :User_ID "
+        const TDataSet row = session.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Stu_ID and User_ID = :User_ID "
                                                       "and StuYear = :StuYear "),
-                                       TParams{{QStringLiteral("Stu_ID"), id}, {QStringLiteral("User_ID"), DM->UserID},
-                                               {QStringLiteral("StuYear"), DM->ViewYear}});
+                                       TParams{{QStringLiteral("Stu_ID"), id}, {QStringLiteral("User_ID"), session.UserID},
+                                               {QStringLiteral("StuYear"), session.ViewYear}});
         if (row.IsEmpty())
             throw TCliError{QStringLiteral("ID 为 %1 的学生不存在，或不在当前用户有权限的班级中。").arg(id), ExitRefused};
     }
@@ -179,4 +210,19 @@ void ApplyYearOption(const QCommandLineParser &parser, TDM &dm)
     if (year != dm.CurYear && dm.UserID != 0)
         throw TCliError{QStringLiteral("只有管理员可以查看历史学年的数据。"), ExitRefused};
     dm.ViewYear = year;
+}
+
+void TStderrProgress::Start(int parts)
+{
+    FParts = parts;
+    FDone = 0;
+}
+
+void TStderrProgress::Step()
+{
+    ++FDone;
+    // About ten lines for a long run, one for a short one.
+    const int every = qMax(1, FParts / 10);
+    if (FDone % every == 0 || FDone == FParts)
+        std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("%1：已完成 %2/%3").arg(FWhat).arg(FDone).arg(FParts)));
 }

@@ -7,7 +7,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "core/utDBConnection.h"
+
+#include "core/utUserDialogs.h"
 
 class TDM;
 
@@ -28,6 +32,25 @@ struct TCliError {
 
 void PrintJson(const QJsonDocument &document);
 
+class EQuellaryError;
+// The exit code of a failed run: ExitDatabase when the database was locked, full, read-only or
+// unreadable, else ExitFailed.
+int FailureExit(const EQuellaryError &error);
+// Progress of a long command on standard error: "已完成 N/M" at every tenth and at the end.
+class TStderrProgress final : public TProgress {
+public:
+    explicit TStderrProgress(const QString &what) : FWhat(what) {}
+    void Start(int parts) override;
+    void Step() override;
+    void SetPercent(int) override {}
+    void Finish() override {}
+
+private:
+    QString FWhat;
+    int FParts = 0;
+    int FDone = 0;
+};
+
 // Adds --home, and for commands that log in --user, --password-stdin and --password.
 void AddCommonOptions(QCommandLineParser &parser, bool logsIn);
 // Sets the program folder from --home; without it QUELLARY_HOME, else the program's folder.
@@ -35,12 +58,17 @@ void ApplyHome(const QCommandLineParser &parser);
 // The password: the first line of standard input with --password-stdin, else the environment
 // variable QUELLARY_PASSWORD, else --password (visible to other users in the process list).
 QString PasswordFromOptions(const QCommandLineParser &parser);
+// The hint for a home without a database: where it is and the init command that creates the school.
+QString NoSchoolYetMessage();
 // Connects the data module to the program folder's database and logs in with --user and the
 // password, as the login window does; loads the school year and the item settings. Commands
 // that only read open the file read-only.
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode = TOpenMode::ReadWrite);
+// Logs in on a new session (LoginFromOptions with the mode) and runs the command on it; the
+// session is closed when the command returns or throws.
+int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::function<int(TDM &)> &command);
 // Refuses when the logged-in user lacks the function right.
-void RequireRight(const QString &funcCode);
+void RequireRight(TDM &session, const QString &funcCode);
 
 // Selections of students: --ids as a list (usage error when it is not one), --grade as a grade
 // code (0 when not given); a grade (and class) the school has this year, refused otherwise; the
@@ -50,9 +78,9 @@ QVector<int> ParseIds(const QString &text);
 // --grade as a grade code that exists; a usage error otherwise.
 int RequireGradeOption(const QCommandLineParser &parser);
 int GradeFromOptions(const QCommandLineParser &parser);
-void CheckSelection(int grade, const QString &className, bool withClass);
-QVector<int> StudentsOfNode(int grade, const QString &className, bool withClass);
-QVector<int> RequireVisibleStudents(const QVector<int> &ids);
+void CheckSelection(TDM &session, int grade, const QString &className, bool withClass);
+QVector<int> StudentsOfNode(TDM &session, int grade, const QString &className, bool withClass);
+QVector<int> RequireVisibleStudents(TDM &session, const QVector<int> &ids);
 // --year: the year to view; only the administrator may view a closed year.
 void ApplyYearOption(const QCommandLineParser &parser, TDM &dm);
 

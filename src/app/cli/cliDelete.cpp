@@ -34,26 +34,26 @@ int RunDelete(const QStringList &arguments)
     const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
     const int grade = parser.isSet(QStringLiteral("grade")) ? RequireGradeOption(parser) : 0;
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utStuDel"));
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utStuDel"));
 
-    TDeleteOutcome outcome;
-    if (!ids.isEmpty()) {
-        outcome = TBatchActions::DeleteStudents(dm, ids);
-    } else if (parser.isSet(QStringLiteral("school"))) {
-        outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::School());
-    } else if (parser.isSet(QStringLiteral("class"))) {
-        outcome = TBatchActions::DeleteUnderNode(
-            dm, TTreeNode::OfClass(grade, GradeNameOf(grade), parser.value(QStringLiteral("class"))));
-    } else {
-        outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::OfGrade(grade, GradeNameOf(grade)));
-    }
-    if (!outcome.Committed)
-        return ExitFailed;   // the reason went to stderr
-    QJsonObject out{{QStringLiteral("deleted"), outcome.Deleted}};
-    if (!outcome.BackupFile.isEmpty())
-        out.insert(QStringLiteral("backup"), outcome.BackupFile);
-    PrintJson(QJsonDocument(out));
-    return ExitOK;
+        TDeleteOutcome outcome;
+        if (!ids.isEmpty()) {
+            outcome = TBatchActions::DeleteStudents(dm, ids);
+        } else if (parser.isSet(QStringLiteral("school"))) {
+            outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::School());
+        } else if (parser.isSet(QStringLiteral("class"))) {
+            outcome = TBatchActions::DeleteUnderNode(
+                dm, TTreeNode::OfClass(grade, GradeNameOf(dm, grade), parser.value(QStringLiteral("class"))));
+        } else {
+            outcome = TBatchActions::DeleteUnderNode(dm, TTreeNode::OfGrade(grade, GradeNameOf(dm, grade)));
+        }
+        if (!outcome.Committed)
+            return outcome.Environmental ? ExitDatabase : ExitFailed;   // the reason went to stderr
+        QJsonObject out{{QStringLiteral("deleted"), outcome.Deleted}};
+        if (!outcome.BackupFile.isEmpty())
+            out.insert(QStringLiteral("backup"), outcome.BackupFile);
+        PrintJson(QJsonDocument(out));
+        return ExitOK;
+    });
 }

@@ -12,9 +12,9 @@
 namespace {
 const QString EnvirUsage = QStringLiteral("用法: quellary-cli envir check|import FILE [--home DIR] [--user U --password-stdin]");
 
-int EnvirCheck(const TDM &dm)
+int EnvirCheck(TDM &dm)
 {
-    const QStringList missing = MissingEnvirLines().split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    const QStringList missing = MissingEnvirLines(dm).split(QLatin1Char('\r'), Qt::SkipEmptyParts);
     QTextStream err(stderr);
     for (const QString &line : missing)
         err << line << Qt::endl;
@@ -26,10 +26,10 @@ int EnvirCheck(const TDM &dm)
 
 // The import of the list window: every row tested (complaints on stderr through the console
 // dialogs, nothing written), then all rows written in one transaction.
-int EnvirImport(const TDM &dm, const QString &file)
+int EnvirImport(TDM &dm, const QString &file)
 {
     TEnvirImport import(TExcelReader::ReadFirstSheet(file).Rows);
-    const TEnvirImport::TOutcome outcome = import.Run();
+    const TEnvirImport::TOutcome outcome = import.Run(dm);
     static const char *const names[] = {"refused", "imported", "failed"};
     QJsonObject result{{QStringLiteral("year"), dm.CurYear}, {QStringLiteral("outcome"), QString::fromLatin1(names[outcome])}};
     if (outcome == TEnvirImport::Imported)
@@ -59,8 +59,8 @@ int RunEnvir(const QStringList &arguments)
     if (!check && !import)
         throw TCliError{EnvirUsage};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utEnvir"));
-    return check ? EnvirCheck(dm) : EnvirImport(dm, positional.at(1));
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utEnvir"));
+        return check ? EnvirCheck(dm) : EnvirImport(dm, positional.at(1));
+    });
 }

@@ -38,17 +38,17 @@ int RunExport(const QStringList &arguments)
         selection.GroupName = parser.value(QStringLiteral("class"));
     }
 
-    TDM dm;
-    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    RequireRight(QStringLiteral("utExport"));
-    ApplyYearOption(parser, dm);
+    return RunLoggedIn(parser, TOpenMode::ReadOnly, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utExport"));
+        ApplyYearOption(parser, dm);
 
-    // The rights views decide which students are exported: students of other classes are left out.
-    const QString path = TExport::FileNameOf(QFileInfo(parser.positionalArguments().first()).absoluteFilePath());
-    const int students = TExport::Run(dm, templateKind, selection, path);
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
-                                        {QStringLiteral("template"), templateKind},
-                                        {QStringLiteral("year"), dm.ViewYear},
-                                        {QStringLiteral("students"), students}}));
-    return ExitOK;
+        // The rights views decide which students are exported: students of other classes are left out.
+        const QString path = TExport::FileNameOf(QFileInfo(parser.positionalArguments().first()).absoluteFilePath());
+        const int students = TExport::Run(dm, templateKind, selection, path);
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("file"), path},
+                                            {QStringLiteral("template"), templateKind},
+                                            {QStringLiteral("year"), dm.ViewYear},
+                                            {QStringLiteral("students"), students}}));
+        return ExitOK;
+    });
 }

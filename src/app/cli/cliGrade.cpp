@@ -44,46 +44,46 @@ int RunGrade(const QStringList &arguments)
     const int grade = GradeFromOptions(parser);
     const QVector<int> ids = parser.isSet(QStringLiteral("ids")) ? ParseIds(parser.value(QStringLiteral("ids"))) : QVector<int>();
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utStuGrade"));
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utStuGrade"));
 
-    TGradeRunOutcome outcome;
-    if (parser.isSet(QStringLiteral("all"))) {
-        outcome = TGradeRun::Run(dm, TGradeTarget::All);
-    } else if (parser.isSet(QStringLiteral("not-scored"))) {
-        outcome = TGradeRun::Run(dm, TGradeTarget::NotScored);
-    } else if (parser.isSet(QStringLiteral("grade"))) {
-        const QString className = parser.value(QStringLiteral("class"));
-        const bool withClass = parser.isSet(QStringLiteral("class"));
-        CheckSelection(grade, className, withClass);
-        outcome = TGradeRun::Run(dm, TGradeTarget::List, StudentsOfNode(grade, className, withClass));
-    } else {
-        if (ids.isEmpty())
-            throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
-        outcome = TGradeRun::Run(dm, TGradeTarget::List, ids);
-    }
+        TGradeRunOutcome outcome;
+        if (parser.isSet(QStringLiteral("all"))) {
+            outcome = TGradeRun::Run(dm, TGradeTarget::All);
+        } else if (parser.isSet(QStringLiteral("not-scored"))) {
+            outcome = TGradeRun::Run(dm, TGradeTarget::NotScored);
+        } else if (parser.isSet(QStringLiteral("grade"))) {
+            const QString className = parser.value(QStringLiteral("class"));
+            const bool withClass = parser.isSet(QStringLiteral("class"));
+            CheckSelection(dm, grade, className, withClass);
+            outcome = TGradeRun::Run(dm, TGradeTarget::List, StudentsOfNode(dm, grade, className, withClass));
+        } else {
+            if (ids.isEmpty())
+                throw TCliError{QStringLiteral("--ids 只能是以逗号分隔的学生ID。")};
+            outcome = TGradeRun::Run(dm, TGradeTarget::List, ids);
+        }
 
-    QJsonArray errors;
-    for (const QString &line : outcome.ErrorText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        errors.append(line);
-    QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
-                    {QStringLiteral("students"), outcome.Students},
-                    {QStringLiteral("errors"), errors}};
-    if (outcome.Kind == TGradeRunOutcome::Failed) {
-        if (!outcome.FailedStuNo.isEmpty())
-            out.insert(QStringLiteral("stuNo"), outcome.FailedStuNo);
-        out.insert(QStringLiteral("message"), outcome.FailureMessage);
-    }
-    PrintJson(QJsonDocument(out));
-    switch (outcome.Kind) {
-    case TGradeRunOutcome::Empty:
-    case TGradeRunOutcome::Committed:
-        return ExitOK;
-    case TGradeRunOutcome::CheckFailed:
-        return ExitRefused;
-    case TGradeRunOutcome::Failed:
-        break;
-    }
-    return outcome.Environmental ? ExitDatabase : ExitFailed;
+        QJsonArray errors;
+        for (const QString &line : outcome.ErrorText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+            errors.append(line);
+        QJsonObject out{{QStringLiteral("outcome"), KindName(outcome.Kind)},
+                        {QStringLiteral("students"), outcome.Students},
+                        {QStringLiteral("errors"), errors}};
+        if (outcome.Kind == TGradeRunOutcome::Failed) {
+            if (!outcome.FailedStuNo.isEmpty())
+                out.insert(QStringLiteral("stuNo"), outcome.FailedStuNo);
+            out.insert(QStringLiteral("message"), outcome.FailureMessage);
+        }
+        PrintJson(QJsonDocument(out));
+        switch (outcome.Kind) {
+        case TGradeRunOutcome::Empty:
+        case TGradeRunOutcome::Committed:
+            return ExitOK;
+        case TGradeRunOutcome::CheckFailed:
+            return ExitRefused;
+        case TGradeRunOutcome::Failed:
+            break;
+        }
+        return outcome.Environmental ? ExitDatabase : ExitFailed;
+    });
 }

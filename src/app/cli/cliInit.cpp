@@ -1,6 +1,6 @@
 #include "cliCommon.h"
 
-#include "core/utDatabaseBuilder.h"
+#include "students/utDemoData.h"
 #include "core/utErrors.h"
 #include "core/utSettings.h"
 
@@ -49,11 +49,11 @@ int RunInit(const QStringList &arguments)
         settings.Server.Name = parser.value(QStringLiteral("db-name"));
         settings.Server.User = parser.value(QStringLiteral("db-user"));
         settings.Server.SslMode = parser.value(QStringLiteral("sslmode"));
-        TDatabaseBuilder::CreateOnServer(settings.Server, setup);
+        TDemoData::CreateSchoolOnServer(settings.Server, setup);
         settings.Save(ProgramFolder());
         database = settings.Server.Describe();
     } else {
-        database = TDatabaseBuilder::Create(ProgramFolder(), setup);
+        database = TDemoData::CreateSchool(ProgramFolder(), setup);
         // A new installation gets its settings file beside the database.
         if (!QFileInfo::exists(SettingsFile(ProgramFolder())))
             TInstallSettings().Save(ProgramFolder());

@@ -4,13 +4,14 @@
 #include "cliCommon.h"
 
 #include "core/utDM.h"
+#include "core/utErrors.h"
 #include "intake/utInstrumentComponent.h"
 #include "intake/utStuMachineImport.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace {
 QJsonValue JsonOf(const QVariant &value)
@@ -33,19 +34,6 @@ QJsonObject RowJson(int record, const TMachineRow &row)
                        {QStringLiteral("success"), row.Succeeded()}};
 }
 
-// The records of the file: one a line, in the code page; blank lines are none.
-QStringList ReadRecords(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TCliError{QStringLiteral("无法读取记录文件：") + path, ExitFailed};
-    TLineSplitter splitter;
-    QStringList records = splitter.Feed(file.readAll());
-    const QString last = splitter.Flush();
-    if (!last.isEmpty())
-        records.append(last);
-    return records;
-}
 } // namespace
 
 int RunInstrument(const QStringList &arguments)
@@ -64,42 +52,63 @@ int RunInstrument(const QStringList &arguments)
     static const QRegularExpression makerCode(QStringLiteral("^(0[1-9]|1[0-9]|20)$"));
     if (!makerCode.match(maker).hasMatch())
         throw TCliError{QStringLiteral("--maker 必须是 01 到 20 的两位厂商代码。")};
-    const QStringList records = ReadRecords(parser.positionalArguments().first());
-
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utMachine"));
-
-    TMachineCollection list;
-    QJsonArray rows;
-    for (int index = 0; index < records.size(); ++index) {
-        if (TStuMachineImport::Collect(maker, records.at(index), list))
-            rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
-        else
-            rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
-                                    {QStringLiteral("data"), records.at(index)},
-                                    {QStringLiteral("collected"), false}});
+    QVector<TRecordLine> records;
+    try {
+        records = TRecordFile::Read(parser.positionalArguments().first());
+    } catch (const EFileError &e) {
+        throw TCliError{e.Message(), ExitFailed};
     }
-    int succeeded = 0;
-    for (int row = 0; row < list.Count(); ++row)
-        succeeded += list.Row(row).Succeeded() ? 1 : 0;
 
-    QJsonObject out{{QStringLiteral("maker"), maker},
-                    {QStringLiteral("records"), records.size()},
-                    {QStringLiteral("collected"), list.Count()},
-                    {QStringLiteral("succeeded"), succeeded},
-                    {QStringLiteral("failed"), list.Count() - succeeded},
-                    {QStringLiteral("rows"), rows}};
-    int exitCode = 0;
-    if (parser.isSet(QStringLiteral("save"))) {
-        QString reason;
-        const bool saved = TStuMachineImport::Save(list, {}, &reason);
-        out.insert(QStringLiteral("saved"), saved);
-        if (!saved) {
-            out.insert(QStringLiteral("reason"), reason);
-            exitCode = 1;
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utMachine"));
+
+        TMachineCollection list;
+        QJsonArray rows;
+        int tooLong = 0;
+        for (int index = 0; index < records.size(); ++index) {
+            const TRecordLine &record = records.at(index);
+            if (record.TooLong) {
+                // Named in the output and on stderr, never dropped unseen.
+                ++tooLong;
+                const QString text = TRecordFile::TooLongText(index + 1);
+                QTextStream(stderr) << text << Qt::endl;
+                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                        {QStringLiteral("data"), record.Text},
+                                        {QStringLiteral("collected"), false},
+                                        {QStringLiteral("tooLong"), true},
+                                        {QStringLiteral("text"), text}});
+            } else if (TStuMachineImport::Collect(dm, maker, record.Text, list)) {
+                rows.append(RowJson(index + 1, list.Row(list.Count() - 1)));
+            } else {
+                rows.append(QJsonObject{{QStringLiteral("record"), index + 1},
+                                        {QStringLiteral("data"), record.Text},
+                                        {QStringLiteral("collected"), false}});
+            }
         }
-    }
-    PrintJson(QJsonDocument(out));
-    return exitCode;
+        int succeeded = 0;
+        for (int row = 0; row < list.Count(); ++row)
+            succeeded += list.Row(row).Succeeded() ? 1 : 0;
+
+        QJsonObject out{{QStringLiteral("maker"), maker},
+                        {QStringLiteral("records"), records.size()},
+                        {QStringLiteral("collected"), list.Count()},
+                        {QStringLiteral("tooLong"), tooLong},
+                        {QStringLiteral("succeeded"), succeeded},
+                        {QStringLiteral("failed"), list.Count() - succeeded},
+                        {QStringLiteral("rows"), rows}};
+        int exitCode = 0;
+        if (parser.isSet(QStringLiteral("save"))) {
+            QString reason;
+            bool databaseFault = false;
+            const bool saved = TStuMachineImport::Save(dm, list, {}, &reason, &databaseFault);
+            out.insert(QStringLiteral("saved"), saved);
+            if (!saved) {
+                out.insert(QStringLiteral("reason"), reason);
+                QTextStream(stderr) << reason << Qt::endl;
+                exitCode = databaseFault ? ExitDatabase : ExitFailed;
+            }
+        }
+        PrintJson(QJsonDocument(out));
+        return exitCode;
+    });
 }

@@ -21,33 +21,33 @@ int RunRollover(const QStringList &arguments)
     if (!parser.isSet(QStringLiteral("yes")))
         throw TCliError{RolloverQuestion + QStringLiteral("（学年度升级不可逆，请加 --yes 确认）")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utStuToHis"));
-    const int year = dm.CurYear;
-    QTextStream err(stderr);
-    TNullProgress progress;
-    const TRolloverOutcome outcome = TStuToHIS::Run(dm, progress, [&err](const QString &line) { err << line << Qt::endl; });
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utStuToHis"));
+        const int year = dm.CurYear;
+        QTextStream err(stderr);
+        TNullProgress progress;
+        const TRolloverOutcome outcome = TStuToHIS::Run(dm, progress, [&err](const QString &line) { err << line << Qt::endl; });
 
-    QJsonArray log;
-    for (const QString &line : outcome.Log)
-        log.append(line);
-    static const char *const Kinds[] = {"committed", "refused", "failed"};
-    QJsonObject out{{QStringLiteral("outcome"), QString::fromLatin1(Kinds[outcome.Kind])},
-                    {QStringLiteral("year"), year},
-                    {QStringLiteral("curYear"), dm.CurYear},
-                    {QStringLiteral("students"), outcome.Students},
-                    {QStringLiteral("backup"), outcome.BackupFile},
-                    {QStringLiteral("log"), log}};
-    if (outcome.Kind == TRolloverOutcome::Failed) {
-        out.insert(QStringLiteral("message"), outcome.FailureMessage);
-        err << RolloverFailedMessage << outcome.FailureMessage << Qt::endl;
-    }
-    PrintJson(QJsonDocument(out));
-    switch (outcome.Kind) {
-    case TRolloverOutcome::Committed: return ExitOK;
-    case TRolloverOutcome::Refused: return ExitRefused;
-    case TRolloverOutcome::Failed: break;
-    }
-    return ExitFailed;
+        QJsonArray log;
+        for (const QString &line : outcome.Log)
+            log.append(line);
+        static const char *const Kinds[] = {"committed", "refused", "failed"};
+        QJsonObject out{{QStringLiteral("outcome"), QString::fromLatin1(Kinds[outcome.Kind])},
+                        {QStringLiteral("year"), year},
+                        {QStringLiteral("curYear"), dm.CurYear},
+                        {QStringLiteral("students"), outcome.Students},
+                        {QStringLiteral("backup"), outcome.BackupFile},
+                        {QStringLiteral("log"), log}};
+        if (outcome.Kind == TRolloverOutcome::Failed) {
+            out.insert(QStringLiteral("message"), outcome.FailureMessage);
+            err << RolloverFailedMessage << outcome.FailureMessage << Qt::endl;
+        }
+        PrintJson(QJsonDocument(out));
+        switch (outcome.Kind) {
+        case TRolloverOutcome::Committed: return ExitOK;
+        case TRolloverOutcome::Refused: return ExitRefused;
+        case TRolloverOutcome::Failed: break;
+        }
+        return outcome.Environmental ? ExitDatabase : ExitFailed;
+    });
 }

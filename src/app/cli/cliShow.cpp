@@ -16,30 +16,30 @@ QJsonValue JsonNumber(const QVariant &v)
 }
 
 // A student of the classes the user holds in the year, as the main window's list shows them.
-TDataSet FindStudent(const QString &stuNo, bool currentYear)
+TDataSet FindStudent(TDM &dm, const QString &stuNo, bool currentYear)
 {
-    const TParams params{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("User_ID"), DM->UserID},
-                         {QStringLiteral("StuYear"), DM->ViewYear}};
+    const TParams params{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("User_ID"), dm.UserID},
+                         {QStringLiteral("StuYear"), dm.ViewYear}};
     if (currentYear)
-        return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_MainRights A "
+        return dm.Open(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_MainRights A "
                                         "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
                                         "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
                          params);
-    return OpenQuery(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From His_MainRights A "
+    return dm.Open(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From His_MainRights A "
                                     "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
                                     "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
                      params);
 }
 
-QJsonArray ValuesOf(int stuID, bool currentYear)
+QJsonArray ValuesOf(TDM &dm, int stuID, bool currentYear)
 {
     const TDataSet rows = currentYear
-        ? OpenQuery(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From STU_ObjectData A left join Code03Dict B "
+        ? dm.Open(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From STU_ObjectData A left join Code03Dict B "
                                    "on A.Object_ID = B.Code Where A.STU_ID = :StuID Order by A.ObjectType, A.Object_ID "),
                     TParams{{QStringLiteral("StuID"), stuID}})
-        : OpenQuery(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From HIS_ObjectData A left join Code03Dict B "
+        : dm.Open(QStringLiteral("Select A.Object_ID, A.ObjectValue, B.Value, B.Unit From HIS_ObjectData A left join Code03Dict B "
                                    "on A.Object_ID = B.Code Where A.Stu_ID = :StuID and A.StuYear = :StuYear Order by A.ObjectType, A.Object_ID "),
-                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), dm.ViewYear}});
     QJsonArray values;
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const int item = rows.Value(row, QStringLiteral("Object_ID")).toInt();
@@ -55,15 +55,15 @@ QJsonArray ValuesOf(int stuID, bool currentYear)
     return values;
 }
 
-QJsonArray ResultsOf(int stuID, bool currentYear)
+QJsonArray ResultsOf(TDM &dm, int stuID, bool currentYear)
 {
     const TDataSet rows = currentYear
-        ? OpenQuery(QStringLiteral("Select A.*, B.Value From STU_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+        ? dm.Open(QStringLiteral("Select A.*, B.Value From STU_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
                                    "Where A.STU_ID = :StuID and A.Result_ID <> 99 Order by A.ObjectType, A.Result_ID "),
                     TParams{{QStringLiteral("StuID"), stuID}})
-        : OpenQuery(QStringLiteral("Select A.*, B.Value From HIS_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
+        : dm.Open(QStringLiteral("Select A.*, B.Value From HIS_ResultData A left join Code03Dict B on A.Result_ID = B.Code "
                                    "Where A.Stu_ID = :StuID and A.StuYear = :StuYear and A.Result_ID <> 99 Order by A.ObjectType, A.Result_ID "),
-                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), DM->ViewYear}});
+                    TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), dm.ViewYear}});
     QJsonArray results;
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const double score = rows.Value(row, QStringLiteral("ResultValue")).toDouble();
@@ -93,37 +93,37 @@ int RunShow(const QStringList &arguments)
     if (!parser.isSet(QStringLiteral("stuno")))
         throw TCliError{QStringLiteral("请用 --stuno 给出学籍号。")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    ApplyYearOption(parser, dm);
-    const bool currentYear = dm.IsCurrentYear();
-    const TDataSet student = FindStudent(parser.value(QStringLiteral("stuno")), currentYear);
-    if (student.IsEmpty())
-        throw TCliError{QStringLiteral("找不到学籍号为 %1 的学生。").arg(parser.value(QStringLiteral("stuno"))), ExitFailed};
+    return RunLoggedIn(parser, TOpenMode::ReadOnly, [&](TDM &dm) {
+        ApplyYearOption(parser, dm);
+        const bool currentYear = dm.IsCurrentYear();
+        const TDataSet student = FindStudent(dm, parser.value(QStringLiteral("stuno")), currentYear);
+        if (student.IsEmpty())
+            throw TCliError{QStringLiteral("找不到学籍号为 %1 的学生。").arg(parser.value(QStringLiteral("stuno"))), ExitFailed};
 
-    const int stuID = student.AsInteger(QStringLiteral("Stu_ID"));
-    const double total = student.AsFloat(QStringLiteral("TotalNum"));
-    QJsonObject out{
-        {QStringLiteral("year"), dm.ViewYear},
-        {QStringLiteral("student"),
-         QJsonObject{{QStringLiteral("id"), stuID},
-                     {QStringLiteral("stuNo"), student.AsString(QStringLiteral("StuNo"))},
-                     {QStringLiteral("name"), student.AsString(QStringLiteral("StuName"))},
-                     {QStringLiteral("sex"), student.AsString(QStringLiteral("Sex"))},
-                     {QStringLiteral("grade"), student.AsInteger(QStringLiteral("Class_ID"))},
-                     {QStringLiteral("gradeName"), student.AsString(QStringLiteral("ClassName"))},
-                     {QStringLiteral("classNo"), student.AsString(QStringLiteral("GroupNo"))},
-                     {QStringLiteral("className"), student.AsString(QStringLiteral("GroupName"))},
-                     {QStringLiteral("birthday"), student.FieldByName(QStringLiteral("Birthday")).toDate().toString(QStringLiteral("yyyy-MM-dd"))},
-                     {QStringLiteral("nation"), student.AsString(QStringLiteral("Nation"))}}},
-        {QStringLiteral("values"), ValuesOf(stuID, currentYear)},
-        {QStringLiteral("results"), ResultsOf(stuID, currentYear)},
-        {QStringLiteral("total"),
-         QJsonObject{{QStringLiteral("scored"), total != -1},
-                     {QStringLiteral("score"), total},
-                     {QStringLiteral("levelCode"), student.AsString(QStringLiteral("TotalCode"))},
-                     {QStringLiteral("levelText"), student.AsString(QStringLiteral("TotalText"))},
-                     {QStringLiteral("bonus"), student.AsFloat(QStringLiteral("AddNum"))}}}};
-    PrintJson(QJsonDocument(out));
-    return 0;
+        const int stuID = student.AsInteger(QStringLiteral("Stu_ID"));
+        const double total = student.AsFloat(QStringLiteral("TotalNum"));
+        QJsonObject out{
+            {QStringLiteral("year"), dm.ViewYear},
+            {QStringLiteral("student"),
+             QJsonObject{{QStringLiteral("id"), stuID},
+                         {QStringLiteral("stuNo"), student.AsString(QStringLiteral("StuNo"))},
+                         {QStringLiteral("name"), student.AsString(QStringLiteral("StuName"))},
+                         {QStringLiteral("sex"), student.AsString(QStringLiteral("Sex"))},
+                         {QStringLiteral("grade"), student.AsInteger(QStringLiteral("Class_ID"))},
+                         {QStringLiteral("gradeName"), student.AsString(QStringLiteral("ClassName"))},
+                         {QStringLiteral("classNo"), student.AsString(QStringLiteral("GroupNo"))},
+                         {QStringLiteral("className"), student.AsString(QStringLiteral("GroupName"))},
+                         {QStringLiteral("birthday"), student.FieldByName(QStringLiteral("Birthday")).toDate().toString(QStringLiteral("yyyy-MM-dd"))},
+                         {QStringLiteral("nation"), student.AsString(QStringLiteral("Nation"))}}},
+            {QStringLiteral("values"), ValuesOf(dm, stuID, currentYear)},
+            {QStringLiteral("results"), ResultsOf(dm, stuID, currentYear)},
+            {QStringLiteral("total"),
+             QJsonObject{{QStringLiteral("scored"), total != -1},
+                         {QStringLiteral("score"), total},
+                         {QStringLiteral("levelCode"), student.AsString(QStringLiteral("TotalCode"))},
+                         {QStringLiteral("levelText"), student.AsString(QStringLiteral("TotalText"))},
+                         {QStringLiteral("bonus"), student.AsFloat(QStringLiteral("AddNum"))}}}};
+        PrintJson(QJsonDocument(out));
+        return 0;
+    });
 }

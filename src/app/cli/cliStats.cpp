@@ -18,31 +18,31 @@ int RunStats(const QStringList &arguments)
         throw TCliError{QStringLiteral("--class 需要与 --grade 一起使用。")};
     const int grade = GradeFromOptions(parser);
 
-    TDM dm;
-    LoginFromOptions(parser, dm, TOpenMode::ReadOnly);
-    RequireRight(QStringLiteral("utStatic"));
-    ApplyYearOption(parser, dm);
+    return RunLoggedIn(parser, TOpenMode::ReadOnly, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utStatic"));
+        ApplyYearOption(parser, dm);
 
-    TStatisScope scope;
-    if (parser.isSet(QStringLiteral("class"))) {
-        scope = TStatis::ClassScope(dm, grade, parser.value(QStringLiteral("class")));
-        if (scope.GroupNo.isEmpty())
-            throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(scope.GroupName), ExitRefused};
-    } else if (parser.isSet(QStringLiteral("grade"))) {
-        scope = TStatis::GradeScope(dm, grade);
-        if (scope.GradeName.isEmpty())
-            throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
-    }
-    const TStatisResult result = TStatis::Count(dm, scope);
-    QJsonObject counts, shares;
-    for (int group = 0; group < 5; ++group) {
-        counts.insert(StatisGroupNames().at(group), result.Count(group));
-        shares.insert(StatisGroupNames().at(group), StatisShareText(result.Share(group)));
-    }
-    PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("year"), dm.ViewYear},
-                                        {QStringLiteral("scope"), scope.Text()},
-                                        {QStringLiteral("total"), result.Total},
-                                        {QStringLiteral("counts"), counts},
-                                        {QStringLiteral("shares"), shares}}));
-    return ExitOK;
+        TStatisScope scope;
+        if (parser.isSet(QStringLiteral("class"))) {
+            scope = TStatis::ClassScope(dm, grade, parser.value(QStringLiteral("class")));
+            if (scope.GroupNo.isEmpty())
+                throw TCliError{QStringLiteral("年级 %1 没有名为“%2”的班级。").arg(grade).arg(scope.GroupName), ExitRefused};
+        } else if (parser.isSet(QStringLiteral("grade"))) {
+            scope = TStatis::GradeScope(dm, grade);
+            if (scope.GradeName.isEmpty())
+                throw TCliError{QStringLiteral("没有编码为 %1 的年级。").arg(grade), ExitRefused};
+        }
+        const TStatisResult result = TStatis::Count(dm, scope);
+        QJsonObject counts, shares;
+        for (int group = 0; group < 5; ++group) {
+            counts.insert(StatisGroupNames().at(group), result.Count(group));
+            shares.insert(StatisGroupNames().at(group), StatisShareText(result.Share(group)));
+        }
+        PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("year"), dm.ViewYear},
+                                            {QStringLiteral("scope"), scope.Text()},
+                                            {QStringLiteral("total"), result.Total},
+                                            {QStringLiteral("counts"), counts},
+                                            {QStringLiteral("shares"), shares}}));
+        return ExitOK;
+    });
 }

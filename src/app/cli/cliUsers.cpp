@@ -20,26 +20,26 @@ QString GroupText(const TGroupKey &group)
     return QStringLiteral("%1:%2").arg(group.ClassID).arg(group.GroupNo);
 }
 
-QJsonObject UserJson(int userID, const QString &userName)
+QJsonObject UserJson(TDM &dm, int userID, const QString &userName)
 {
     QJsonArray functions;
-    for (const QString &code : TUserManage::FuncRights(userID, DM->ViewYear))
+    for (const QString &code : TUserManage::FuncRights(dm, userID, dm.ViewYear))
         functions.append(code);
     QJsonArray classes;
-    for (const TGroupKey &group : TUserManage::GroupRights(userID, DM->ViewYear))
+    for (const TGroupKey &group : TUserManage::GroupRights(dm, userID, dm.ViewYear))
         classes.append(GroupText(group));
     return {{QStringLiteral("id"), userID},
             {QStringLiteral("name"), userName},
             // The administrator passes every function check without rows.
             {QStringLiteral("administrator"), userID == 0},
-            {QStringLiteral("year"), DM->ViewYear},
+            {QStringLiteral("year"), dm.ViewYear},
             {QStringLiteral("functions"), functions},
             {QStringLiteral("classes"), classes}};
 }
 
-void RequireAdministrator()
+void RequireAdministrator(TDM &dm)
 {
-    if (DM->UserID != 0)
+    if (dm.UserID != 0)
         throw TCliError{NoRightMessage, ExitRefused};
 }
 
@@ -67,9 +67,9 @@ QStringList ParseFunctions(const QStringList &codes)
 }
 
 // "GRADE:NO" of classes defined in the year.
-QVector<TGroupKey> ParseClasses(const QStringList &texts, int year)
+QVector<TGroupKey> ParseClasses(TDM &dm, const QStringList &texts, int year)
 {
-    const QVector<TGroupRow> groups = TUserManage::Groups(year);
+    const QVector<TGroupRow> groups = TUserManage::Groups(dm, year);
     QVector<TGroupKey> result;
     for (const QString &text : texts) {
         const int colon = text.indexOf(QLatin1Char(':'));
@@ -91,19 +91,19 @@ QVector<TGroupKey> ParseClasses(const QStringList &texts, int year)
     return result;
 }
 
-int ListUsers()
+int ListUsers(TDM &dm)
 {
     QJsonArray users;
-    for (const TUserRow &user : TUserManage::Users())
-        users.append(UserJson(user.UserID, user.UserName));
+    for (const TUserRow &user : TUserManage::Users(dm))
+        users.append(UserJson(dm, user.UserID, user.UserName));
     PrintJson(QJsonDocument(QJsonObject{{QStringLiteral("users"), users}}));
     return 0;
 }
 
-int AddUser(const QString &name)
+int AddUser(TDM &dm, const QString &name)
 {
-    RequireAdministrator();
-    const QString problem = TUserManage::NameProblem(name);
+    RequireAdministrator(dm);
+    const QString problem = TUserManage::NameProblem(dm, name);
     if (!problem.isEmpty())
         throw TCliError{problem, ExitFailed};
     if (name.trimmed().size() > MaxUserNameLength)
@@ -113,42 +113,42 @@ int AddUser(const QString &name)
     const QString password = in.readLine();
     if (password.trimmed().size() > MaxPasswordLength)
         throw TCliError{QStringLiteral("口令不能超过%1个字符。").arg(MaxPasswordLength)};
-    const int userID = TUserManage::AddUser(name, password);
+    const int userID = TUserManage::AddUser(dm, name, password);
     if (password.trimmed().isEmpty())
         QTextStream(stderr) << NewUserPasswordMessage << Qt::endl;
-    PrintJson(QJsonDocument(UserJson(userID, name.trimmed())));
+    PrintJson(QJsonDocument(UserJson(dm, userID, name.trimmed())));
     return 0;
 }
 
-int SetRights(const QCommandLineParser &parser, const QString &name)
+int SetRights(TDM &dm, const QCommandLineParser &parser, const QString &name)
 {
-    RequireAdministrator();
-    const int userID = TUserManage::UserIDOf(name);
+    RequireAdministrator(dm);
+    const int userID = TUserManage::UserIDOf(dm, name);
     if (userID < 0)
         throw TCliError{QStringLiteral("没有此用户：%1").arg(name), ExitFailed};
     const bool setFunctions = parser.isSet(QStringLiteral("func"));
     const bool setClasses = parser.isSet(QStringLiteral("class"));
     if (setFunctions) {
-        const QString problem = TUserManage::FuncRightsProblem(userID);
+        const QString problem = TUserManage::FuncRightsProblem(dm, userID);
         if (!problem.isEmpty())
             throw TCliError{problem, ExitRefused};
     }
     if (setClasses) {
-        const QString problem = TUserManage::GroupRightsProblem(userID);
+        const QString problem = TUserManage::GroupRightsProblem(dm, userID);
         if (!problem.isEmpty())
             throw TCliError{problem, ExitRefused};
     }
     const QStringList functions = ParseFunctions(OptionValues(parser, QStringLiteral("func")));
-    const QVector<TGroupKey> classes = ParseClasses(OptionValues(parser, QStringLiteral("class")), DM->ViewYear);
+    const QVector<TGroupKey> classes = ParseClasses(dm, OptionValues(parser, QStringLiteral("class")), dm.ViewYear);
     if (setFunctions || setClasses) {
-        TTransaction transaction(DM->ADOConn);
+        TTransaction transaction(dm.ADOConn);
         if (setFunctions)
-            TUserManage::WriteFuncRights(userID, DM->ViewYear, functions);
+            TUserManage::WriteFuncRights(dm, userID, dm.ViewYear, functions);
         if (setClasses)
-            TUserManage::WriteGroupRights(userID, DM->ViewYear, classes);
+            TUserManage::WriteGroupRights(dm, userID, dm.ViewYear, classes);
         transaction.Commit();
     }
-    PrintJson(QJsonDocument(UserJson(userID, TUserManage::UserNameOf(userID))));
+    PrintJson(QJsonDocument(UserJson(dm, userID, TUserManage::UserNameOf(dm, userID))));
     return 0;
 }
 
@@ -174,12 +174,12 @@ int RunUsers(const QStringList &arguments)
     if (action != QStringLiteral("rights") && (parser.isSet(QStringLiteral("func")) || parser.isSet(QStringLiteral("class"))))
         throw TCliError{QStringLiteral("--func 和 --class 只用于 users rights。")};
 
-    TDM dm;
-    LoginFromOptions(parser, dm);
-    RequireRight(QStringLiteral("utUser"));
-    if (action == QStringLiteral("add"))
-        return AddUser(positional.at(1));
-    if (action == QStringLiteral("rights"))
-        return SetRights(parser, positional.at(1));
-    return ListUsers();
+    return RunLoggedIn(parser, TOpenMode::ReadWrite, [&](TDM &dm) {
+        RequireRight(dm, QStringLiteral("utUser"));
+        if (action == QStringLiteral("add"))
+            return AddUser(dm, positional.at(1));
+        if (action == QStringLiteral("rights"))
+            return SetRights(dm, parser, positional.at(1));
+        return ListUsers(dm);
+    });
 }

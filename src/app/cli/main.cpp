@@ -3,6 +3,7 @@
 #include "cliCommon.h"
 
 #include "core/utErrors.h"
+#include "utVersion.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,11 +47,14 @@ const TCommand Commands[] = {
 void PrintUsage()
 {
     QTextStream out(stdout);
-    out << "用法: quellary-cli <命令> [--home DIR] [选项]\n命令:\n";
+    out << "用法: quellary-cli <命令> [--home DIR] [选项]\n"
+           "学生体质健康测试数据管理的命令行程序，结果以 JSON 写到标准输出。\n命令:\n";
     for (const TCommand &command : Commands)
         out << "  " << QString::fromLatin1(command.Name).leftJustified(10) << ' ' << command.Usage << '\n';
-    out << "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
-           "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n";
+    out << "数据目录: --home DIR，否则环境变量 QUELLARY_HOME；安装的程序用用户的数据目录（~/.local/share/Quellary）\n"
+           "登录: --user U，口令用 --password-stdin 从标准输入读取，或设环境变量 QUELLARY_PASSWORD\n"
+           "退出码: 0 成功，1 运行失败，2 用法错误，3 被登录、权限或检查拒绝，4 数据库错误\n"
+           "  --version  显示版本\n  --help     显示本帮助\n";
 }
 
 } // namespace
@@ -64,7 +68,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app(draws ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("quellary-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUELLARY_VERSION));
     QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 2 && arguments.at(1) == QStringLiteral("--version")) {
+        QTextStream(stdout) << "quellary-cli " << QCoreApplication::applicationVersion() << '\n';
+        return ExitOK;
+    }
     if (arguments.size() < 2 || arguments.at(1).startsWith(QLatin1Char('-'))) {
         PrintUsage();
         return arguments.contains(QStringLiteral("--help")) ? ExitOK : ExitUsage;

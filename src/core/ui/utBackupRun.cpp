@@ -64,7 +64,7 @@ bool RunBackup(QWidget *parent)
     return true;
 }
 
-bool RunRestore(QWidget *parent)
+bool RunRestore(TDM &session, QWidget *parent)
 {
     if (!UserDialogs().InfoQuestion(RestoreQuestion))
         return false;
@@ -72,7 +72,7 @@ bool RunRestore(QWidget *parent)
     if (fileName.isEmpty())
         return false;
     try {
-        RestoreDatabase(fileName);
+        RestoreDatabase(session, fileName);
     } catch (const EQuellaryError &) {
         MsgHint(RestoreFailedMessage);
         return true;

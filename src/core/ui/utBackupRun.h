@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QWidget;
 
 // Backs the database up to a file the user chooses in the backup folder. True when a copy was
@@ -16,7 +18,7 @@ bool RunBackup(QWidget *parent = nullptr);
 // Restores the database from a file the user chooses. True when the restore ran (successful or
 // not): the program must then end, so that the next start begins with a login; false when the
 // user answered No or cancelled the file dialog, and nothing happened.
-bool RunRestore(QWidget *parent = nullptr);
+bool RunRestore(TDM &session, QWidget *parent = nullptr);
 
 // Replaces the save and open dialogs (tests): given the parent, whether a file is to be saved,
 // the folder and the proposed name, returns the chosen file or an empty text. An empty function

@@ -31,8 +31,8 @@ void ShowGreyWhenInactive(QLineEdit *box)
 }
 } // namespace
 
-TfmChangePWD::TfmChangePWD(int userID, const QString &userName, QWidget *parent)
-    : TfmEditBase(parent), FUserID(userID)
+TfmChangePWD::TfmChangePWD(TDM &session, int userID, const QString &userName, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FUserID(userID)
 {
     setObjectName(QStringLiteral("fmChangePWD"));
     setWindowTitle(QStringLiteral("修改口令"));
@@ -45,7 +45,7 @@ TfmChangePWD::TfmChangePWD(int userID, const QString &userName, QWidget *parent)
     edtOld = PasswordBox(QStringLiteral("edtOld"), Panel2);
     edtNEw1 = PasswordBox(QStringLiteral("edtNEw1"), Panel2);
     edtNew2 = PasswordBox(QStringLiteral("edtNew2"), Panel2);
-    edtOld->setEnabled(TUserManage::OldPasswordRequired(userID));
+    edtOld->setEnabled(TUserManage::OldPasswordRequired(FSession, userID));
 
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -70,7 +70,7 @@ void TfmChangePWD::btnOKClick()
 {
     try {
         const TPasswordOutcome outcome =
-            TUserManage::ChangePassword(FUserID, edtOld->isEnabled() ? edtOld->text() : QString(), edtNEw1->text(), edtNew2->text());
+            TUserManage::ChangePassword(FSession, FUserID, edtOld->isEnabled() ? edtOld->text() : QString(), edtNEw1->text(), edtNew2->text());
         if (!outcome.Changed) {
             MsgHint(outcome.Message);
             (outcome.Focus == TPasswordField::Old ? edtOld : edtNEw1)->setFocus();
@@ -83,19 +83,19 @@ void TfmChangePWD::btnOKClick()
     accept();
 }
 
-bool TfmChangePWD::Execute(int userID, const QString &userName, QWidget *parent)
+bool TfmChangePWD::Execute(TDM &session, int userID, const QString &userName, QWidget *parent)
 {
-    TfmChangePWD dialog(userID, userName, parent);
+    TfmChangePWD dialog(session, userID, userName, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     MsgHint(PasswordChangedMessage);
     return true;
 }
 
-bool AskForPasswordChange(QWidget *parent)
+bool AskForPasswordChange(TDM &session, QWidget *parent)
 {
     try {
-        if (!TUserManage::LoggedInUserHasEmptyPassword() || !TUserClass::HasRight(QStringLiteral("utPassword")))
+        if (!TUserManage::LoggedInUserHasEmptyPassword(session) || !TUserClass::HasRight(session, QStringLiteral("utPassword")))
             return false;
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
@@ -103,5 +103,5 @@ bool AskForPasswordChange(QWidget *parent)
     }
     if (!MsgQuestion(EmptyPasswordQuestion))
         return false;
-    return TfmChangePWD::Execute(DM->UserID, DM->UserName, parent);
+    return TfmChangePWD::Execute(session, session.UserID, session.UserName, parent);
 }

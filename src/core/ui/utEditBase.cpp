@@ -1,8 +1,12 @@
 #include "utEditBase.h"
 
+#include "utGuardedRun.h"
+
 #include "ui_utEditBase.h"
 
 #include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,7 +25,8 @@ TfmEditBase::TfmEditBase(QWidget *parent) : QDialog(parent), ui(std::make_unique
     btnCancel = ui->btnCancel;
     SetDialogSize(500, 369);
 
-    connect(btnOK, &QPushButton::clicked, this, &TfmEditBase::btnOKClick);
+    // The window's run: a failure is shown, never ends the program.
+    ConnectGuarded(btnOK, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &TfmEditBase::btnCancelClick);
 }
 
@@ -35,8 +40,21 @@ void TfmEditBase::SetDialogSize(int width, int height)
 
 void TfmEditBase::AddToTopBand(QWidget *widget)
 {
-    ui->layoutTop->addWidget(widget, 0, 0);
-    widget->raise();
+    // The picture runs from dark to light blue, so a hint text stands on a light plate in dark
+    // letters, kept off the band's edges: readable over every part of the picture.
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        label->setStyleSheet(QStringLiteral("QLabel { color: #0B2540; background-color: rgba(255, 255, 255, 225);"
+                                            " border-radius: 4px; padding: 3px 8px; }"));
+        label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    }
+    auto *holder = new QWidget(Panel1);
+    holder->setObjectName(QStringLiteral("TopBandHolder"));
+    auto *margins = new QHBoxLayout(holder);
+    margins->setContentsMargins(12, 6, 12, 6);
+    margins->addWidget(widget, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    margins->addStretch();
+    ui->layoutTop->addWidget(holder, 0, 0);
+    holder->raise();
 }
 
 QVBoxLayout *TfmEditBase::WorkLayout() const

@@ -1,5 +1,7 @@
 #include "utEditUser.h"
 
+#include "core/utDM.h"
+
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 #include "core/utUserManageCore.h"
@@ -9,7 +11,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TfmEditUser::TfmEditUser(int exceptID, QWidget *parent) : TfmEditBase(parent), FExceptID(exceptID)
+TfmEditUser::TfmEditUser(TDM &session, int exceptID, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FExceptID(exceptID)
 {
     setObjectName(QStringLiteral("fmEditUser"));
     SetDialogSize(340, 190);
@@ -39,7 +42,7 @@ QString TfmEditUser::UserName() const
 void TfmEditUser::btnOKClick()
 {
     try {
-        const QString problem = TUserManage::NameProblem(Edit1->text(), FExceptID);
+        const QString problem = TUserManage::NameProblem(FSession, Edit1->text(), FExceptID);
         if (!problem.isEmpty()) {
             MsgHint(problem);
             Edit1->setFocus();

@@ -3,15 +3,19 @@
 
 #include "utEditBase.h"
 
+class TDM;
+
 class QLabel;
 class QLineEdit;
 
 class TfmEditUser final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
     // exceptID: the user whose name is edited, -1 for a new user. The caller sets the caption.
-    explicit TfmEditUser(int exceptID = -1, QWidget *parent = nullptr);
+    explicit TfmEditUser(TDM &session, int exceptID = -1, QWidget *parent = nullptr);
 
     QString UserName() const;
 

@@ -3,7 +3,7 @@
 #include "utHintInfo.h"
 #include "utStuSelect.h"
 #include "utVersionUpdateHint.h"
-#include "intake/ui/utDialog.h"
+#include "core/ui/utDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -11,15 +11,15 @@
 
 TfmLogin::TFileDialogHook TfmLogin::FileDialogHook;
 
-TfmLogin::TfmLogin(const TInstallSettings &settings, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfmLogin>()), FCore(settings)
+TfmLogin::TfmLogin(TDM &session, const TInstallSettings &settings, QWidget *parent)
+    : QDialog(parent), FSession(session), ui(std::make_unique<Ui::TfmLogin>()), FCore(session, settings)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(600, 400);
 
-    const bool other = UseOtherBackground();
+    const bool other = UseOtherBackground(FSession);
     ui->Image2->setVisible(!other);
     ui->Image2_Other->setVisible(other);
 
@@ -63,13 +63,13 @@ void TfmLogin::SaveSettings()
 void TfmLogin::showEvent(QShowEvent *event)
 {
     // The reporting edition uses the database of its own folder: no connection controls.
-    const bool chooseDatabase = !DM->IsServer;
+    const bool chooseDatabase = !FSession.IsServer;
     for (QWidget *widget : {static_cast<QWidget *>(ui->rbDBAddr), static_cast<QWidget *>(ui->lbDBAddr),
                             static_cast<QWidget *>(ui->edtDBAddr), static_cast<QWidget *>(ui->rbDBPath),
                             static_cast<QWidget *>(ui->lbDBPath), static_cast<QWidget *>(ui->edtDBPath),
                             static_cast<QWidget *>(ui->btnDBPath)})
         widget->setVisible(chooseDatabase);
-    ui->lbCorpCode->setText(CorpCodeText());
+    ui->lbCorpCode->setText(CorpCodeText(FSession));
     QDialog::showEvent(event);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class TDM;
+
 namespace Ui {
 class TfmLogin;
 }
@@ -16,8 +18,10 @@ class TfmLogin;
 class TfmLogin final : public QDialog {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmLogin(const TInstallSettings &settings, QWidget *parent = nullptr);
+    explicit TfmLogin(TDM &session, const TInstallSettings &settings, QWidget *parent = nullptr);
     ~TfmLogin() override;
 
     // Moves the kept settings into the controls / the controls' values into the settings.

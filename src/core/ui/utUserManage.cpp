@@ -1,5 +1,6 @@
 #include "utUserManage.h"
 
+#include "utGuardedRun.h"
 #include "utChangePWD.h"
 #include "utEditUser.h"
 
@@ -74,7 +75,8 @@ void Guarded(const std::function<void()> &work)
 
 } // namespace
 
-TfmUserManage::TfmUserManage(QWidget *parent) : TfmEditBase(parent)
+TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmUserManage"));
     setWindowTitle(QStringLiteral("用户管理"));
@@ -157,7 +159,7 @@ TfmUserManage::TfmUserManage(QWidget *parent) : TfmEditBase(parent)
         FillGroups();
     });
     // A closed year's rights are shown, not changed.
-    if (!DM->IsCurrentYear()) {
+    if (!FSession.IsCurrentYear()) {
         SetChecksReadOnly(tlFunc, true);
         SetChecksReadOnly(tlGroup, true);
         btnFuncSave->setEnabled(false);
@@ -169,17 +171,17 @@ TfmUserManage::TfmUserManage(QWidget *parent) : TfmEditBase(parent)
 
     connect(cxTreeList, &QTreeWidget::currentItemChanged, this, &TfmUserManage::UserFocusChanged);
     connect(PageControl, &QTabWidget::currentChanged, this, &TfmUserManage::PageChanged);
-    connect(btnAdd, &QPushButton::clicked, this, &TfmUserManage::btnAddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmUserManage::btnEditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmUserManage::btnDeleteClick);
-    connect(btnPWD, &QPushButton::clicked, this, &TfmUserManage::btnPWDClick);
-    connect(btnFuncSave, &QPushButton::clicked, this, &TfmUserManage::btnFuncSaveClick);
-    connect(btnGroupSave, &QPushButton::clicked, this, &TfmUserManage::btnGroupSaveClick);
+    ConnectGuarded(btnAdd, this, [this] { btnAddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { btnEditClick(); });
+    ConnectGuarded(btnDelete, this, [this] { btnDeleteClick(); });
+    ConnectGuarded(btnPWD, this, [this] { btnPWDClick(); });
+    ConnectGuarded(btnFuncSave, this, [this] { btnFuncSaveClick(); });
+    ConnectGuarded(btnGroupSave, this, [this] { btnGroupSaveClick(); });
 }
 
-void TfmUserManage::Execute(QWidget *parent)
+void TfmUserManage::Execute(TDM &session, QWidget *parent)
 {
-    TfmUserManage window(parent);
+    TfmUserManage window(session, parent);
     window.exec();
 }
 
@@ -199,7 +201,7 @@ QTreeWidgetItem *TfmUserManage::AddUserRow(int userID, const QString &userName)
 void TfmUserManage::FillUsers()
 {
     cxTreeList->clear();
-    for (const TUserRow &user : TUserManage::Users())
+    for (const TUserRow &user : TUserManage::Users(FSession))
         AddUserRow(user.UserID, user.UserName);
     if (cxTreeList->topLevelItemCount() > 0) {
         cxTreeList->setCurrentItem(cxTreeList->topLevelItem(0));
@@ -219,7 +221,7 @@ void TfmUserManage::FillFunctions()
 void TfmUserManage::FillGroups()
 {
     tlGroup->clear();
-    for (const TGroupRow &group : TUserManage::Groups(DM->ViewYear)) {
+    for (const TGroupRow &group : TUserManage::Groups(FSession, FSession.ViewYear)) {
         auto *item = new QTreeWidgetItem(tlGroup, QStringList{QString(), group.ClassName, group.GroupName,
                                                               QString::number(group.ClassID), group.GroupNo});
         item->setCheckState(Col_GroupChecked, Qt::Unchecked);
@@ -231,7 +233,7 @@ void TfmUserManage::SetButtonState()
     const bool focused = cxTreeList->currentItem() != nullptr;
     btnEdit->setEnabled(focused);
     btnDelete->setEnabled(focused);
-    if (DM->UserID != 0) {
+    if (FSession.UserID != 0) {
         btnAdd->setEnabled(false);
         btnDelete->setEnabled(false);
         btnFuncSave->setEnabled(false);
@@ -242,7 +244,7 @@ void TfmUserManage::SetButtonState()
 void TfmUserManage::UserFocusChanged()
 {
     const int userID = FocusedUserID();
-    btnPWD->setEnabled(userID >= 0 && TUserManage::MayChangePassword(userID));
+    btnPWD->setEnabled(userID >= 0 && TUserManage::MayChangePassword(FSession, userID));
     SetButtonState();
 }
 
@@ -262,10 +264,10 @@ void TfmUserManage::LoadFuncRights()
     const bool administrator = userID == 0;
     SetAllChecked(tlFunc, administrator);
     SetChecksReadOnly(tlFunc, administrator);
-    btnFuncSave->setEnabled(!administrator && DM->UserID == 0);
+    btnFuncSave->setEnabled(!administrator && FSession.UserID == 0);
     if (administrator || userID < 0)
         return;
-    const QStringList codes = TUserManage::FuncRights(userID, DM->ViewYear);
+    const QStringList codes = TUserManage::FuncRights(FSession, userID, FSession.ViewYear);
     if (codes.isEmpty())
         return;
     for (int row = 0; row < tlFunc->topLevelItemCount(); ++row) {
@@ -280,10 +282,10 @@ void TfmUserManage::LoadGroupRights()
     const bool administrator = userID == 0;
     SetAllChecked(tlGroup, administrator);
     SetChecksReadOnly(tlGroup, administrator);
-    btnGroupSave->setEnabled(!administrator && DM->UserID == 0);
+    btnGroupSave->setEnabled(!administrator && FSession.UserID == 0);
     if (administrator || userID < 0)
         return;
-    const QVector<TGroupKey> rights = TUserManage::GroupRights(userID, DM->ViewYear);
+    const QVector<TGroupKey> rights = TUserManage::GroupRights(FSession, userID, FSession.ViewYear);
     for (int row = 0; row < tlGroup->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = tlGroup->topLevelItem(row);
         const TGroupKey key{item->text(Col_GroupClassID).toInt(), item->text(Col_GroupNo)};
@@ -296,13 +298,13 @@ void TfmUserManage::btnAddClick()
 {
     if (!cxTreeList->currentItem())
         return;
-    TfmEditUser dialog(-1, this);
+    TfmEditUser dialog(FSession, -1, this);
     dialog.setWindowTitle(QStringLiteral("新增用户"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     Guarded([this, &dialog]() {
         const QString name = dialog.UserName();
-        const int userID = TUserManage::AddUser(name);
+        const int userID = TUserManage::AddUser(FSession, name);
         QTreeWidgetItem *item = AddUserRow(userID, name);
         cxTreeList->setCurrentItem(item);
         item->setSelected(true);
@@ -328,13 +330,13 @@ void TfmUserManage::btnEditClick()
         MsgHint(problem);
         return;
     }
-    TfmEditUser dialog(userID, this);
+    TfmEditUser dialog(FSession, userID, this);
     dialog.setWindowTitle(QStringLiteral("修改用户"));
     dialog.Edit1->setText(item->text(Col_UserName));
     if (dialog.exec() != QDialog::Accepted)
         return;
     Guarded([&]() {
-        TUserManage::RenameUser(userID, dialog.UserName());
+        TUserManage::RenameUser(FSession, userID, dialog.UserName());
         item->setText(Col_UserName, dialog.UserName());
     });
     SetButtonState();
@@ -347,14 +349,14 @@ void TfmUserManage::btnDeleteClick()
         return;
     const int userID = FocusedUserID();
     Guarded([&]() {
-        const QString problem = TUserManage::DeleteProblem(userID);
+        const QString problem = TUserManage::DeleteProblem(FSession, userID);
         if (!problem.isEmpty()) {
             MsgHint(problem);
             return;
         }
         if (!MsgQuestion(QStringLiteral("是否确定删除用户?")))
             return;
-        TUserManage::DeleteUser(userID);
+        TUserManage::DeleteUser(FSession, userID);
         delete item;
     });
     UserFocusChanged();
@@ -365,7 +367,7 @@ void TfmUserManage::btnPWDClick()
     const QTreeWidgetItem *item = cxTreeList->currentItem();
     if (!item)
         return;
-    TfmChangePWD::Execute(FocusedUserID(), item->text(Col_UserName), this);
+    TfmChangePWD::Execute(FSession, FocusedUserID(), item->text(Col_UserName), this);
     SetButtonState();
 }
 
@@ -375,7 +377,7 @@ void TfmUserManage::btnFuncSaveClick()
     if (userID < 0)
         return;
     Guarded([&]() {
-        const QString problem = TUserManage::FuncRightsProblem(userID);
+        const QString problem = TUserManage::FuncRightsProblem(FSession, userID);
         if (!problem.isEmpty()) {
             MsgHint(problem);
             return;
@@ -385,7 +387,7 @@ void TfmUserManage::btnFuncSaveClick()
             if (tlFunc->topLevelItem(row)->checkState(Col_FuncChecked) == Qt::Checked)
                 codes.append(tlFunc->topLevelItem(row)->text(Col_FuncCode));
         try {
-            TUserManage::SaveFuncRights(userID, codes);
+            TUserManage::SaveFuncRights(FSession, userID, codes);
         } catch (const EQuellaryError &) {
             MsgHint(SaveFailedMessage);
             return;
@@ -400,7 +402,7 @@ void TfmUserManage::btnGroupSaveClick()
     if (userID < 0)
         return;
     Guarded([&]() {
-        const QString problem = TUserManage::GroupRightsProblem(userID);
+        const QString problem = TUserManage::GroupRightsProblem(FSession, userID);
         if (!problem.isEmpty()) {
             MsgHint(problem);
             return;
@@ -412,7 +414,7 @@ void TfmUserManage::btnGroupSaveClick()
                 groups.append({item->text(Col_GroupClassID).toInt(), item->text(Col_GroupNo)});
         }
         try {
-            TUserManage::SaveGroupRights(userID, groups);
+            TUserManage::SaveGroupRights(FSession, userID, groups);
         } catch (const EQuellaryError &) {
             MsgHint(SaveFailedMessage);
             return;

@@ -5,6 +5,8 @@
 
 #include "utEditBase.h"
 
+class TDM;
+
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -14,11 +16,13 @@ class QTreeWidgetItem;
 class TfmUserManage final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmUserManage(QWidget *parent = nullptr);
+    TfmUserManage(TDM &session, QWidget *parent = nullptr);
 
     // Opens the manager modally (the caller has checked the right "utUser").
-    static void Execute(QWidget *parent = nullptr);
+    static void Execute(TDM &session, QWidget *parent = nullptr);
 
     // Columns of the lists.
     enum { Col_UserName = 0 };

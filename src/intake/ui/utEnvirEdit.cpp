@@ -34,7 +34,8 @@ QComboBox *FixedList(QWidget *parent, const QString &name)
 }
 } // namespace
 
-TfmEnvirEdit::TfmEnvirEdit(const QString &id, bool isNew, QWidget *parent) : TfmEditBase(parent), FIsNew(isNew)
+TfmEnvirEdit::TfmEnvirEdit(TDM &session, const QString &id, bool isNew, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FIsNew(isNew)
 {
     setObjectName(QStringLiteral("fmEnvirEdit"));
     setWindowTitle(QStringLiteral("测试环境信息"));
@@ -80,15 +81,15 @@ TfmEnvirEdit::TfmEnvirEdit(const QString &id, bool isNew, QWidget *parent) : Tfm
     WorkLayout()->addLayout(form);
     WorkLayout()->addStretch();
 
-    for (const auto &grade : EnvirGrades())
+    for (const auto &grade : EnvirGrades(FSession))
         cbxClassName->addItem(grade.second, grade.first);
     cbxClassName->setCurrentIndex(-1);
     connect(cbxClassName, &QComboBox::currentIndexChanged, this, &TfmEnvirEdit::GradeChanged);
     connect(cbxGroupName, &QComboBox::currentIndexChanged, this, &TfmEnvirEdit::ClassChanged);
 
     FRecord.EnvirID = id;
-    if (!isNew && FRecord.Load()) {
-        cbxClassName->setCurrentIndex(cbxClassName->findText(GradeNameOf(FRecord.Class_ID)));
+    if (!isNew && FRecord.Load(FSession)) {
+        cbxClassName->setCurrentIndex(cbxClassName->findText(GradeNameOf(FSession, FRecord.Class_ID)));
         cbxObjectName->setCurrentIndex(cbxObjectName->findText(FRecord.ObjectName));
         {
             // The stored class number stays, also for a class that is no longer defined.
@@ -113,12 +114,12 @@ void TfmEnvirEdit::GradeChanged()
 {
     const int grade = ChosenGrade();
     cbxObjectName->clear();
-    cbxObjectName->addItems(EnvirItemNames(grade));
+    cbxObjectName->addItems(EnvirItemNames(FSession, grade));
     cbxObjectName->setCurrentIndex(cbxObjectName->count() > 0 ? 0 : -1);
     {
         const QSignalBlocker blocker(cbxGroupName);
         cbxGroupName->clear();
-        cbxGroupName->addItems(EnvirClassNames(grade, DM->CurYear));
+        cbxGroupName->addItems(EnvirClassNames(FSession, grade, FSession.CurYear));
         cbxGroupName->setCurrentIndex(cbxGroupName->count() > 0 ? 0 : -1);
     }
     ClassChanged();
@@ -128,7 +129,7 @@ void TfmEnvirEdit::ClassChanged()
 {
     edtGroupNo->setText(cbxGroupName->currentIndex() < 0
                             ? QString()
-                            : EnvirClassNo(ChosenGrade(), cbxGroupName->currentText(), DM->ViewYear));
+                            : EnvirClassNo(FSession, ChosenGrade(), cbxGroupName->currentText(), FSession.ViewYear));
 }
 
 TObjEnvir TfmEnvirEdit::FromControls() const
@@ -163,7 +164,7 @@ QWidget *TfmEnvirEdit::ControlOf(TEnvirField field) const
 void TfmEnvirEdit::btnOKClick()
 {
     TObjEnvir record = FromControls();
-    const TEnvirCheck check = CheckEnvirRecord(record, FIsNew);
+    const TEnvirCheck check = CheckEnvirRecord(FSession, record, FIsNew);
     if (!check.Ok()) {
         MsgHint(check.Message);
         if (QWidget *control = ControlOf(check.Field))
@@ -171,7 +172,7 @@ void TfmEnvirEdit::btnOKClick()
         return;
     }
     try {
-        SaveEnvirRecord(record, FIsNew);
+        SaveEnvirRecord(FSession, record, FIsNew);
     } catch (const EQuellaryError &e) {
         MsgWarning(QStringLiteral("保存出错！信息：\r") + e.Message());
         return;

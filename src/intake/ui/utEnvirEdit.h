@@ -5,6 +5,8 @@
 #include "core/ui/utEditBase.h"
 #include "intake/utObjEnvirClass.h"
 
+class TDM;
+
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -13,9 +15,11 @@ class QRadioButton;
 class TfmEnvirEdit final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
     // A new record gets the ID given; an existing one is loaded by it.
-    TfmEnvirEdit(const QString &id, bool isNew, QWidget *parent = nullptr);
+    TfmEnvirEdit(TDM &session, const QString &id, bool isNew, QWidget *parent = nullptr);
 
     // The record as saved (after OK).
     const TObjEnvir &Record() const { return FRecord; }

@@ -1,5 +1,6 @@
 #include "utEnvirList.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "utEnvirEdit.h"
 
 #include "core/ui/utWaitCursor.h"
@@ -55,7 +56,8 @@ void TfmEnvirList::SetOpenFileNameHook(TOpenFileNameHook hook)
     OpenFileNameHook() = std::move(hook);
 }
 
-TfmEnvirList::TfmEnvirList(QWidget *parent) : QDialog(parent)
+TfmEnvirList::TfmEnvirList(TDM &session, QWidget *parent)
+    : QDialog(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmEnvirList"));
     setWindowTitle(QStringLiteral("测试环境信息列表"));
@@ -97,14 +99,14 @@ TfmEnvirList::TfmEnvirList(QWidget *parent) : QDialog(parent)
     layout->addWidget(tlMain);
     layout->addLayout(buttons);
 
-    connect(btnAdd, &QPushButton::clicked, this, &TfmEnvirList::AddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmEnvirList::EditClick);
+    ConnectGuarded(btnAdd, this, [this] { AddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { EditClick(); });
     connect(tlMain, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) {
         tlMain->setCurrentItem(row);
         EditClick();
     });
-    connect(btnDelete, &QPushButton::clicked, this, &TfmEnvirList::DeleteClick);
-    connect(btnImport, &QPushButton::clicked, this, &TfmEnvirList::ImportClick);
+    ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
+    ConnectGuarded(btnImport, this, [this] { ImportClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -135,8 +137,8 @@ void TfmEnvirList::LoadList()
 {
     tlMain->clear();
     TObjEnvirList list;
-    list.SetYearFilter(DM->ViewYear);
-    list.Load();
+    list.SetYearFilter(FSession.ViewYear);
+    list.Load(FSession);
     for (const TObjEnvir *envir : list.Envirs())
         FillRow(new QTreeWidgetItem(tlMain), *envir);
     if (tlMain->topLevelItemCount() > 0) {
@@ -147,7 +149,7 @@ void TfmEnvirList::LoadList()
 
 bool TfmEnvirList::EditRecord(const QString &id, bool isNew)
 {
-    TfmEnvirEdit window(id, isNew, this);
+    TfmEnvirEdit window(FSession, id, isNew, this);
     return window.exec() == QDialog::Accepted;
 }
 
@@ -172,8 +174,8 @@ void TfmEnvirList::EditClick()
             return;
         // Only the edited row is read again, in place.
         TObjEnvirList one;
-        one.SetRecordFilter(DM->ViewYear, id);
-        if (one.Load())
+        one.SetRecordFilter(FSession.ViewYear, id);
+        if (one.Load(FSession))
             FillRow(row, *one.Envirs().constFirst());
         else
             delete row;
@@ -190,7 +192,7 @@ void TfmEnvirList::DeleteClick()
     TObjEnvir envir;
     envir.EnvirID = row->text(Col_PKID);
     try {
-        envir.Delete();
+        envir.Delete(FSession);
     } catch (const EQuellaryError &e) {
         // The row stays: the record is still there.
         MsgWarning(QStringLiteral("删除出错！信息：\r") + e.Message());
@@ -208,7 +210,7 @@ void TfmEnvirList::ImportClick()
     try {
         TWaitCursor wait;
         TEnvirImport import(ReadSheet(fileName));
-        outcome = import.Run();
+        outcome = import.Run(FSession);
     } catch (const EQuellaryError &e) {
         MsgWarning(e.Message());
         return;

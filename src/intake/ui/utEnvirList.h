@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -17,12 +19,14 @@ class TObjEnvir;
 class TfmEnvirList : public QDialog {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
     // Columns of tlMain.
     enum TColumn { Col_ClassID = 0, Col_GroupNo, Col_GroupName, Col_ObjectName, Col_TestTeacher, Col_TestDate,
                    Col_TestAddress, Col_TestMachine, Col_TestKind, Col_PKID, ColumnCount };
 
-    explicit TfmEnvirList(QWidget *parent = nullptr);
+    TfmEnvirList(TDM &session, QWidget *parent = nullptr);
 
     // Reads the first worksheet of a workbook as rows of cell texts (row 1 first) for the
     // import; the spreadsheet reader (TExcelReader) unless replaced (tests); an empty function

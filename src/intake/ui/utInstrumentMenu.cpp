@@ -12,7 +12,7 @@
 
 #include <memory>
 
-void FillInstrumentMenu(QMenu *menu, const std::function<void(int tag)> &onEntry)
+void FillInstrumentMenu(TDM &session, QMenu *menu, const std::function<void(int tag)> &onEntry)
 {
     menu->setTitle(InstrumentMenuCaption);
     for (const TMachineMaker &maker : MachineMakers()) {
@@ -22,24 +22,24 @@ void FillInstrumentMenu(QMenu *menu, const std::function<void(int tag)> &onEntry
         const int tag = maker.Tag;
         QObject::connect(action, &QAction::triggered, menu, [onEntry, tag] { onEntry(tag); });
     }
-    UpdateInstrumentMenu(menu);
+    UpdateInstrumentMenu(session, menu);
 }
 
-void UpdateInstrumentMenu(QMenu *menu)
+void UpdateInstrumentMenu(TDM &session, QMenu *menu)
 {
-    menu->menuAction()->setVisible(InstrumentMenuVisible(DM->InstrumentBuild, DM->BuildCode));
+    menu->menuAction()->setVisible(InstrumentMenuVisible(session.InstrumentBuild, session.BuildCode));
     for (QAction *action : menu->actions())
-        action->setVisible(InstrumentEntryVisible(action->data().toInt(), DM->InstrumentBuild, DM->BuildCode));
+        action->setVisible(InstrumentEntryVisible(action->data().toInt(), session.InstrumentBuild, session.BuildCode));
 }
 
-int ExecStuMachineWindow(int tag, QWidget *parent)
+int ExecStuMachineWindow(TDM &session, int tag, QWidget *parent)
 {
     std::unique_ptr<TfmStuMachineBase> window;
     switch (tag) {
-    case 12: window = std::make_unique<TfmStuMachine12>(parent); break;
-    case 13: window = std::make_unique<TfmStuMachine13>(parent); break;
-    case 19: window = std::make_unique<TfmStuMachine19>(parent); break;
-    case 20: window = std::make_unique<TfmStuMachine20>(parent); break;
+    case 12: window = std::make_unique<TfmStuMachine12>(session, parent); break;
+    case 13: window = std::make_unique<TfmStuMachine13>(session, parent); break;
+    case 19: window = std::make_unique<TfmStuMachine19>(session, parent); break;
+    case 20: window = std::make_unique<TfmStuMachine20>(session, parent); break;
     default: return -1;
     }
     return window->exec();

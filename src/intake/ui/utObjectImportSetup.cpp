@@ -1,7 +1,9 @@
 #include "utObjectImportSetup.h"
 
+#include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
+#include "intake/ui/utImportPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfmObjectImportSetup::TfmObjectImportSetup(QWidget *parent)
-    : TfmEditBase(parent)
+TfmObjectImportSetup::TfmObjectImportSetup(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmObjectImportSetup"));
     setWindowTitle(QStringLiteral("项目导入"));
@@ -39,9 +41,10 @@ TfmObjectImportSetup::TfmObjectImportSetup(QWidget *parent)
     rbTemplate1 = radio(QStringLiteral("rbTemplate1"), QStringLiteral("小学模板"));
     rbTemplate2 = radio(QStringLiteral("rbTemplate2"), QStringLiteral("中学模板"));
     rbTemplate3 = radio(QStringLiteral("rbTemplate3"), QStringLiteral("大学模板"));
+    rbTemplate0 = radio(QStringLiteral("rbTemplate0"), QStringLiteral("其他表格（按列标题识别）"));
     rbTemplate1->setChecked(true);
     auto *templates = new QVBoxLayout(GroupBox2);
-    for (QRadioButton *b : {rbTemplate1, rbTemplate2, rbTemplate3})
+    for (QRadioButton *b : {rbTemplate1, rbTemplate2, rbTemplate3, rbTemplate0})
         templates->addWidget(b);
 
     auto *GroupBox3 = new QGroupBox(QStringLiteral("导入范围"), this);
@@ -97,12 +100,15 @@ TfmObjectImportSetup::TfmObjectImportSetup(QWidget *parent)
     WorkLayout()->addLayout(choices);
     WorkLayout()->addWidget(GroupBox1);
     WorkLayout()->addLayout(file);
-    SetDialogSize(520, 560);
+    // As tall as the note and the choices need: a fixed height cut the note's first and last lines.
+    SetDialogSize(540, std::max(560, sizeHint().height()));
     UpdateEnabled();
 }
 
 int TfmObjectImportSetup::TemplateKind() const
 {
+    if (rbTemplate0->isChecked())
+        return itByHeadings;
     return rbTemplate3->isChecked() ? itUniversity : (rbTemplate2->isChecked() ? itMiddle : itPrimary);
 }
 
@@ -120,15 +126,17 @@ void TfmObjectImportSetup::showEvent(QShowEvent *event)
 void TfmObjectImportSetup::UpdateEnabled()
 {
     const bool items = Range() == irItems;
-    const bool primary = TemplateKind() == itPrimary;
+    // A workbook read by its headings may hold the items of every grade.
+    const bool primary = TemplateKind() == itPrimary || TemplateKind() == itByHeadings;
+    const bool upper = TemplateKind() != itPrimary;
     for (QCheckBox *b : {chbSG, chbHeft, chbFei, chObj5, chObj7})
         b->setEnabled(items);
     chObj18->setEnabled(primary && items);
     chObj9->setEnabled(primary && items);
     chObj12->setEnabled(items);
-    chObj6->setEnabled(!primary && items);
-    chObj14_12->setEnabled(!primary && items);
-    chObj11_10->setEnabled(!primary && items);
+    chObj6->setEnabled(upper && items);
+    chObj14_12->setEnabled(upper && items);
+    chObj11_10->setEnabled(upper && items);
     for (QCheckBox *b : {chbSG, chbHeft, chbFei, chObj5, chObj7})
         b->setChecked(items);
 }
@@ -137,7 +145,7 @@ QStringList TfmObjectImportSetup::TickedKeys() const
 {
     // Pull-ups of the middle-school and university layouts share their column with the girls'
     // sit-ups, so the box imports both.
-    const QStringList pullUps = TemplateKind() == itPrimary ? QStringList{QStringLiteral("Obj_14")}
+    const QStringList pullUps = TemplateKind() == itPrimary || TemplateKind() == itByHeadings ? QStringList{QStringLiteral("Obj_14")}
                                                             : QStringList{QStringLiteral("Obj_14"), QStringLiteral("Obj_12")};
     const QList<QPair<QCheckBox *, QStringList>> boxes{
         {chbSG, {QStringLiteral("Obj_1")}}, {chbHeft, {QStringLiteral("Obj_2")}}, {chbFei, {QStringLiteral("Obj_4")}},
@@ -176,21 +184,27 @@ void TfmObjectImportSetup::btnOKClick()
     accept();
 }
 
-bool RunExcelImport(QWidget *parent)
+bool RunExcelImport(TDM &session, QWidget *parent)
 {
     TImportParams params;
     {
-        TfmObjectImportSetup setup(parent);
+        TfmObjectImportSetup setup(session, parent);
         if (setup.exec() != QDialog::Accepted)
             return false;
         params = setup.Params();
+    }
+    if (params.Template == itByHeadings) {
+        TfmImportPreview preview(session, params, parent);
+        if (preview.exec() != QDialog::Accepted)
+            return false;
+        params = preview.Params();
     }
     QCoreApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    RunStuImport(params);
+    RunStuImport(session, params);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include "core/ui/utEditBase.h"
 #include "intake/utStuImport.h"
 
+class TDM;
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,8 +16,10 @@ class QRadioButton;
 class TfmObjectImportSetup final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmObjectImportSetup(QWidget *parent = nullptr);
+    TfmObjectImportSetup(TDM &session, QWidget *parent = nullptr);
 
     // The parameters chosen; valid after the window closed with OK.
     const TImportParams &Params() const { return FParams; }
@@ -23,7 +27,7 @@ public:
     std::function<QString(QWidget *)> ChooseFile;
 
     QLabel *Label1;
-    QRadioButton *rbTemplate1, *rbTemplate2, *rbTemplate3;
+    QRadioButton *rbTemplate0, *rbTemplate1, *rbTemplate2, *rbTemplate3;
     QRadioButton *rbRange1, *rbRange2, *rbRange3;
     QCheckBox *chbSG, *chbHeft, *chbFei, *chObj5, *chObj7, *chObj18, *chObj12, *chObj9, *chObj6, *chObj14_12,
         *chObj11_10;
@@ -46,8 +50,9 @@ private:
 };
 
 // The import driver of the main window's entries "数据导入", "学生基本信息" and "选择项目导入":
-// the setup window, then the run with the hourglass cursor and the closing messages. True when
-// an import ran (the main window then refreshes its tree and list).
-bool RunExcelImport(QWidget *parent);
+// the setup window, for a workbook read by its headings the preview, then the run with the
+// hourglass cursor and the closing messages. True when an import ran (the main window then
+// refreshes its tree and list).
+bool RunExcelImport(TDM &session, QWidget *parent);
 // The entry that saves an empty import template where the user chooses.
 void SaveImportTemplate(QWidget *parent, int templateKind);

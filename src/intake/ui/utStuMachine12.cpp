@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmStuMachine12::TfmStuMachine12(QWidget *parent)
-    : TfmStuMachineBase(QStringLiteral("恒康佳业--学生数据采集"), QStringLiteral("12"),
+TfmStuMachine12::TfmStuMachine12(TDM &session, QWidget *parent)
+    : TfmStuMachineBase(session, QStringLiteral("恒康佳业--学生数据采集"), QStringLiteral("12"),
                         QStringLiteral("6F1C2A30-3B7E-4C55-9E21-5A0D8B7C4E12"), parent)
 {
     btnBegin = NewButton(QStringLiteral("btnBegin"), QStringLiteral("开始"));

@@ -8,7 +8,7 @@ class TfmStuMachine12 final : public TfmStuMachineBase {
     Q_OBJECT
 
 public:
-    explicit TfmStuMachine12(QWidget *parent = nullptr);
+    explicit TfmStuMachine12(TDM &session, QWidget *parent = nullptr);
 
     QPushButton *btnBegin = nullptr;   // "开始"
     QPushButton *btnEnd = nullptr;     // "结束"

@@ -7,14 +7,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfmStuMachine13::TfmStuMachine13(QWidget *parent)
-    : TfmStuMachine13(QStringLiteral("北京体适能体育科技有限公司--学生数据采集"), QStringLiteral("A3E5F1C2-7B4D-4E8A-9C61-2F0B5D7E9113"),
+TfmStuMachine13::TfmStuMachine13(TDM &session, QWidget *parent)
+    : TfmStuMachine13(session, QStringLiteral("北京体适能体育科技有限公司--学生数据采集"), QStringLiteral("A3E5F1C2-7B4D-4E8A-9C61-2F0B5D7E9113"),
                       parent)
 {
 }
 
-TfmStuMachine13::TfmStuMachine13(const QString &caption, const QString &productID, QWidget *parent)
-    : TfmStuMachineBase(caption, QStringLiteral("13"), productID, parent)
+TfmStuMachine13::TfmStuMachine13(TDM &session, const QString &caption, const QString &productID, QWidget *parent)
+    : TfmStuMachineBase(session, caption, QStringLiteral("13"), productID, parent)
 {
     btnBegin = NewButton(QStringLiteral("btnBegin"), QStringLiteral("开始"));
     btnEnd = NewButton(QStringLiteral("btnEnd"), QStringLiteral("结束"));

@@ -12,7 +12,7 @@ class TfmStuMachine13 : public TfmStuMachineBase {
     Q_OBJECT
 
 public:
-    explicit TfmStuMachine13(QWidget *parent = nullptr);
+    explicit TfmStuMachine13(TDM &session, QWidget *parent = nullptr);
 
     // The record of the hidden test button.
     static inline const QString TestRecord = QStringLiteral("2060101             113’00");
@@ -24,7 +24,7 @@ public:
     QTimer *Timer1 = nullptr;
 
 protected:
-    TfmStuMachine13(const QString &caption, const QString &productID, QWidget *parent);
+    TfmStuMachine13(TDM &session, const QString &caption, const QString &productID, QWidget *parent);
     void ConnectionLost() override;
 
 private:

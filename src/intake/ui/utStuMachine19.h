@@ -8,5 +8,5 @@ class TfmStuMachine19 final : public TfmStuMachine13 {
     Q_OBJECT
 
 public:
-    explicit TfmStuMachine19(QWidget *parent = nullptr);
+    explicit TfmStuMachine19(TDM &session, QWidget *parent = nullptr);
 };

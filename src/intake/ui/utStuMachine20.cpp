@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfmStuMachine20::TfmStuMachine20(QWidget *parent)
-    : TfmStuMachineBase(QStringLiteral("河北金誉佳文体科技有限公司-学生数据采集"), QStringLiteral("20"),
+TfmStuMachine20::TfmStuMachine20(TDM &session, QWidget *parent)
+    : TfmStuMachineBase(session, QStringLiteral("河北金誉佳文体科技有限公司-学生数据采集"), QStringLiteral("20"),
                         QStringLiteral("E1B7C3D9-5A2F-4D6E-B8C0-7F3A9E2D5020"), parent)
 {
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("读取"));

@@ -11,7 +11,7 @@ class TfmStuMachine20 final : public TfmStuMachineBase {
     Q_OBJECT
 
 public:
-    explicit TfmStuMachine20(QWidget *parent = nullptr);
+    explicit TfmStuMachine20(TDM &session, QWidget *parent = nullptr);
 
     QPushButton *Button1 = nullptr;   // "读取"
     QPushButton *Button2 = nullptr;   // "停止"

@@ -16,8 +16,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TfmStuMachineBase::TfmStuMachineBase(const QString &caption, const QString &makerCode, const QString &productID, QWidget *parent)
-    : TfmEditBase(parent), FMakerCode(makerCode), FProductID(productID), FList(new TMachineCollection(this))
+TfmStuMachineBase::TfmStuMachineBase(TDM &session, const QString &caption, const QString &makerCode, const QString &productID, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FMakerCode(makerCode), FProductID(productID), FList(new TMachineCollection(this))
 {
     setWindowTitle(caption);
     RzPageControl1 = new QTabWidget(Panel2);
@@ -32,7 +32,9 @@ TfmStuMachineBase::TfmStuMachineBase(const QString &caption, const QString &make
     cxTreeList->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int column = TMachineCollection::VisibleColumns; column < TMachineCollection::ColumnCount; ++column)
         cxTreeList->setColumnHidden(column, true);
-    cxTreeList->header()->resizeSection(TMachineCollection::cNo, 140);
+    // A student number of 19 or 20 characters (a national student number) fits whole.
+    cxTreeList->header()->resizeSection(TMachineCollection::cNo,
+                                        cxTreeList->fontMetrics().horizontalAdvance(QStringLiteral("G11010520180101123X")) + 24);
     cxTreeList->header()->resizeSection(TMachineCollection::cObjectName, 110);
     cxTreeList->header()->resizeSection(TMachineCollection::cValue, 70);
     ApplyListStyle(cxTreeList);
@@ -81,7 +83,7 @@ QWidget *TfmStuMachineBase::ControlPanel(const QList<QPushButton *> &buttons)
 
 void TfmStuMachineBase::CollectRecord(const QString &record)
 {
-    if (TStuMachineImport::Collect(FMakerCode, record, *FList))
+    if (TStuMachineImport::Collect(FSession, FMakerCode, record, *FList))
         cxTreeList->scrollToBottom();
 }
 
@@ -136,7 +138,7 @@ void TfmStuMachineBase::btnOKClick()
     if (!MsgQuestion(QStringLiteral("数据采集失败的行将不保存，是否确定保存？")))
         return;
     btnOK->setEnabled(false);
-    const bool saved = TStuMachineImport::Save(*FList, [this](int row) {
+    const bool saved = TStuMachineImport::Save(FSession, *FList, [this](int row) {
         const QModelIndex index = FList->index(row, 0);
         cxTreeList->setCurrentIndex(index);
         cxTreeList->scrollTo(index);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class TDM;
 class QLabel;
 class QTabWidget;
 class QTreeView;
@@ -15,6 +16,8 @@ class TMachineCollection;
 
 class TfmStuMachineBase : public TfmEditBase {
     Q_OBJECT
+
+    TDM &FSession;
 
 public:
     ~TfmStuMachineBase() override;
@@ -38,7 +41,7 @@ public:
     void done(int result) override;
 
 protected:
-    TfmStuMachineBase(const QString &caption, const QString &makerCode, const QString &productID, QWidget *parent);
+    TfmStuMachineBase(TDM &session, const QString &caption, const QString &makerCode, const QString &productID, QWidget *parent);
 
     // A page of the page control holding the collection list.
     void AddListPage(const QString &caption);

@@ -1,11 +1,13 @@
 #include "utMain.h"
 
 #include "core/utStandard.h"
+#include "utHelpManual.h"
 #include "utMainIcons.h"
 #include "utStudentListModel.h"
 
 #include "core/ui/utBackupRun.h"
 #include "core/ui/utChangePWD.h"
+#include "core/ui/utGuardedRun.h"
 #include "core/ui/utUserManage.h"
 #include "core/utClock.h"
 #include "core/utDM.h"
@@ -17,10 +19,11 @@
 #include "intake/ui/utObjectImportSetup.h"
 #include "main/utBatchActions.h"
 #include "scoring/ui/utAddNumImport.h"
-#include "scoring/ui/utGradeByObject.h"
+#include "main/ui/utGradeByObject.h"
 #include "scoring/ui/utObjectInfoList.h"
 #include "intake/ui/utEnvirList.h"
 #include "output/ui/utCardPreview.h"
+#include "output/ui/utCFDefine.h"
 #include "output/ui/utCFExport.h"
 #include "output/ui/utExport.h"
 #include "output/ui/utPrintSetup.h"
@@ -66,64 +69,36 @@
 
 namespace {
 
-int GradeOfStudent(int stuID)
+int GradeOfStudent(TDM &session, int stuID)
 {
-    return TStuInfo(*DM, stuID).Class_ID;
+    return TStuInfo(session, stuID).Class_ID;
 }
 
 // The student editor: an existing student (read-only away from the current year) or a new one.
-TStudentEditorResult OpenStudentEditor(QWidget *parent, int stuID, bool /*readOnly: the editor decides by the year*/)
+TStudentEditorResult OpenStudentEditor(TDM &session, QWidget *parent, int stuID)
 {
     TStudentEditorResult result;
     if (stuID == -1) {
-        result.StuID = AddStudent(parent);
+        result.StuID = AddStudent(session, parent);
         result.Saved = result.StuID != 0;
         if (!result.Saved)
             result.StuID = -1;
-        result.SavedGrade = result.Saved ? GradeOfStudent(result.StuID) : 0;
+        result.SavedGrade = result.Saved ? GradeOfStudent(session, result.StuID) : 0;
         return result;
     }
     result.StuID = stuID;
-    result.OpenedGrade = GradeOfStudent(stuID);
-    result.Saved = EditStudent(parent, stuID);
-    result.SavedGrade = result.Saved ? GradeOfStudent(stuID) : result.OpenedGrade;
+    result.OpenedGrade = GradeOfStudent(session, stuID);
+    result.Saved = EditStudent(session, parent, stuID);
+    result.SavedGrade = result.Saved ? GradeOfStudent(session, stuID) : result.OpenedGrade;
     return result;
 }
 
-TStudentEditor &StudentEditor()
+// The editor a test installed; empty for the program's own.
+TStudentEditor &InstalledStudentEditor()
 {
-    static TStudentEditor editor = OpenStudentEditor;
+    static TStudentEditor editor;
     return editor;
 }
-
-const QString HelpFileName = QStringLiteral("Quellary使用说明帮助文件.chm");
-
-// The actions of Algorithm 10, switched on by SetActionsEnabled and off by long runs.
-const QStringList EnabledActions = {
-    QStringLiteral("ActImportAll"),     QStringLiteral("ActImportBaseInfo"),   QStringLiteral("ActImportObject"),
-    QStringLiteral("ActImportMachine"), QStringLiteral("actSchool"),           QStringLiteral("actDataLoad"),
-    QStringLiteral("actback"),          QStringLiteral("ActGrade"),            QStringLiteral("ActGradeAll"),
-    QStringLiteral("ActGradeSchool"),   QStringLiteral("ActNotGradeSchool"),   QStringLiteral("ActStuGradeByObject"),
-    QStringLiteral("ActGradeByObject"), QStringLiteral("ActDelete"),           QStringLiteral("ActDeleteAll"),
-    QStringLiteral("actHF"),            QStringLiteral("actObject"),           QStringLiteral("ActExport"),
-    QStringLiteral("ActStuAdd"),        QStringLiteral("ActStuToHis"),         QStringLiteral("ActUserManage"),
-    QStringLiteral("actGroupManage"),   QStringLiteral("actEnvir"),
-    // The menu entries NStuClassChange, NPrint and NPrintAll.
-    QStringLiteral("NStuClassChange"),  QStringLiteral("ActPrint"),            QStringLiteral("ActPrintAll")};
-
-// The read-only set: everything that changes students, values, scores, classes, users or the year.
-const QStringList ReadOnlyActions = {
-    QStringLiteral("ActImportAll"),     QStringLiteral("ActImportBaseInfo"),   QStringLiteral("ActImportObject"),
-    QStringLiteral("ActImportMachine"), QStringLiteral("ActGrade"),            QStringLiteral("ActGradeAll"),
-    QStringLiteral("ActGradeSchool"),   QStringLiteral("ActNotGradeSchool"),   QStringLiteral("ActStuGradeByObject"),
-    QStringLiteral("ActGradeByObject"), QStringLiteral("NStuClassChange"),     QStringLiteral("ActDelete"),
-    QStringLiteral("ActDeleteAll"),     QStringLiteral("ActStuToHis"),         QStringLiteral("ActStuAdd"),
-    QStringLiteral("actDataLoad"),      QStringLiteral("actGroupManage"),      QStringLiteral("ActUserManage"),
-    QStringLiteral("actEnvir")};
-
-// The actions on selected students that a search result keeps in the current year.
-const QStringList SearchActions = {QStringLiteral("ActGrade"), QStringLiteral("ActDelete"),
-                                   QStringLiteral("ActStuGradeByObject"), QStringLiteral("NStuClassChange")};
 
 // Print order: the list's captions and the columns they sort by.
 const QHash<QString, QString> &PrintColumns()
@@ -169,9 +144,9 @@ public:
         : FWindow(window), FPreviousProgress(&Progress()), FHourglass(hourglass)
     {
         FWindow.FLongRun = true;
-        FWindow.SetActionsEnabled(false);
-        FWindow.tvClass->setContextMenuPolicy(Qt::NoContextMenu);
-        FWindow.cxTreeList->setContextMenuPolicy(Qt::NoContextMenu);
+        FWindow.UpdateActions();
+        FWindow.FClassTree->setContextMenuPolicy(Qt::NoContextMenu);
+        FWindow.FStudentList->setContextMenuPolicy(Qt::NoContextMenu);
         if (FHourglass)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         SetProgress(&FWindow);
@@ -179,14 +154,14 @@ public:
     ~TLongRun()
     {
         SetProgress(FPreviousProgress);
-        FWindow.RzProgressBar1->setValue(0);
-        FWindow.RzProgressBar1->setTextVisible(false);
+        FWindow.FProgressBar->setValue(0);
+        FWindow.FProgressBar->setVisible(false);
         if (FHourglass)
             QApplication::restoreOverrideCursor();
-        FWindow.tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
-        FWindow.cxTreeList->setContextMenuPolicy(Qt::CustomContextMenu);
+        FWindow.FClassTree->setContextMenuPolicy(Qt::CustomContextMenu);
+        FWindow.FStudentList->setContextMenuPolicy(Qt::CustomContextMenu);
         FWindow.FLongRun = false;
-        FWindow.SetActionsEnabled(true);
+        FWindow.UpdateActions();
     }
     TLongRun(const TLongRun &) = delete;
     TLongRun &operator=(const TLongRun &) = delete;
@@ -201,8 +176,8 @@ void TfmMain::Start(int parts)
 {
     FParts = parts;
     FDone = 0;
-    RzProgressBar1->setValue(0);
-    RzProgressBar1->setTextVisible(true);
+    FProgressBar->setValue(0);
+    FProgressBar->setVisible(true);
 }
 
 void TfmMain::Step()
@@ -213,7 +188,7 @@ void TfmMain::Step()
 
 void TfmMain::SetPercent(int percent)
 {
-    RzProgressBar1->setValue(qBound(0, percent, 100));
+    FProgressBar->setValue(qBound(0, percent, 100));
     // Paint and timers run; what the user clicks or types waits until the run is over, so that
     // no entry can start inside a running transaction.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -227,13 +202,13 @@ void TfmMain::Finish()
 
 void TfmMain::SetStudentEditor(TStudentEditor editor)
 {
-    StudentEditor() = editor ? std::move(editor) : TStudentEditor(OpenStudentEditor);
+    InstalledStudentEditor() = std::move(editor);
 }
 
-TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
+TfmMain::TfmMain(TDM &session, QWidget *parent) : QMainWindow(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(MainWindowCaption());
+    setWindowTitle(MainWindowCaption(FSession));
     setMinimumSize(800, 593);
     CreateActions();
     CreateMenus();
@@ -245,20 +220,21 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
 TfmMain::~TfmMain()
 {
     // The year being viewed returns to the current year when the main window goes.
-    if (DM)
-        DM->ViewYear = DM->CurYear;
+    FSession.ViewYear = FSession.CurYear;
 }
 
 QAction *TfmMain::MakeAction(const QString &name, const QString &caption, const QString &right, std::function<void()> work)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [right, work = std::move(work)] {
-        // Every entry checks its function right first; without it nothing else happens.
-        if (!right.isEmpty() && !TUserClass::CheckRight(right))
-            return;
-        if (work)
-            work();
+    connect(action, &QAction::triggered, this, [this, right, work = std::move(work)] {
+        Guarded([this, &right, &work] {
+            // Every entry checks its function right first; without it nothing else happens.
+            if (!right.isEmpty() && !TUserClass::CheckRight(FSession, right))
+                return;
+            if (work)
+                work();
+        });
     });
     FActions.insert(name, action);
     return action;
@@ -274,7 +250,7 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("ActImportMachine"), QStringLiteral("仪器数据采集"), QString(), nullptr);
     MakeAction(QStringLiteral("actSchool"), QStringLiteral("学校信息设置"), QString(), nullptr);
     MakeAction(QStringLiteral("actGroupManage"), QStringLiteral("班级管理"), QStringLiteral("utGroupDefine"), [this] {
-        RunGroupDefine(this);
+        RunGroupDefine(FSession, this);
         RebuildTreeAndList();
     });
 
@@ -296,35 +272,35 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("ActStuAdd"), QStringLiteral("学生新增"), QStringLiteral("utStuAdd"), [this] { StuAddEntry(); });
 
     const QString print = QStringLiteral("utPrint");
-    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(this); });
+    MakeAction(QStringLiteral("ActPrintSetup"), QStringLiteral("打印设置"), QString(), [this] { RunPrintSetup(FSession, this); });
     MakeAction(QStringLiteral("ActPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunPrintClassCards); });
-    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(this, SelectedStudentIDs()); });
+    MakeAction(QStringLiteral("ActPrint"), QStringLiteral("打印选中学生"), print, [this] { RunPrintCards(FSession, this, SelectedStudentIDs()); });
     MakeAction(QStringLiteral("ActCFPrintAll"), QStringLiteral("打印选中班级"), print, [this] { PrintClassEntry(RunCFPrintClass); });
     MakeAction(QStringLiteral("ActCFPrint"), QStringLiteral("打印选中学生"), print,
-               [this] { RunCFPrintStudents(this, SelectedStudentIDs()); });
+               [this] { RunCFPrintStudents(FSession, this, SelectedStudentIDs()); });
     MakeAction(QStringLiteral("ActCFExport"), QStringLiteral("导出学生运动处方"), QStringLiteral("utChuf"), [this] {
         // The focused student's prescription.
-        const QModelIndex current = cxTreeList->currentIndex();
+        const QModelIndex current = FStudentList->currentIndex();
         if (current.isValid())
-            RunCFExport(this, {current.data(TStudentListModel::StuIDRole).toInt()});
+            RunCFExport(FSession, this, {current.data(TStudentListModel::StuIDRole).toInt()});
     });
 
-    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(this); });
+    MakeAction(QStringLiteral("actStatic"), QStringLiteral("统计报表"), QStringLiteral("utStatic"), [this] { RunStatistics(FSession, this); });
     MakeAction(QStringLiteral("ActUserManage"), QStringLiteral("用户管理"), QStringLiteral("utUser"),
-               [this] { TfmUserManage::Execute(this); });
+               [this] { TfmUserManage::Execute(FSession, this); });
     MakeAction(QStringLiteral("actEnvir"), QStringLiteral("测试环境"), QStringLiteral("utEnvir"), [this] {
-        TfmEnvirList window(this);
+        TfmEnvirList window(FSession, this);
         window.exec();
     });
     // The management edition refuses before the right is asked.
     MakeAction(QStringLiteral("actDataLoad"), QStringLiteral("数据上报"), QString(), [this] { DataLoadEntry(); });
     MakeAction(QStringLiteral("ActExport"), QStringLiteral("导出选中年级、班级中学生信息"), QStringLiteral("utExport"),
-               [this] { RunExport(this, NodeExportSelection()); });
+               [this] { RunExport(FSession, this, NodeExportSelection()); });
     MakeAction(QStringLiteral("ActListExport"), QStringLiteral("导出列表中学生信息"), QStringLiteral("utExport"), [this] {
         TExportSelection selection;
         selection.Kind = TExportSelection::List;
         selection.Ids = ListStudentIDs();
-        RunExport(this, selection);
+        RunExport(FSession, this, selection);
     });
     MakeAction(QStringLiteral("ActStuToHis"), QStringLiteral("学年度升级"), QStringLiteral("utStuToHis"),
                [this] { RolloverEntry(); });
@@ -333,15 +309,22 @@ void TfmMain::CreateActions()
     MakeAction(QStringLiteral("actback"), QStringLiteral("备份数据"), QStringLiteral("utBack"), [this] { RunBackup(this); });
     MakeAction(QStringLiteral("actHF"), QStringLiteral("数据恢复"), QStringLiteral("utHF"), [this] { RestoreEntry(); });
     MakeAction(QStringLiteral("actChangePWD"), QStringLiteral("修改口令"), QStringLiteral("utPassword"),
-               [this] { TfmChangePWD::Execute(DM->UserID, DM->UserName, this); });
+               [this] { TfmChangePWD::Execute(FSession, FSession.UserID, FSession.UserName, this); });
     MakeAction(QStringLiteral("NStuClassChange"), QStringLiteral("对选中学生进行调班"), QString(), [this] { ClassChangeEntry(); });
     // The bonus table is the standard's data: only the administrator replaces it.
     MakeAction(QStringLiteral("ActAddNumImport"), QStringLiteral("加分标准导入"), QString(), [this] {
-        if (DM->UserID != 0)
+        if (FSession.UserID != 0)
             MsgHint(NoRightMessage);
         else
-            RunAddNumImport(this);
+            RunAddNumImport(FSession, this);
     });
+    // The prescription texts are the school's advice to every student: the administrator keeps them.
+    MakeAction(QStringLiteral("ActCFDefine"), QStringLiteral("运动处方设置"), QString(), [this] { PrescriptionSettingsEntry(); });
+}
+
+bool TfmMain::Guarded(const std::function<void()> &work)
+{
+    return GuardedRun(FSession, work);
 }
 
 QAction *TfmMain::AddAlias(QMenu *menu, QAction *action, const QString &caption)
@@ -356,76 +339,79 @@ QAction *TfmMain::AddAlias(QMenu *menu, QAction *action, const QString &caption)
 
 void TfmMain::CreateMenus()
 {
-    PMImport = new QMenu(this);
-    PMImport->setObjectName(QStringLiteral("PMImport"));
-    PMImport->addAction(Action(QStringLiteral("ActImportAll")));
-    NMachine = PMImport->addMenu(QString());
-    NMachine->setObjectName(QStringLiteral("NMachine"));
-    FillInstrumentMenu(NMachine, [this](int tag) { InstrumentEntry(tag); });
-    QMenu *templates = PMImport->addMenu(QStringLiteral("导入模板"));
+    FDataMenu = new QMenu(this);
+    FDataMenu->setObjectName(QStringLiteral("PMImport"));
+    FDataMenu->addAction(Action(QStringLiteral("ActImportAll")));
+    FInstrumentMenu = FDataMenu->addMenu(QString());
+    FInstrumentMenu->setObjectName(QStringLiteral("NMachine"));
+    FillInstrumentMenu(FSession, FInstrumentMenu, [this](int tag) { Guarded([this, tag] { InstrumentEntry(tag); }); });
+    QMenu *templates = FDataMenu->addMenu(QStringLiteral("导入模板"));
     templates->setObjectName(QStringLiteral("NTemplate"));
     const QStringList templateCaptions{QStringLiteral("小学模板"), QStringLiteral("中学模板"), QStringLiteral("大学模板")};
     for (int kind = 1; kind <= templateCaptions.size(); ++kind) {
         QAction *entry = templates->addAction(templateCaptions.at(kind - 1));
         entry->setObjectName(QStringLiteral("NTemplate%1").arg(kind));
-        connect(entry, &QAction::triggered, this, [this, kind] { SaveImportTemplate(this, kind); });
+        connect(entry, &QAction::triggered, this, [this, kind] { Guarded([this, kind] { SaveImportTemplate(this, kind); }); });
     }
-    PMImport->addSeparator();
-    PMImport->addAction(Action(QStringLiteral("ActExport")));
-    PMImport->addAction(Action(QStringLiteral("ActListExport")));
-    PMImport->addSeparator();
-    PMImport->addAction(Action(QStringLiteral("ActStuToHis")));
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(Action(QStringLiteral("ActExport")));
+    FDataMenu->addAction(Action(QStringLiteral("ActListExport")));
+    FDataMenu->addSeparator();
+    FDataMenu->addAction(Action(QStringLiteral("ActStuToHis")));
 
-    PMGrade = new QMenu(this);
-    PMGrade->setObjectName(QStringLiteral("PMGrade"));
+    FGradeMenu = new QMenu(this);
+    FGradeMenu->setObjectName(QStringLiteral("PMGrade"));
     for (const char *name : {"ActGradeAll", "ActGradeByObject", "ActGrade", "ActGradeSchool", "ActNotGradeSchool"})
-        PMGrade->addAction(Action(QString::fromLatin1(name)));
+        FGradeMenu->addAction(Action(QString::fromLatin1(name)));
 
-    PMDelete = new QMenu(this);
-    PMDelete->setObjectName(QStringLiteral("PMDelete"));
-    PMDelete->addAction(Action(QStringLiteral("ActDeleteAll")));
-    PMDelete->addAction(Action(QStringLiteral("ActDelete")));
+    FDeleteMenu = new QMenu(this);
+    FDeleteMenu->setObjectName(QStringLiteral("PMDelete"));
+    FDeleteMenu->addAction(Action(QStringLiteral("ActDeleteAll")));
+    FDeleteMenu->addAction(Action(QStringLiteral("ActDelete")));
 
-    PMPrint = new QMenu(this);
-    PMPrint->setObjectName(QStringLiteral("PMPrint"));
+    FCardMenu = new QMenu(this);
+    FCardMenu->setObjectName(QStringLiteral("PMPrint"));
     for (const char *name : {"ActPrintSetup", "ActPrintAll", "ActPrint"})
-        PMPrint->addAction(Action(QString::fromLatin1(name)));
+        FCardMenu->addAction(Action(QString::fromLatin1(name)));
 
-    PMCF = new QMenu(this);
-    PMCF->setObjectName(QStringLiteral("PMCF"));
-    PMCF->addAction(Action(QStringLiteral("ActCFPrintAll")));
-    PMCF->addAction(Action(QStringLiteral("ActCFPrint")));
+    FPrescriptionMenu = new QMenu(this);
+    FPrescriptionMenu->setObjectName(QStringLiteral("PMCF"));
+    FPrescriptionMenu->addAction(Action(QStringLiteral("ActCFPrintAll")));
+    FPrescriptionMenu->addAction(Action(QStringLiteral("ActCFPrint")));
+    FPrescriptionMenu->addSeparator();
+    FPrescriptionMenu->addAction(Action(QStringLiteral("ActCFExport")));
 
-    PMTree = new QMenu(this);
-    PMTree->setObjectName(QStringLiteral("PMTree"));
-    AddAlias(PMTree, Action(QStringLiteral("ActGradeAll")), QStringLiteral("对选中年级、班级下学生评分"));
-    PMTree->addAction(Action(QStringLiteral("ActGradeByObject")));
-    AddAlias(PMTree, Action(QStringLiteral("ActDeleteAll")), QStringLiteral("删除选中年级、班级下学生"));
-    PMTree->addSeparator();
-    PMTree->addAction(QStringLiteral("刷新"), this, [this] { TreeRefresh(); })->setObjectName(QStringLiteral("NTreeRefresh"));
-    PMTree->addAction(QStringLiteral("全部展开"), this, [this] { tvClass->expandAll(); });
-    PMTree->addAction(QStringLiteral("全部折叠"), this, [this] { tvClass->collapseAll(); });
+    FTreeMenu = new QMenu(this);
+    FTreeMenu->setObjectName(QStringLiteral("PMTree"));
+    AddAlias(FTreeMenu, Action(QStringLiteral("ActGradeAll")), QStringLiteral("对选中年级、班级下学生评分"));
+    FTreeMenu->addAction(Action(QStringLiteral("ActGradeByObject")));
+    AddAlias(FTreeMenu, Action(QStringLiteral("ActDeleteAll")), QStringLiteral("删除选中年级、班级下学生"));
+    FTreeMenu->addSeparator();
+    FTreeMenu->addAction(QStringLiteral("刷新"), this, [this] { Guarded([this] { TreeRefresh(); }); })->setObjectName(QStringLiteral("NTreeRefresh"));
+    FTreeMenu->addAction(QStringLiteral("全部展开"), this, [this] { FClassTree->expandAll(); });
+    FTreeMenu->addAction(QStringLiteral("全部折叠"), this, [this] { FClassTree->collapseAll(); });
 
-    PMStu = new QMenu(this);
-    PMStu->setObjectName(QStringLiteral("PMStu"));
-    PMStu->addAction(Action(QStringLiteral("ActGrade")));
-    AddAlias(PMStu, Action(QStringLiteral("ActStuGradeByObject")), QStringLiteral("对选中学生进行单项评分"));
-    PMStu->addAction(Action(QStringLiteral("NStuClassChange")));
-    PMStu->addAction(Action(QStringLiteral("ActDelete")));
-    PMStu->addSeparator();
-    PMStu->addAction(QStringLiteral("刷新"), this, [this] { ListRefresh(); })->setObjectName(QStringLiteral("NListRefresh"));
+    FListMenu = new QMenu(this);
+    FListMenu->setObjectName(QStringLiteral("PMStu"));
+    FListMenu->addAction(Action(QStringLiteral("ActGrade")));
+    AddAlias(FListMenu, Action(QStringLiteral("ActStuGradeByObject")), QStringLiteral("对选中学生进行单项评分"));
+    FListMenu->addAction(Action(QStringLiteral("NStuClassChange")));
+    FListMenu->addAction(Action(QStringLiteral("ActDelete")));
+    FListMenu->addSeparator();
+    FListMenu->addAction(QStringLiteral("刷新"), this, [this] { Guarded([this] { ListRefresh(); }); })->setObjectName(QStringLiteral("NListRefresh"));
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统"));
     system->setObjectName(QStringLiteral("NSystem"));
     system->addAction(Action(QStringLiteral("actObject")));
     system->addAction(Action(QStringLiteral("actChangePWD")));
     system->addAction(Action(QStringLiteral("ActAddNumImport")));
+    system->addAction(Action(QStringLiteral("ActCFDefine")));
     system->addSeparator();
     QAction *remark = system->addAction(QStringLiteral("备注条"));
     remark->setObjectName(QStringLiteral("NRemark"));
     remark->setCheckable(true);
     remark->setChecked(true);
-    connect(remark, &QAction::toggled, this, [this](bool on) { PanBottom->setVisible(on); });
+    connect(remark, &QAction::toggled, this, [this](bool on) { FRemarkPanel->setVisible(on); });
     system->addSeparator();
     system->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("NExit"));
 
@@ -436,97 +422,107 @@ void TfmMain::CreateMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("NHelp"));
-    help->addAction(QStringLiteral("查看帮助"), this, [this] { HelpEntry(); })->setObjectName(QStringLiteral("NHelpFile"));
+    help->addAction(QStringLiteral("查看帮助"), this, [this] { Guarded([this] { HelpEntry(); }); })->setObjectName(QStringLiteral("NHelpFile"));
 }
 
 QToolButton *TfmMain::AddToolButton(const QString &name, const QString &caption, const QIcon &icon, QMenu *menu, QAction *action)
 {
-    auto *button = new QToolButton(RzToolbar1);
+    auto *button = new QToolButton(FToolbar);
     button->setObjectName(name);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setMinimumWidth(66);
-    if (action)
+    if (action) {
+        // A button takes text and picture from its action again whenever the action changes
+        // (enabled on and off by every run): both live on the action, so they stay.
+        action->setIcon(icon);
+        action->setIconText(caption);
         button->setDefaultAction(action);
+    }
     if (menu) {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        // The button is drawn released as soon as its menu closes, whatever the mouse did.
+        connect(menu, &QMenu::aboutToHide, button, [button] {
+            button->setDown(false);
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        });
     }
     button->setText(caption);
     button->setIcon(icon);
-    RzToolbar1->addWidget(button);
+    FToolbar->addWidget(button);
     return button;
 }
 
 void TfmMain::CreateToolbar()
 {
-    RzToolbar1 = addToolBar(QStringLiteral("工具栏"));
-    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
-    RzToolbar1->setMovable(false);
-    RzToolbar1->setFloatable(false);
-    RzToolbar1->setIconSize(QSize(32, 32));
-    RzToolbar1->toggleViewAction()->setEnabled(false);
+    FToolbar = addToolBar(QStringLiteral("工具栏"));
+    FToolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    FToolbar->setMovable(false);
+    FToolbar->setFloatable(false);
+    FToolbar->setIconSize(QSize(32, 32));
+    FToolbar->toggleViewAction()->setEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
 
     using namespace TMainIcons;
-    RzToolbtnImport = AddToolButton(QStringLiteral("RzToolbtnImport"), QStringLiteral("数据管理"),
-                                    Badge(QStringLiteral("导"), QColor(0x2f, 0x80, 0xc8)), PMImport, nullptr);
-    RzToolButtonGroup = AddToolButton(QStringLiteral("RzToolButtonGroup"), QStringLiteral("班级管理"),
+    FDataButton = AddToolButton(QStringLiteral("RzToolbtnImport"), QStringLiteral("数据管理"),
+                                    Badge(QStringLiteral("导"), QColor(0x2f, 0x80, 0xc8)), FDataMenu, nullptr);
+    AddToolButton(QStringLiteral("RzToolButtonGroup"), QStringLiteral("班级管理"),
                                       Badge(QStringLiteral("班"), QColor(0x3a, 0x9a, 0x8c)), nullptr,
                                       Action(QStringLiteral("actGroupManage")));
-    RzToolbtnGrade = AddToolButton(QStringLiteral("RzToolbtnGrade"), QStringLiteral("自动评分"),
-                                   Badge(QStringLiteral("评"), QColor(0x3c, 0x9d, 0x4e)), PMGrade, nullptr);
-    RzToolbtnDelete = AddToolButton(QStringLiteral("RzToolbtnDelete"), QStringLiteral("数据删除"),
-                                    Badge(QStringLiteral("删"), QColor(0xc8, 0x4b, 0x3c)), PMDelete, nullptr);
-    RzToolButtonAdd = AddToolButton(QStringLiteral("RzToolButtonAdd"), QStringLiteral("学生新增"),
+    FGradeButton = AddToolButton(QStringLiteral("RzToolbtnGrade"), QStringLiteral("自动评分"),
+                                   Badge(QStringLiteral("评"), QColor(0x3c, 0x9d, 0x4e)), FGradeMenu, nullptr);
+    FDeleteButton = AddToolButton(QStringLiteral("RzToolbtnDelete"), QStringLiteral("数据删除"),
+                                    Badge(QStringLiteral("删"), QColor(0xc8, 0x4b, 0x3c)), FDeleteMenu, nullptr);
+    AddToolButton(QStringLiteral("RzToolButtonAdd"), QStringLiteral("学生新增"),
                                     Badge(QStringLiteral("增"), QColor(0x5b, 0x6e, 0xd0)), nullptr,
                                     Action(QStringLiteral("ActStuAdd")));
-    RzToolbar1->addSeparator();
-    RzToolbtnPrint = AddToolButton(QStringLiteral("RzToolbtnPrint"), QStringLiteral("登记卡打印"),
-                                   Badge(QStringLiteral("印"), QColor(0x6d, 0x5a, 0xa8)), PMPrint, nullptr);
-    RzToolbtnCF = AddToolButton(QStringLiteral("RzToolbtnCF"), QStringLiteral("运动处方"),
-                                Badge(QStringLiteral("方"), QColor(0xd0, 0x8a, 0x2a)), PMCF, nullptr);
-    RzToolbtnCF->setEnabled(false);
-    RzToolButtonStatic = AddToolButton(QStringLiteral("RzToolButtonStatic"), QStringLiteral("统计报表"),
+    FToolbar->addSeparator();
+    AddToolButton(QStringLiteral("RzToolbtnPrint"), QStringLiteral("登记卡打印"),
+                                   Badge(QStringLiteral("印"), QColor(0x6d, 0x5a, 0xa8)), FCardMenu, nullptr);
+    FPrescriptionButton = AddToolButton(QStringLiteral("RzToolbtnCF"), QStringLiteral("运动处方"),
+                                Badge(QStringLiteral("方"), QColor(0xd0, 0x8a, 0x2a)), FPrescriptionMenu, nullptr);
+    AddToolButton(QStringLiteral("RzToolButtonStatic"), QStringLiteral("统计报表"),
                                        Badge(QStringLiteral("统"), QColor(0x2a, 0x8f, 0xb0)), nullptr,
                                        Action(QStringLiteral("actStatic")));
-    RzToolbar1->addSeparator();
-    RzToolButtonUser = AddToolButton(QStringLiteral("RzToolButtonUser"), QStringLiteral("用户管理"),
+    FToolbar->addSeparator();
+    AddToolButton(QStringLiteral("RzToolButtonUser"), QStringLiteral("用户管理"),
                                      Badge(QStringLiteral("户"), QColor(0x7a, 0x80, 0x88)), nullptr,
                                      Action(QStringLiteral("ActUserManage")));
-    RzToolButtonEnvir = AddToolButton(QStringLiteral("RzToolButtonEnvir"), QStringLiteral("测试环境"),
+    AddToolButton(QStringLiteral("RzToolButtonEnvir"), QStringLiteral("测试环境"),
                                       Badge(QStringLiteral("环"), QColor(0x4f, 0x8a, 0x3a)), nullptr,
                                       Action(QStringLiteral("actEnvir")));
-    RzToolButtonUp = AddToolButton(QStringLiteral("RzToolButtonUp"), QStringLiteral("数据上报"),
+    AddToolButton(QStringLiteral("RzToolButtonUp"), QStringLiteral("数据上报"),
                                    Badge(QStringLiteral("报"), QColor(0xc0, 0x5a, 0x8a)), nullptr,
                                    Action(QStringLiteral("actDataLoad")));
-    RzToolbar1->addSeparator();
+    FToolbar->addSeparator();
 
-    auto *search = new QGroupBox(QStringLiteral("快速查找"), RzToolbar1);
+    auto *search = new QGroupBox(QStringLiteral("快速查找"), FToolbar);
     search->setObjectName(QStringLiteral("gbSearch"));
     auto *row = new QHBoxLayout(search);
     row->setContentsMargins(8, 2, 8, 4);
-    edtname = new QLineEdit(search);
-    edtname->setObjectName(QStringLiteral("edtname"));
-    edtname->setFixedWidth(80);
-    edtNo = new QLineEdit(search);
-    edtNo->setObjectName(QStringLiteral("edtNo"));
-    edtNo->setFixedWidth(130);
-    btnSearch = new QPushButton(QStringLiteral("查询"), search);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearchCon = new QPushButton(QStringLiteral("高级查询"), search);
-    btnSearchCon->setObjectName(QStringLiteral("btnSearchCon"));
+    FSearchName = new QLineEdit(search);
+    FSearchName->setObjectName(QStringLiteral("edtname"));
+    FSearchName->setFixedWidth(80);
+    FSearchNumber = new QLineEdit(search);
+    FSearchNumber->setObjectName(QStringLiteral("edtNo"));
+    FSearchNumber->setFixedWidth(130);
+    FSearchButton = new QPushButton(QStringLiteral("查询"), search);
+    FSearchButton->setObjectName(QStringLiteral("btnSearch"));
+    FAdvancedSearchButton = new QPushButton(QStringLiteral("高级查询"), search);
+    FAdvancedSearchButton->setObjectName(QStringLiteral("btnSearchCon"));
     row->addWidget(new QLabel(QStringLiteral("姓名"), search));
-    row->addWidget(edtname);
+    row->addWidget(FSearchName);
     row->addWidget(new QLabel(QStringLiteral("学籍号"), search));
-    row->addWidget(edtNo);
-    row->addWidget(btnSearch);
-    row->addWidget(btnSearchCon);
-    RzToolbar1->addWidget(search);
-    connect(btnSearch, &QPushButton::clicked, this, [this] { SearchEntry(); });
-    connect(edtname, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
-    connect(edtNo, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
-    connect(btnSearchCon, &QPushButton::clicked, this, [this] { AdvancedSearchEntry(); });
+    row->addWidget(FSearchNumber);
+    row->addWidget(FSearchButton);
+    row->addWidget(FAdvancedSearchButton);
+    FToolbar->addWidget(search);
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { Guarded([this] { SearchEntry(); }); });
+    connect(FSearchName, &QLineEdit::returnPressed, FSearchButton, &QPushButton::click);
+    connect(FSearchNumber, &QLineEdit::returnPressed, FSearchButton, &QPushButton::click);
+    connect(FAdvancedSearchButton, &QPushButton::clicked, this, [this] { Guarded([this] { AdvancedSearchEntry(); }); });
 }
 
 void TfmMain::CreatePanels()
@@ -544,28 +540,30 @@ void TfmMain::CreatePanels()
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(4);
-    PanYear = new QWidget(left);
-    PanYear->setObjectName(QStringLiteral("PanYear"));
-    auto *yearRow = new QHBoxLayout(PanYear);
+    FYearPanel = new QWidget(left);
+    FYearPanel->setObjectName(QStringLiteral("PanYear"));
+    auto *yearRow = new QHBoxLayout(FYearPanel);
     yearRow->setContentsMargins(0, 0, 0, 0);
-    yearRow->addWidget(new QLabel(QStringLiteral("学年度"), PanYear));
-    cbxYear = new QComboBox(PanYear);
-    cbxYear->setObjectName(QStringLiteral("cbxYear"));
-    yearRow->addWidget(cbxYear, 1);
-    connect(cbxYear, &QComboBox::activated, this, [this](int index) { YearChosen(index); });
-    tvClass = new QTreeWidget(left);
-    tvClass->setObjectName(QStringLiteral("tvClass"));
-    tvClass->setHeaderHidden(true);
-    tvClass->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvClass->setSelectionMode(QAbstractItemView::SingleSelection);
-    tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvClass->viewport()->installEventFilter(this);
-    connect(tvClass, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) { TreeNodeChanged(item); });
-    connect(tvClass, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { TreeClicked(item); });
-    connect(tvClass, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PMTree->popup(tvClass->viewport()->mapToGlobal(at)); });
-    leftLayout->addWidget(PanYear);
-    leftLayout->addWidget(tvClass, 1);
+    yearRow->addWidget(new QLabel(QStringLiteral("学年度"), FYearPanel));
+    FYearSelector = new QComboBox(FYearPanel);
+    FYearSelector->setObjectName(QStringLiteral("cbxYear"));
+    yearRow->addWidget(FYearSelector, 1);
+    connect(FYearSelector, &QComboBox::activated, this, [this](int index) { Guarded([this, index] { YearChosen(index); }); });
+    FClassTree = new QTreeWidget(left);
+    FClassTree->setObjectName(QStringLiteral("tvClass"));
+    FClassTree->setHeaderHidden(true);
+    FClassTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FClassTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    FClassTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    FClassTree->viewport()->installEventFilter(this);
+    connect(FClassTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { Guarded([this, item] { TreeNodeChanged(item); }); });
+    connect(FClassTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { Guarded([this, item] { TreeClicked(item); }); });
+    connect(FClassTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FTreeMenu->popup(FClassTree->viewport()->mapToGlobal(at)); });
+    leftLayout->addWidget(FYearPanel);
+    leftLayout->addWidget(FClassTree, 1);
 
     // Middle: picture, count line and progress bar above the student list.
     auto *middle = new QWidget(splitter);
@@ -573,85 +571,93 @@ void TfmMain::CreatePanels()
     middleLayout->setContentsMargins(0, 0, 0, 0);
     middleLayout->setSpacing(4);
     auto *countRow = new QHBoxLayout;
-    Image2 = new QLabel(middle);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(TMainIcons::Badge(QStringLiteral("生"), QColor(0x2f, 0x80, 0xc8), 20).pixmap(20, 20));
-    Image2->installEventFilter(this);
-    lbCount = new QLabel(middle);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    RzProgressBar1 = new QProgressBar(middle);
-    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
-    RzProgressBar1->setRange(0, 100);
-    RzProgressBar1->setValue(0);
-    RzProgressBar1->setTextVisible(false);
-    RzProgressBar1->setFixedWidth(220);
-    countRow->addWidget(Image2);
-    countRow->addWidget(lbCount, 1);
-    countRow->addWidget(RzProgressBar1);
+    FListPicture = new QLabel(middle);
+    FListPicture->setObjectName(QStringLiteral("Image2"));
+    FListPicture->setPixmap(TMainIcons::Badge(QStringLiteral("生"), QColor(0x2f, 0x80, 0xc8), 20).pixmap(20, 20));
+    FListPicture->installEventFilter(this);
+    FCountLine = new QLabel(middle);
+    FCountLine->setObjectName(QStringLiteral("lbCount"));
+    FProgressBar = new QProgressBar(middle);
+    FProgressBar->setObjectName(QStringLiteral("RzProgressBar1"));
+    FProgressBar->setRange(0, 100);
+    FProgressBar->setValue(0);
+    FProgressBar->setFixedWidth(220);
+    // Shown only while a run goes on; its place stays so that the count line does not move.
+    QSizePolicy keepPlace = FProgressBar->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    FProgressBar->setSizePolicy(keepPlace);
+    FProgressBar->setVisible(false);
+    countRow->addWidget(FListPicture);
+    countRow->addWidget(FCountLine, 1);
+    countRow->addWidget(FProgressBar);
     middleLayout->addLayout(countRow);
 
-    StudentModel = new TStudentListModel(this);
-    StudentSort = new TStudentSortProxy(this);
-    StudentSort->setSourceModel(StudentModel);
-    cxTreeList = new QTreeView(middle);
-    cxTreeList->setObjectName(QStringLiteral("cxTreeList"));
-    cxTreeList->setModel(StudentSort);
-    cxTreeList->setRootIsDecorated(false);
-    cxTreeList->setUniformRowHeights(true);
-    cxTreeList->setAlternatingRowColors(true);
-    cxTreeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxTreeList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxTreeList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxTreeList->setContextMenuPolicy(Qt::CustomContextMenu);
-    cxTreeList->header()->setSortIndicator(-1, Qt::AscendingOrder);
-    cxTreeList->setSortingEnabled(true);
-    cxTreeList->header()->setSectionsMovable(false);
-    cxTreeList->header()->setStretchLastSection(true);
-    cxTreeList->setColumnHidden(TStudentListModel::Col_CreateDate, true);
-    cxTreeList->setColumnHidden(TStudentListModel::Col_ClassID, true);
+    FStudentModel = new TStudentListModel(this);
+    FStudentSort = new TStudentSortProxy(this);
+    FStudentSort->setSourceModel(FStudentModel);
+    FStudentList = new QTreeView(middle);
+    FStudentList->setObjectName(QStringLiteral("cxTreeList"));
+    FStudentList->setModel(FStudentSort);
+    FStudentList->setRootIsDecorated(false);
+    FStudentList->setUniformRowHeights(true);
+    FStudentList->setAlternatingRowColors(true);
+    FStudentList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FStudentList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FStudentList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FStudentList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FStudentList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    FStudentList->setSortingEnabled(true);
+    FStudentList->header()->setSectionsMovable(false);
+    FStudentList->header()->setStretchLastSection(true);
+    FStudentList->setColumnHidden(TStudentListModel::Col_CreateDate, true);
+    FStudentList->setColumnHidden(TStudentListModel::Col_ClassID, true);
     const int widths[] = {88, 80, 172, 56, 96, 44, 56, 56, 56};
     for (int column = 0; column < int(std::size(widths)); ++column)
-        cxTreeList->setColumnWidth(column, widths[column]);
-    connect(cxTreeList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        FStudentList->setColumnWidth(column, widths[column]);
+    connect(FStudentList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!FFilling)
-            ShowDetails();
+            Guarded([this] { ShowDetails(); });
     });
-    connect(cxTreeList, &QTreeView::doubleClicked, this, [this] { StudentDoubleClicked(); });
-    connect(cxTreeList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PMStu->popup(cxTreeList->viewport()->mapToGlobal(at)); });
-    middleLayout->addWidget(cxTreeList, 1);
+    connect(FStudentList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!FFilling)
+            UpdateActions();
+    });
+    connect(FStudentList, &QTreeView::doubleClicked, this, [this] { Guarded([this] { StudentDoubleClicked(); }); });
+    connect(FStudentList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FListMenu->popup(FStudentList->viewport()->mapToGlobal(at)); });
+    middleLayout->addWidget(FStudentList, 1);
 
     // Right: the focused student's values and results, the platform's website.
     auto *right = new QWidget(splitter);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(4);
-    cxTLObject = MakeDetailList(QStringLiteral("cxTLObject"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
-    cxTLObject->setColumnHidden(Col_ObjectType, true);
-    cxTLObject->header()->setSectionResizeMode(Col_ObjectName, QHeaderView::Stretch);
-    cxTLObject->header()->setSectionResizeMode(Col_Value, QHeaderView::Fixed);
-    cxTLObject->setColumnWidth(Col_Value, 72);
-    cxTLGrade = MakeDetailList(QStringLiteral("cxTLGrade"),
+    FValueList = MakeDetailList(QStringLiteral("cxTLObject"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
+    FValueList->setColumnHidden(Col_ObjectType, true);
+    FValueList->header()->setSectionResizeMode(Col_ObjectName, QHeaderView::Stretch);
+    FValueList->header()->setSectionResizeMode(Col_Value, QHeaderView::Fixed);
+    FValueList->setColumnWidth(Col_Value, 72);
+    FResultList = MakeDetailList(QStringLiteral("cxTLGrade"),
                                {QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"),
                                 QStringLiteral("加分成绩"), QStringLiteral("附加分")},
                                right);
-    cxTLGrade->setColumnHidden(Col_AddValue, true);
-    cxTLGrade->header()->setSectionResizeMode(Col_GradeName, QHeaderView::Stretch);
+    FResultList->setColumnHidden(Col_AddValue, true);
+    FResultList->header()->setSectionResizeMode(Col_GradeName, QHeaderView::Stretch);
     for (int column : {int(Col_Num), int(Col_Text), int(Col_AddNum)}) {
-        cxTLGrade->header()->setSectionResizeMode(column, QHeaderView::Fixed);
-        cxTLGrade->setColumnWidth(column, 56);
+        FResultList->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        FResultList->setColumnWidth(column, 56);
     }
-    rightLayout->addWidget(cxTLObject, 5);
-    rightLayout->addWidget(cxTLGrade, 6);
+    rightLayout->addWidget(FValueList, 5);
+    rightLayout->addWidget(FResultList, 6);
     auto *siteRow = new QHBoxLayout;
     auto *sitePicture = new QLabel(right);
     sitePicture->setObjectName(QStringLiteral("Image1"));
     sitePicture->setPixmap(TMainIcons::Badge(QStringLiteral("网"), QColor(0x2a, 0x8f, 0xb0), 24).pixmap(24, 24));
-    RzBitBtn2 = new QPushButton(QStringLiteral("登录网站"), right);
-    RzBitBtn2->setObjectName(QStringLiteral("RzBitBtn2"));
-    connect(RzBitBtn2, &QPushButton::clicked, this, [] { OpenPlatformWebsite(); });
+    auto *websiteButton = new QPushButton(QStringLiteral("登录网站"), right);
+    websiteButton->setObjectName(QStringLiteral("RzBitBtn2"));
+    connect(websiteButton, &QPushButton::clicked, this, [this] { Guarded([this] { OpenPlatformWebsite(FSession); }); });
     siteRow->addWidget(sitePicture);
-    siteRow->addWidget(RzBitBtn2, 1);
+    siteRow->addWidget(websiteButton, 1);
     rightLayout->addLayout(siteRow);
 
     splitter->addWidget(left);
@@ -667,21 +673,21 @@ void TfmMain::CreatePanels()
     outer->addWidget(splitter, 1);
 
     // Bottom: the remark strip.
-    PanBottom = new QFrame(central);
-    PanBottom->setObjectName(QStringLiteral("PanBottom"));
-    PanBottom->setFrameShape(QFrame::StyledPanel);
-    auto *remarks = new QVBoxLayout(PanBottom);
+    FRemarkPanel = new QFrame(central);
+    FRemarkPanel->setObjectName(QStringLiteral("PanBottom"));
+    FRemarkPanel->setFrameShape(QFrame::StyledPanel);
+    auto *remarks = new QVBoxLayout(FRemarkPanel);
     remarks->setContentsMargins(8, 4, 8, 4);
     remarks->setSpacing(1);
     for (const QString &line : {QStringLiteral("1、双击打开学生信息，可对学生基本信息及成绩进行修改。"),
                                 QStringLiteral("2、对学生进行评分后，才能进行登记卡打印；全部学生评分后，才能进行数据上报。"),
                                 QStringLiteral("3、学生数超过5000人时，导入数据时系统可能运行较慢，请耐心等待或分批次导入。"),
                                 QStringLiteral("4、点击左边的年度信息可以查看历史数据。")}) {
-        auto *label = new QLabel(line, PanBottom);
+        auto *label = new QLabel(line, FRemarkPanel);
         label->setStyleSheet(QStringLiteral("color: #505860;"));
         remarks->addWidget(label);
     }
-    outer->addWidget(PanBottom);
+    outer->addWidget(FRemarkPanel);
     setCentralWidget(central);
 }
 
@@ -689,16 +695,14 @@ void TfmMain::CreateStatusBar()
 {
     QStatusBar *sbrMain = statusBar();
     sbrMain->setObjectName(QStringLiteral("sbrMain"));
-    RzStatusPaneCurYear = new QLabel(sbrMain);
-    RzStatusPaneCurYear->setObjectName(QStringLiteral("RzStatusPaneCurYear"));
-    RzStatusPaneCurYear->setMinimumWidth(140);
-    lbClock = new QLabel(sbrMain);
-    lbClock->setObjectName(QStringLiteral("lbClock"));
-    lbScroll = new QLabel(sbrMain);
-    lbScroll->setObjectName(QStringLiteral("lbScroll"));
-    sbrMain->addWidget(RzStatusPaneCurYear);
-    sbrMain->addWidget(lbScroll, 1);
-    sbrMain->addPermanentWidget(lbClock);
+    FYearStatus = new QLabel(sbrMain);
+    FYearStatus->setObjectName(QStringLiteral("RzStatusPaneCurYear"));
+    FYearStatus->setMinimumWidth(140);
+    FClockLabel = new QLabel(sbrMain);
+    FClockLabel->setObjectName(QStringLiteral("lbClock"));
+    sbrMain->addWidget(FYearStatus);
+    sbrMain->addWidget(new QLabel(sbrMain), 1);
+    sbrMain->addPermanentWidget(FClockLabel);
     auto *clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this, &TfmMain::UpdateClock);
     clock->start(1000);
@@ -708,7 +712,7 @@ void TfmMain::CreateStatusBar()
 void TfmMain::UpdateClock()
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    lbClock->setText(chinese.toString(TClock::Now(), QStringLiteral("yyyy年M月d日 dddd HH:mm:ss")));
+    FClockLabel->setText(chinese.toString(TClock::Now(), QStringLiteral("yyyy年M月d日 dddd HH:mm:ss")));
 }
 
 // ---- Showing -----------------------------------------------------------------------------------
@@ -731,65 +735,91 @@ void TfmMain::FormShow()
     move(area.topLeft());
     resize(area.size().expandedTo(minimumSize()));
 
-    RzStatusPaneCurYear->setText(QStringLiteral("当前学年：") + QString::number(DM->CurYear));
-    PanYear->setVisible(DM->UserID == 0);
-    Action(QStringLiteral("ActAddNumImport"))->setVisible(DM->UserID == 0);
-    SetActionsEnabled(true);
+    FYearStatus->setText(QStringLiteral("当前学年：") + QString::number(FSession.CurYear));
+    FYearPanel->setVisible(FSession.UserID == 0);
+    Action(QStringLiteral("ActAddNumImport"))->setVisible(FSession.UserID == 0);
+    Action(QStringLiteral("ActCFDefine"))->setVisible(FSession.UserID == 0);
     FillYearList();
     RebuildTreeAndList();
-    if (!DM->IsCurrentYear())
-        SetReadOnlyActions();
-    UpdateInstrumentMenu(NMachine);
+    UpdateInstrumentMenu(FSession, FInstrumentMenu);
 }
 
 // ---- Enabling rules ----------------------------------------------------------------------------
 
-void TfmMain::SetEnabled(const QStringList &names, bool on)
+namespace {
+
+// Entries that work in any year: printing, export, backup, restore, item settings.
+const QStringList AnyYearActions = {
+    QStringLiteral("actSchool"), QStringLiteral("actback"),   QStringLiteral("actHF"),   QStringLiteral("actObject"),
+    QStringLiteral("ActExport"), QStringLiteral("ActPrint"), QStringLiteral("ActPrintAll")};
+
+// Entries that change students, values, scores, classes, users or the year: the current year
+// only, and not on a search result.
+const QStringList CurrentYearActions = {
+    QStringLiteral("ActImportAll"),      QStringLiteral("ActImportBaseInfo"), QStringLiteral("ActImportObject"),
+    QStringLiteral("ActImportMachine"),  QStringLiteral("ActGradeAll"),       QStringLiteral("ActGradeSchool"),
+    QStringLiteral("ActNotGradeSchool"), QStringLiteral("ActGradeByObject"),  QStringLiteral("ActDeleteAll"),
+    QStringLiteral("ActStuToHis"),       QStringLiteral("ActStuAdd"),         QStringLiteral("actDataLoad"),
+    QStringLiteral("actGroupManage"),    QStringLiteral("ActUserManage"),     QStringLiteral("actEnvir")};
+
+// Entries on the selected students: the current year, a search result too.
+const QStringList SelectedStudentActions = {QStringLiteral("ActGrade"), QStringLiteral("ActDelete"),
+                                            QStringLiteral("ActStuGradeByObject"), QStringLiteral("NStuClassChange")};
+
+bool MenuHasEnabledEntry(const QMenu *menu)
 {
-    for (const QString &name : names)
-        if (QAction *action = Action(name))
-            action->setEnabled(on);
+    const QList<QAction *> entries = menu->actions();
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [](const QAction *entry) { return !entry->isSeparator() && entry->isEnabled(); });
 }
 
-void TfmMain::SetActionsEnabled(bool on)
+} // namespace
+
+void TfmMain::UpdateActions()
 {
-    SetEnabled(EnabledActions, on);
-    for (QWidget *button : {static_cast<QWidget *>(btnSearch), static_cast<QWidget *>(btnSearchCon),
-                            static_cast<QWidget *>(RzToolbtnDelete), static_cast<QWidget *>(RzToolbtnGrade),
-                            static_cast<QWidget *>(RzToolbtnImport)})
-        button->setEnabled(on);
-    FDoubleClick = on;
-    RzToolbtnCF->setEnabled(false);
-    NMachine->menuAction()->setEnabled(on);
-    if (DM->InstrumentBuild)
-        UpdateInstrumentMenu(NMachine);
+    // Every other entry (print settings, statistics, list export, password, prescriptions, the
+    // bonus table) is always on: it changes nothing of the year or checks for itself.
+    const bool on = !FLongRun && !FEntriesOff;
+    const bool currentYear = on && FSession.IsCurrentYear();
+    const bool wholeNode = currentYear && !FSearchResult;
+    const auto setEnabled = [this](const QStringList &names, bool enabled) {
+        for (const QString &name : names)
+            Action(name)->setEnabled(enabled);
+    };
+    setEnabled(AnyYearActions, on);
+    setEnabled(CurrentYearActions, wholeNode);
+    setEnabled(SelectedStudentActions, currentYear);
+    FInstrumentMenu->menuAction()->setEnabled(wholeNode);
+    if (FSession.InstrumentBuild)
+        UpdateInstrumentMenu(FSession, FInstrumentMenu);
+
+    // A drop-down button is on while its menu offers an entry.
+    FDataButton->setEnabled(on);
+    FGradeButton->setEnabled(MenuHasEnabledEntry(FGradeMenu));
+    FDeleteButton->setEnabled(MenuHasEnabledEntry(FDeleteMenu));
+    // Prescriptions are written from results: on when the list holds a scored student.
+    const QVector<TStudentRow> &rows = FStudentModel->Rows();
+    FPrescriptionButton->setEnabled(currentYear && std::any_of(rows.cbegin(), rows.cend(),
+                                                                [](const TStudentRow &row) { return row.Scored(); }));
+    FSearchButton->setEnabled(on);
+    FAdvancedSearchButton->setEnabled(on);
 }
 
-void TfmMain::SetReadOnlyActions()
+void TfmMain::EntriesOn()
 {
-    SetEnabled(ReadOnlyActions, false);
-    NMachine->menuAction()->setEnabled(false);
-    RzToolbtnDelete->setEnabled(false);
-    RzToolbtnGrade->setEnabled(false);
-    RzToolbtnCF->setEnabled(false);
-    if (DM->InstrumentBuild)
-        UpdateInstrumentMenu(NMachine);
-}
-
-void TfmMain::EnableForViewYear()
-{
-    if (DM->IsCurrentYear())
-        SetActionsEnabled(true);
-    else
-        SetReadOnlyActions();
+    FEntriesOff = false;
+    UpdateActions();
 }
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == tvClass->viewport() && event->type() == QEvent::MouseButtonPress)
-        FNodeBeforePress = tvClass->currentItem();
-    if (watched == Image2 && event->type() == QEvent::MouseButtonPress && !FLongRun)
-        SetActionsEnabled(false);
+    if (watched == FClassTree->viewport() && event->type() == QEvent::MouseButtonPress)
+        FNodeBeforePress = FClassTree->currentItem();
+    if (watched == FListPicture && event->type() == QEvent::MouseButtonPress && !FLongRun) {
+        // A click on the picture switches the entries off until the tree is clicked or refreshed.
+        FEntriesOff = true;
+        UpdateActions();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -797,36 +827,33 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfmMain::FillYearList()
 {
-    const QSignalBlocker block(cbxYear);
-    cbxYear->clear();
-    cbxYear->addItem(QString::number(DM->CurYear) + QStringLiteral(" (当前学年)"), DM->CurYear);
-    const TDataSet years = OpenQuery(QStringLiteral("Select * from (Select Distinct StuYear From His_Year) order by StuYear Desc "));
+    const QSignalBlocker block(FYearSelector);
+    FYearSelector->clear();
+    FYearSelector->addItem(QString::number(FSession.CurYear) + QStringLiteral(" (当前学年)"), FSession.CurYear);
+    const TDataSet years = FSession.Open(QStringLiteral("Select * from (Select Distinct StuYear From His_Year) order by StuYear Desc "));
     for (int row = 0; row < years.RecordCount(); ++row) {
         const int year = years.Value(row, 0).toInt();
-        cbxYear->addItem(QString::number(year), year);
+        FYearSelector->addItem(QString::number(year), year);
     }
-    cbxYear->setCurrentIndex(0);
+    FYearSelector->setCurrentIndex(0);
 }
 
 void TfmMain::YearChosen(int index)
 {
-    if (index <= 0) {
-        DM->ViewYear = DM->CurYear;
-        SetActionsEnabled(true);
-    } else {
-        DM->ViewYear = cbxYear->itemData(index).toInt();
-        SetReadOnlyActions();
-    }
+    FSession.ViewYear = index <= 0 ? FSession.CurYear : FYearSelector->itemData(index).toInt();
+    FEntriesOff = false;
     RebuildTreeAndList();
 }
 
 void TfmMain::BuildClassTree()
 {
+    // Read first: when the database refuses, the tree stays as it was.
+    const QVector<TGradeBranch> branches = TStuPub::ClassTree(FSession);
     FBuildingTree = true;
-    const QSignalBlocker block(tvClass);
+    const QSignalBlocker block(FClassTree);
     FNodeBeforePress = nullptr;
-    tvClass->clear();
-    auto *root = new QTreeWidgetItem(tvClass, {DM->SchoolName()});
+    FClassTree->clear();
+    auto *root = new QTreeWidgetItem(FClassTree, {FSession.SchoolName()});
     root->setData(0, NodeValueRole, -1);
     root->setIcon(0, TMainIcons::School());
     QIcon gradeIcon = TMainIcons::Grade(false);
@@ -834,7 +861,7 @@ void TfmMain::BuildClassTree()
     QIcon classIcon = TMainIcons::Class(false);
     classIcon.addPixmap(TMainIcons::Class(true).pixmap(16, 16), QIcon::Selected);
     QTreeWidgetItem *firstClass = nullptr;
-    for (const TGradeBranch &grade : TStuPub::ClassTree()) {
+    for (const TGradeBranch &grade : branches) {
         auto *gradeItem = new QTreeWidgetItem(root, {grade.GradeName});
         gradeItem->setData(0, NodeValueRole, grade.GradeCode);
         gradeItem->setIcon(0, gradeIcon);
@@ -846,16 +873,16 @@ void TfmMain::BuildClassTree()
                 firstClass = classItem;
         }
     }
-    tvClass->expandAll();
+    FClassTree->expandAll();
     QTreeWidgetItem *selected = firstClass ? firstClass : root;
-    tvClass->setCurrentItem(selected);
+    FClassTree->setCurrentItem(selected);
     selected->setSelected(true);
     FBuildingTree = false;
 }
 
 TTreeNode TfmMain::SelectedNode() const
 {
-    const QTreeWidgetItem *item = tvClass->currentItem();
+    const QTreeWidgetItem *item = FClassTree->currentItem();
     if (!item || !item->parent())
         return TTreeNode::School();
     const int grade = item->data(0, NodeValueRole).toInt();
@@ -866,18 +893,43 @@ TTreeNode TfmMain::SelectedNode() const
 
 void TfmMain::RebuildTreeAndList()
 {
-    ClearDetails();
     BuildClassTree();
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    ClearDetails();
+    ReloadList();
+}
+
+void TfmMain::SelectClassNode(int gradeCode, const QString &className)
+{
+    QTreeWidgetItem *root = FClassTree->topLevelItem(0);
+    if (!root)
+        return;
+    QTreeWidgetItem *target = root;
+    for (int g = 0; g < root->childCount(); ++g) {
+        QTreeWidgetItem *grade = root->child(g);
+        if (grade->data(0, NodeValueRole).toInt() != gradeCode)
+            continue;
+        target = grade;
+        for (int c = 0; c < grade->childCount(); ++c)
+            if (grade->child(c)->text(0) == className)
+                target = grade->child(c);
+    }
+    {
+        const QSignalBlocker block(FClassTree);
+        FClassTree->setCurrentItem(target);
+    }
+    FClassTree->scrollToItem(target);
+    ClearDetails();
+    ReloadList();
 }
 
 void TfmMain::LoadStudentList(int stuID, bool keep, int year)
 {
+    // Read first: when the database refuses, the list stays as it was.
+    const QVector<TStudentRow> rows = TStuPub::StudentRows(FSession, SelectedNode(), stuID, year);
+    const QString countLine = TStuPub::ShowCountLine(FSession, SelectedNode());
     FFilling = true;
     if (!keep)
-        cxTreeList->setUpdatesEnabled(false);
+        FStudentList->setUpdatesEnabled(false);
     struct TRestore {
         TfmMain *Window;
         bool Keep;
@@ -885,15 +937,23 @@ void TfmMain::LoadStudentList(int stuID, bool keep, int year)
         {
             Window->FFilling = false;
             if (!Keep)
-                Window->cxTreeList->setUpdatesEnabled(true);
+                Window->FStudentList->setUpdatesEnabled(true);
         }
     } restore{this, keep};
     if (stuID == -1) {
-        StudentModel->Clear();
+        FStudentModel->Clear();
         FSearchResult = false;
     }
-    FillStudentRows(TStuPub::StudentRows(SelectedNode(), stuID, year), keep ? 1 : 0, stuID);
-    lbCount->setText(TStuPub::ShowCountLine(SelectedNode()));
+    FillStudentRows(rows, keep ? 1 : 0, stuID);
+    FCountLine->setText(countLine);
+    UpdateActions();
+}
+
+void TfmMain::ReloadList()
+{
+    LoadStudentList(-1, false, FSession.ViewYear);
+    FocusFirstRow();
+    ShowDetails();
 }
 
 void TfmMain::FillStudentRows(const QVector<TStudentRow> &rows, int mode, int stuID)
@@ -901,100 +961,103 @@ void TfmMain::FillStudentRows(const QVector<TStudentRow> &rows, int mode, int st
     if (rows.isEmpty())
         return;
     if (mode == 1 || stuID == -1) {
-        const int last = StudentModel->Append(rows);
-        // A whole list is focused by its caller (FocusFirstRow); an appended student is focused.
+        const int last = FStudentModel->Append(rows);
+        // A whole list is focused by its caller (FocusFirstRow); an appended student is focused
+        // and the only selected row, so that every entry on selected students means this one.
         if (stuID != -1)
-            SelectRow(last, false);
+            SelectRow(last, true);
         return;
     }
     // One student refreshed: its row is overwritten in place (a student the list does not hold
     // is left alone rather than written over another student's row).
-    const int target = StudentModel->RowOfStudent(stuID);
+    const int target = FStudentModel->RowOfStudent(stuID);
     if (target < 0)
         return;
-    StudentModel->Replace(target, rows.constFirst());
-    const QModelIndex current = StudentSort->mapToSource(cxTreeList->currentIndex());
+    FStudentModel->Replace(target, rows.constFirst());
+    const QModelIndex current = FStudentSort->mapToSource(FStudentList->currentIndex());
     if (!current.isValid())
         SelectRow(target, false);
 }
 
 void TfmMain::SelectRow(int modelRow, bool select)
 {
-    const QModelIndex index = StudentSort->mapFromSource(StudentModel->index(modelRow, 0));
+    const QModelIndex index = FStudentSort->mapFromSource(FStudentModel->index(modelRow, 0));
     if (!index.isValid())
         return;
     const auto flags = select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                               : QItemSelectionModel::NoUpdate;
-    cxTreeList->selectionModel()->setCurrentIndex(index, flags);
-    cxTreeList->scrollTo(index);
+    FStudentList->selectionModel()->setCurrentIndex(index, flags);
+    FStudentList->scrollTo(index);
 }
 
 void TfmMain::FocusFirstRow()
 {
-    if (StudentSort->rowCount() > 0) {
-        const QModelIndex first = StudentSort->index(0, 0);
+    if (FStudentSort->rowCount() > 0) {
+        const QModelIndex first = FStudentSort->index(0, 0);
         const bool filling = FFilling;
         FFilling = true;
-        cxTreeList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        FStudentList->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         FFilling = filling;
-        cxTreeList->scrollTo(first);
+        FStudentList->scrollTo(first);
     }
-    cxTreeList->setFocus();
+    FStudentList->setFocus();
 }
 
 void TfmMain::ClearDetails()
 {
-    cxTLObject->clear();
-    cxTLGrade->clear();
+    FValueList->clear();
+    FResultList->clear();
 }
 
 void TfmMain::ShowDetails()
 {
-    const QModelIndex current = cxTreeList->currentIndex();
+    const QModelIndex current = FStudentList->currentIndex();
     if (!current.isValid()) {
-        if (StudentSort->rowCount() == 0)
+        if (FStudentSort->rowCount() == 0)
             ClearDetails();
         return;
     }
     const int stuID = current.data(TStudentListModel::StuIDRole).toInt();
-    cxTLObject->setUpdatesEnabled(false);
-    cxTLObject->clear();
-    for (const TValueRow &value : TStuPub::ShowTestValues(stuID, DM->ViewYear)) {
-        auto *item = new QTreeWidgetItem(cxTLObject, {value.ItemText, value.ValueText, QString::number(value.ObjectType)});
+    const QVector<TValueRow> values = TStuPub::ShowTestValues(FSession, stuID, FSession.ViewYear);
+    const QVector<TResultRow> results = TStuPub::ShowResults(FSession, stuID, FSession.ViewYear);
+    FValueList->setUpdatesEnabled(false);
+    FValueList->clear();
+    for (const TValueRow &value : values) {
+        auto *item = new QTreeWidgetItem(FValueList, {value.ItemText, value.ValueText, QString::number(value.ObjectType)});
         item->setData(0, Qt::UserRole, value.ItemCode);
         item->setTextAlignment(Col_Value, Qt::AlignRight | Qt::AlignVCenter);
     }
-    cxTLObject->setUpdatesEnabled(true);
-    cxTLGrade->setUpdatesEnabled(false);
-    cxTLGrade->clear();
-    for (const TResultRow &result : TStuPub::ShowResults(stuID, DM->ViewYear)) {
-        auto *item = new QTreeWidgetItem(cxTLGrade, {result.Name, result.Score, result.Level, result.AddValue, result.AddNum});
+    FValueList->setUpdatesEnabled(true);
+    FResultList->setUpdatesEnabled(false);
+    FResultList->clear();
+    for (const TResultRow &result : results) {
+        auto *item = new QTreeWidgetItem(FResultList, {result.Name, result.Score, result.Level, result.AddValue, result.AddNum});
         item->setData(0, Qt::UserRole, result.ResultCode);
         item->setTextAlignment(Col_Num, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(Col_AddNum, Qt::AlignRight | Qt::AlignVCenter);
         if (result.ResultCode == rcTotal) {
             QFont bold = item->font(0);
             bold.setBold(true);
-            for (int column = 0; column < cxTLGrade->columnCount(); ++column)
+            for (int column = 0; column < FResultList->columnCount(); ++column)
                 item->setFont(column, bold);
         }
     }
-    cxTLGrade->setUpdatesEnabled(true);
+    FResultList->setUpdatesEnabled(true);
 }
 
 QVector<int> TfmMain::ListStudentIDs() const
 {
     QVector<int> ids;
-    ids.reserve(StudentSort->rowCount());
-    for (int row = 0; row < StudentSort->rowCount(); ++row)
-        ids.append(StudentSort->index(row, 0).data(TStudentListModel::StuIDRole).toInt());
+    ids.reserve(FStudentSort->rowCount());
+    for (int row = 0; row < FStudentSort->rowCount(); ++row)
+        ids.append(FStudentSort->index(row, 0).data(TStudentListModel::StuIDRole).toInt());
     return ids;
 }
 
 QVector<int> TfmMain::SelectedStudentIDs() const
 {
     QVector<int> ids;
-    for (const QModelIndex &index : cxTreeList->selectionModel()->selectedRows())
+    for (const QModelIndex &index : FStudentList->selectionModel()->selectedRows())
         ids.append(index.data(TStudentListModel::StuIDRole).toInt());
     return ids;
 }
@@ -1031,49 +1094,42 @@ void TfmMain::TreeClicked(QTreeWidgetItem *item)
 
 void TfmMain::TreeClick()
 {
-    EnableForViewYear();
+    FEntriesOff = false;
     ClearDetails();
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    ReloadList();
 }
 
 void TfmMain::TreeRefresh()
 {
-    if (cbxYear->currentIndex() <= 0)
-        SetActionsEnabled(true);
-    else
-        SetReadOnlyActions();
+    FEntriesOff = false;
     RebuildTreeAndList();
 }
 
 void TfmMain::ListRefresh()
 {
-    if (cbxYear->currentIndex() <= 0)
-        SetActionsEnabled(true);
-    else
-        SetReadOnlyActions();
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    FEntriesOff = false;
+    ReloadList();
 }
 
 void TfmMain::StudentDoubleClicked()
 {
-    if (!FDoubleClick || FLongRun)
+    // The double-click is off with the entries (a long run, the picture).
+    if (FLongRun || FEntriesOff)
         return;
-    const QModelIndex current = cxTreeList->currentIndex();
+    const QModelIndex current = FStudentList->currentIndex();
     if (!current.isValid())
         return;
     const int stuID = current.data(TStudentListModel::StuIDRole).toInt();
-    const TStudentEditorResult result = StudentEditor()(this, stuID, !DM->IsCurrentYear());
+    const TStudentEditor &installed = InstalledStudentEditor();
+    const TStudentEditorResult result = installed ? installed(this, stuID, !FSession.IsCurrentYear())
+                                                  : OpenStudentEditor(FSession, this, stuID);
     if (!result.Saved)
         return;
     if (result.SavedGrade < result.OpenedGrade) {
-        LoadStudentList(-1, false, DM->ViewYear);
+        LoadStudentList(-1, false, FSession.ViewYear);
         FocusFirstRow();
     } else {
-        LoadStudentList(stuID, false, DM->ViewYear);
+        LoadStudentList(stuID, false, FSession.ViewYear);
     }
     ShowDetails();
 }
@@ -1085,7 +1141,7 @@ void TfmMain::ImportExcel()
     bool imported = false;
     {
         TLongRun run(*this, false);
-        imported = RunExcelImport(this);
+        imported = RunExcelImport(FSession, this);
     }
     if (imported)
         RebuildTreeAndList();
@@ -1093,12 +1149,10 @@ void TfmMain::ImportExcel()
 
 void TfmMain::InstrumentEntry(int tag)
 {
-    if (!TUserClass::CheckRight(QStringLiteral("utMachine")))
+    if (!TUserClass::CheckRight(FSession, QStringLiteral("utMachine")))
         return;
-    ExecStuMachineWindow(tag, this);
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    ExecStuMachineWindow(FSession, tag, this);
+    ReloadList();
 }
 
 void TfmMain::GradeEntry(int tag)
@@ -1113,49 +1167,52 @@ void TfmMain::GradeEntry(int tag)
     if ((tag == gtNode || tag == gtSelected) && ids.isEmpty())
         return;
     const int remembered = tag == gtSelected ? ids.constFirst() : -1;
+    TGradeRunOutcome outcome;
     {
         TLongRun run(*this);
-        TBatchActions::GradeRun(*DM, tag, ids);
+        outcome = TBatchActions::GradeRun(FSession, tag, ids);
     }
+    // A failed run changed nothing and said why; the list stays as it is.
+    if (outcome.Kind == TGradeRunOutcome::Failed)
+        return;
     if (tag == gtSelected) {
         // Every graded row shows its new total; the first selected row is focused again.
         for (int stuID : ids)
-            FillStudentRows(TStuPub::StudentRows(SelectedNode(), stuID, DM->ViewYear), 0, stuID);
-        lbCount->setText(TStuPub::ShowCountLine(SelectedNode()));
-        SelectRow(StudentModel->RowOfStudent(remembered), false);
+            FillStudentRows(TStuPub::StudentRows(FSession, SelectedNode(), stuID, FSession.ViewYear), 0, stuID);
+        if (!FSearchResult)
+            FCountLine->setText(TStuPub::ShowCountLine(FSession, SelectedNode()));
+        SelectRow(FStudentModel->RowOfStudent(remembered), false);
+        UpdateActions();
+        ShowDetails();
     } else {
-        LoadStudentList(-1, false, DM->ViewYear);
-        FocusFirstRow();
+        ReloadList();
     }
-    ShowDetails();
 }
 
 void TfmMain::DeleteStudentsEntry()
 {
-    const QModelIndexList selected = cxTreeList->selectionModel()->selectedRows();
+    const QModelIndexList selected = FStudentList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
     const QString firstName = selected.constFirst().sibling(selected.constFirst().row(), TStudentListModel::Col_StuName).data().toString();
     if (!TBatchActions::ConfirmDeleteStudents(selected.size(), firstName))
         return;
-    if (!TBatchActions::DeleteStudents(*DM, SelectedStudentIDs()).Committed)
+    if (!TBatchActions::DeleteStudents(FSession, SelectedStudentIDs()).Committed)
         return;
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    ReloadList();
 }
 
 void TfmMain::DeleteNodeEntry()
 {
-    if (tvClass->topLevelItemCount() == 0 || !tvClass->currentItem())
+    if (FClassTree->topLevelItemCount() == 0 || !FClassTree->currentItem())
         return;
     const TTreeNode node = SelectedNode();
     if (!TBatchActions::ConfirmDeleteNode(node))
         return;
     {
         TLongRun run(*this);
-        TBatchActions::DeleteUnderNode(*DM, node);
-        LoadStudentList(-1, false, DM->ViewYear);
+        TBatchActions::DeleteUnderNode(FSession, node);
+        LoadStudentList(-1, false, FSession.ViewYear);
     }
     FocusFirstRow();
     ShowDetails();
@@ -1163,51 +1220,63 @@ void TfmMain::DeleteNodeEntry()
 
 void TfmMain::GradeByObjectEntry()
 {
-    if (SelectedNode().Level == TTreeNode::Root) {
+    const TTreeNode node = SelectedNode();
+    if (node.Level == TTreeNode::Root) {
         MsgHint(QStringLiteral("请选择年级或班级。"));
         return;
     }
-    const TTreeNode node = SelectedNode();
     if (node.Level == TTreeNode::Class)
-        RunGradeByObject(this, node.GradeCode, node.GradeName, ClassNoOf(node.GradeCode, node.ClassName), node.ClassName);
+        RunGradeByObject(FSession, this, node.GradeCode, node.GradeName, ClassNoOf(FSession, node.GradeCode, node.ClassName), node.ClassName);
     else
-        RunGradeByObject(this, node.GradeCode, node.GradeName);
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+        RunGradeByObject(FSession, this, node.GradeCode, node.GradeName);
+    ReloadList();
 }
 
 void TfmMain::StuGradeByObjectEntry()
 {
-    if (SelectedNode().Level == TTreeNode::Root) {
+    const TTreeNode node = SelectedNode();
+    if (node.Level == TTreeNode::Root) {
         MsgHint(QStringLiteral("请选择年级或班级。"));
         return;
     }
     const QVector<int> ids = SelectedStudentIDs();
     if (ids.isEmpty())
         return;
-    const TTreeNode node = SelectedNode();
-    RunGradeByObject(this, node.GradeCode, node.GradeName, QString(), QString(), ids);
-    FillStudentRows(TStuPub::StudentRows(node, ids.constFirst(), DM->ViewYear), 0, ids.constFirst());
+    RunGradeByObject(FSession, this, node.GradeCode, node.GradeName, QString(), QString(), ids);
+    FillStudentRows(TStuPub::StudentRows(FSession, node, ids.constFirst(), FSession.ViewYear), 0, ids.constFirst());
     ShowDetails();
 }
 
 void TfmMain::StuAddEntry()
 {
-    const TStudentEditorResult result = StudentEditor()(this, -1, false);
-    if (result.Saved && result.StuID != -1) {
-        LoadStudentList(result.StuID, true, DM->ViewYear);
-        ShowDetails();
+    const TStudentEditor &installed = InstalledStudentEditor();
+    const TStudentEditorResult result = installed ? installed(this, -1, false) : OpenStudentEditor(FSession, this, -1);
+    if (!result.Saved || result.StuID == -1)
+        return;
+    const QVector<TStudentRow> rows = TStuPub::StudentRows(FSession, SelectedNode(), result.StuID, FSession.ViewYear);
+    if (rows.isEmpty())
+        return;
+    const TStudentRow &added = rows.constFirst();
+    const TTreeNode node = SelectedNode();
+    const bool inNode = node.Level == TTreeNode::Root || (added.ClassID == node.GradeCode
+                                                          && (node.Level == TTreeNode::Grade || added.GroupName == node.ClassName));
+    if (inNode) {
+        LoadStudentList(result.StuID, true, FSession.ViewYear);
+    } else {
+        // The new student belongs to another class than the one shown: the tree moves there.
+        SelectClassNode(added.ClassID, added.GroupName);
+        SelectRow(FStudentModel->RowOfStudent(result.StuID), true);
     }
+    ShowDetails();
 }
 
 void TfmMain::DataLoadEntry()
 {
-    if (!DM->IsServer) {
+    if (!FSession.IsServer) {
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
-    ShowDataUpLoad(this);
+    ShowDataUpLoad(FSession, this);
 }
 
 void TfmMain::PrintClassEntry(TClassPrint run)
@@ -1217,7 +1286,7 @@ void TfmMain::PrintClassEntry(TClassPrint run)
         MsgHint(QStringLiteral("只能对班级打印，请选择班级。"));
         return;
     }
-    run(this, node.GradeCode, node.ClassName, PrintOrderOf(cxTreeList));
+    run(FSession, this, node.GradeCode, node.ClassName, PrintOrderOf(FStudentList));
 }
 
 TExportSelection TfmMain::NodeExportSelection() const
@@ -1237,16 +1306,18 @@ void TfmMain::ClassChangeEntry()
     const QVector<int> ids = SelectedStudentIDs();
     if (ids.isEmpty())
         return;
-    if (RunClassChange(this, ids))
-        RebuildTreeAndList();
-    LoadStudentList(-1, false, DM->ViewYear);
-    FocusFirstRow();
-    ShowDetails();
+    const TClassChangeResult result = RunClassChange(FSession, this, ids);
+    if (!result.Moved)
+        return;
+    // The tree is rebuilt (a class may have emptied) and shows the class the students went to.
+    ClearDetails();
+    BuildClassTree();
+    SelectClassNode(result.GradeCode, result.ClassName);
 }
 
 void TfmMain::RolloverEntry()
 {
-    if (!RunRollover(this))
+    if (!RunRollover(FSession, this))
         return;
     MsgHint(RolloverDoneMessage);
     close();
@@ -1255,16 +1326,16 @@ void TfmMain::RolloverEntry()
 
 void TfmMain::AdvancedSearchEntry()
 {
-    const QString statement = RunAdvancedSearch(this);
+    const QString statement = RunAdvancedSearch(FSession, this);
     if (statement.isEmpty())
         return;
-    ShowSearchResult(TStuPub::StudentRowsOfStatement(statement));
+    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement));
 }
 
 void TfmMain::RestoreEntry()
 {
     // A restore (successful or not) ends the program: the next start begins with a login.
-    if (RunRestore(this)) {
+    if (RunRestore(FSession, this)) {
         close();
         QCoreApplication::exit(0);
     }
@@ -1272,36 +1343,63 @@ void TfmMain::RestoreEntry()
 
 void TfmMain::ItemSettingsEntry()
 {
-    TfmOjbectInfoList window(this);
+    TfmOjbectInfoList window(FSession, this);
     window.exec();
+}
+
+void TfmMain::PrescriptionSettingsEntry()
+{
+    if (FSession.UserID != 0) {
+        MsgHint(NoRightMessage);
+        return;
+    }
+    RunCFDefine(FSession, this);
 }
 
 void TfmMain::SearchEntry()
 {
-    ShowSearchResult(TStuPub::QuickSearch(edtNo->text(), edtname->text(), DM->ViewYear));
+    ShowSearchResult(TStuPub::QuickSearch(FSession, FSearchNumber->text(), FSearchName->text(), FSession.ViewYear));
 }
 
 void TfmMain::ShowSearchResult(const QVector<TStudentRow> &rows)
 {
-    SetReadOnlyActions();
-    if (DM->IsCurrentYear())
-        SetEnabled(SearchActions, true);
-    btnSearch->setEnabled(true);
-
     FFilling = true;
-    cxTreeList->setUpdatesEnabled(false);
-    StudentModel->Clear();
-    StudentModel->Append(rows);
-    cxTreeList->setUpdatesEnabled(true);
+    FStudentList->setUpdatesEnabled(false);
+    FStudentModel->Clear();
+    FStudentModel->Append(rows);
+    FStudentList->setUpdatesEnabled(true);
     FFilling = false;
     FSearchResult = true;
+    // The count line says what the list holds now: the students found.
+    FCountLine->setText(QStringLiteral("[%1] 查询结果：共找到 %2 名学生").arg(FSession.ViewYear).arg(rows.size()));
+    UpdateActions();
     FocusFirstRow();
     ShowDetails();
 }
 
 void TfmMain::HelpEntry()
 {
-    const QString file = QDir(ProgramFolder()).filePath(HelpFileName);
-    if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        MsgHint(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(file));
+    const QString manual = HelpManualFile();
+    if (manual.isEmpty() || !OpenHelpManual(this, manual))
+        MsgHint(QStringLiteral("未找到帮助手册。请重新安装程序，或在程序目录的 help 文件夹中打开 index.html。"));
+}
+
+QString TfmMain::CountLine() const
+{
+    return FCountLine->text();
+}
+
+QString TfmMain::CurrentYearLine() const
+{
+    return FYearStatus->text();
+}
+
+int TfmMain::ProgressValue() const
+{
+    return FProgressBar->value();
+}
+
+bool TfmMain::ProgressShown() const
+{
+    return FProgressBar->isVisible();
 }

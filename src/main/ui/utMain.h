@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -46,25 +48,13 @@ class TfmMain final : public QMainWindow, public TProgress {
     Q_OBJECT
 
 public:
-    explicit TfmMain(QWidget *parent = nullptr);
+    explicit TfmMain(TDM &session, QWidget *parent = nullptr);
     ~TfmMain() override;
 
     // The student editor that double-click and "学生新增" open (the program's own unless a test
     // installs another).
     static void SetStudentEditor(TStudentEditor editor);
 
-    // Operations of the window.
-    void SetActionsEnabled(bool on);
-    void SetReadOnlyActions();
-    void FillYearList();
-    void RebuildTreeAndList();
-    void FocusFirstRow();
-    // Fills (stuID -1) or refreshes one student's row (keep flag off) or appends a student (keep
-    // flag on) of the selected tree node in the year.
-    void LoadStudentList(int stuID, bool keep, int year);
-    // The focused student's values and results (nothing when no row is focused).
-    void ShowDetails();
-    void ClearDetails();
     // The node selected in the tree (the school when none).
     TTreeNode SelectedNode() const;
     // The column the list is sorted by, for printing: "STUName Asc " and the like; empty when
@@ -78,39 +68,22 @@ public:
     bool InSearchResult() const { return FSearchResult; }
     QAction *Action(const QString &name) const { return FActions.value(name); }
 
+    // What the window shows, for its tests and the list benchmark.
+    QTreeWidget *ClassTree() const { return FClassTree; }
+    QTreeView *StudentList() const { return FStudentList; }
+    QTreeWidget *ValueList() const { return FValueList; }
+    QTreeWidget *ResultList() const { return FResultList; }
+    QComboBox *YearSelector() const { return FYearSelector; }
+    QString CountLine() const;
+    QString CurrentYearLine() const;
+    int ProgressValue() const;
+    bool ProgressShown() const;
+
     // TProgress: the progress bar of long runs.
     void Start(int parts) override;
     void Step() override;
     void SetPercent(int percent) override;
     void Finish() override;
-
-    // Top.
-    QToolBar *RzToolbar1 = nullptr;
-    QToolButton *RzToolbtnImport = nullptr, *RzToolButtonGroup = nullptr, *RzToolbtnGrade = nullptr,
-                *RzToolbtnDelete = nullptr, *RzToolButtonAdd = nullptr, *RzToolbtnPrint = nullptr,
-                *RzToolbtnCF = nullptr, *RzToolButtonStatic = nullptr, *RzToolButtonUser = nullptr,
-                *RzToolButtonEnvir = nullptr, *RzToolButtonUp = nullptr;
-    QMenu *PMImport = nullptr, *PMGrade = nullptr, *PMDelete = nullptr, *PMPrint = nullptr, *PMCF = nullptr;
-    QMenu *PMTree = nullptr, *PMStu = nullptr;
-    QMenu *NMachine = nullptr;    // the instrument submenu of PMImport
-    QLineEdit *edtname = nullptr, *edtNo = nullptr;
-    QPushButton *btnSearch = nullptr, *btnSearchCon = nullptr;
-    // Left.
-    QWidget *PanYear = nullptr;
-    QComboBox *cbxYear = nullptr;
-    QTreeWidget *tvClass = nullptr;
-    // Middle.
-    QLabel *Image2 = nullptr, *lbCount = nullptr;
-    QProgressBar *RzProgressBar1 = nullptr;
-    QTreeView *cxTreeList = nullptr;
-    TStudentListModel *StudentModel = nullptr;
-    TStudentSortProxy *StudentSort = nullptr;
-    // Right.
-    QTreeWidget *cxTLObject = nullptr, *cxTLGrade = nullptr;
-    QPushButton *RzBitBtn2 = nullptr;
-    // Bottom.
-    QFrame *PanBottom = nullptr;
-    QLabel *RzStatusPaneCurYear = nullptr, *lbClock = nullptr, *lbScroll = nullptr;
 
     // Columns of the detail lists.
     enum { Col_ObjectName = 0, Col_Value, Col_ObjectType };
@@ -129,20 +102,43 @@ private:
     void CreateToolbar();
     void CreatePanels();
     void CreateStatusBar();
+    // An entry: checks its function right (none when empty), then runs work inside the error
+    // boundary.
     QAction *MakeAction(const QString &name, const QString &caption, const QString &right, std::function<void()> work);
+    // Runs a handler of the window inside the error boundary; false when it failed.
+    bool Guarded(const std::function<void()> &work);
     // A menu entry with its own caption that starts the action and follows its enabled state.
     QAction *AddAlias(QMenu *menu, QAction *action, const QString &caption);
     QToolButton *AddToolButton(const QString &name, const QString &caption, const QIcon &icon, QMenu *menu, QAction *action);
-    void SetEnabled(const QStringList &names, bool on);
     void FormShow();
     void UpdateClock();
-    // The enabling of the year selector: the current year's rules or the read-only set.
-    void EnableForViewYear();
+
+    // The enabled state of every entry, computed from the session (current or history year, the
+    // user), the selected node, the list (a search result, scored students) and whether a long
+    // run is going on or the entries were switched off by the picture.
+    void UpdateActions();
+    // The entries on again after the picture switched them off (a tree click, a refresh, the
+    // year chosen), then UpdateActions.
+    void EntriesOn();
 
     // Filling.
+    void FillYearList();
+    void RebuildTreeAndList();
+    void FocusFirstRow();
+    // Fills (stuID -1) or refreshes one student's row (keep flag off) or appends a student (keep
+    // flag on) of the selected tree node in the year.
+    void LoadStudentList(int stuID, bool keep, int year);
+    // Reloads the list of the selected node, focuses its first row and shows its details.
+    void ReloadList();
+    // The focused student's values and results (nothing when no row is focused).
+    void ShowDetails();
+    void ClearDetails();
     void BuildClassTree();
     void FillStudentRows(const QVector<TStudentRow> &rows, int mode, int stuID);
+    // Makes the row current and scrolls to it; select: the row becomes the only selected row.
     void SelectRow(int modelRow, bool select);
+    // Selects the tree node of a class (the school when the class is not in the tree).
+    void SelectClassNode(int gradeCode, const QString &className);
 
     // Events.
     void TreeNodeChanged(QTreeWidgetItem *item);
@@ -164,23 +160,51 @@ private:
     void DataLoadEntry();
     void RestoreEntry();
     void ItemSettingsEntry();
+    void PrescriptionSettingsEntry();
     void SearchEntry();
     void AdvancedSearchEntry();
     // Lists the rows of a search and switches to the search-result mode.
     void ShowSearchResult(const QVector<TStudentRow> &rows);
     // The class print of the cards or the prescriptions: the selected node must be a class.
-    using TClassPrint = void (*)(QWidget *, int gradeCode, const QString &groupName, const QString &printOrder);
+    using TClassPrint = void (*)(TDM &, QWidget *, int gradeCode, const QString &groupName, const QString &printOrder);
     void PrintClassEntry(TClassPrint run);
     TExportSelection NodeExportSelection() const;
     void ClassChangeEntry();
     void RolloverEntry();
     void HelpEntry();
 
+    TDM &FSession;
+
+    // Top: the toolbar with its buttons and drop-down menus, the quick search.
+    QToolBar *FToolbar = nullptr;
+    QToolButton *FDataButton = nullptr, *FGradeButton = nullptr, *FDeleteButton = nullptr, *FPrescriptionButton = nullptr;
+    QMenu *FDataMenu = nullptr, *FGradeMenu = nullptr, *FDeleteMenu = nullptr, *FCardMenu = nullptr,
+          *FPrescriptionMenu = nullptr;
+    QMenu *FTreeMenu = nullptr, *FListMenu = nullptr;
+    QMenu *FInstrumentMenu = nullptr;   // the instrument submenu of the data menu
+    QLineEdit *FSearchName = nullptr, *FSearchNumber = nullptr;
+    QPushButton *FSearchButton = nullptr, *FAdvancedSearchButton = nullptr;
+    // Left: the year selector above the class tree.
+    QWidget *FYearPanel = nullptr;
+    QComboBox *FYearSelector = nullptr;
+    QTreeWidget *FClassTree = nullptr;
+    // Middle: the picture, the count line and the progress bar above the student list.
+    QLabel *FListPicture = nullptr, *FCountLine = nullptr;
+    QProgressBar *FProgressBar = nullptr;
+    QTreeView *FStudentList = nullptr;
+    TStudentListModel *FStudentModel = nullptr;
+    TStudentSortProxy *FStudentSort = nullptr;
+    // Right: the focused student's values and results.
+    QTreeWidget *FValueList = nullptr, *FResultList = nullptr;
+    // Bottom: the remark strip and the status bar.
+    QFrame *FRemarkPanel = nullptr;
+    QLabel *FYearStatus = nullptr, *FClockLabel = nullptr;
+
     QHash<QString, QAction *> FActions;
     bool FShown = false;
     bool FLongRun = false;
+    bool FEntriesOff = false;   // switched off by a click on the picture
     bool FSearchResult = false;
-    bool FDoubleClick = true;
     bool FFilling = false;
     bool FBuildingTree = false;
     QTreeWidgetItem *FNodeBeforePress = nullptr;   // the tree's node when the mouse went down

@@ -30,7 +30,8 @@ bool ReadInteger(QLineEdit *edit, const QString &caption, int &value)
 }
 } // namespace
 
-TfmCFDefine::TfmCFDefine(QWidget *parent) : QDialog(parent)
+TfmCFDefine::TfmCFDefine(TDM &session, QWidget *parent)
+    : QDialog(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmCFDefine"));
     setWindowTitle(QStringLiteral("处方定义"));
@@ -106,7 +107,7 @@ TfmCFDefine::TfmCFDefine(QWidget *parent) : QDialog(parent)
 void TfmCFDefine::Reload(const QVariant &keepID)
 {
     try {
-        FRows = TCFDefine::Rows(*DM);
+        FRows = TCFDefine::Rows(FSession);
     } catch (const EQuellaryError &e) {
         FRows.clear();
         MsgFailure(e);
@@ -203,7 +204,7 @@ bool TfmCFDefine::Post()
     row.ClassList = edtClassList->text().trimmed();
     row.CFText = edtCFText->toPlainText();
     try {
-        row.ID = TCFDefine::Save(*DM, row);
+        row.ID = TCFDefine::Save(FSession, row);
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
         return false;
@@ -250,7 +251,7 @@ void TfmCFDefine::Delete()
         return;
     }
     try {
-        TCFDefine::Delete(*DM, FRows.at(FCurrent).ID);
+        TCFDefine::Delete(FSession, FRows.at(FCurrent).ID);
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
         return;
@@ -273,8 +274,8 @@ void TfmCFDefine::Refresh()
     Reload(FCurrent >= 0 ? FRows.at(FCurrent).ID : QVariant());
 }
 
-void RunCFDefine(QWidget *parent)
+void RunCFDefine(TDM &session, QWidget *parent)
 {
-    TfmCFDefine window(parent);
+    TfmCFDefine window(session, parent);
     window.exec();
 }

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QVector>
 
+class TDM;
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,8 +18,10 @@ class QTableWidget;
 class TfmCFDefine final : public QDialog {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmCFDefine(QWidget *parent = nullptr);
+    TfmCFDefine(TDM &session, QWidget *parent = nullptr);
 
     QTableWidget *cxGrid;
     QLineEdit *edtCFType, *edtResultCode, *edtCFLevel, *edtClassList, *edtSex;
@@ -53,4 +57,4 @@ private:
 };
 
 // Opens the window, modal.
-void RunCFDefine(QWidget *parent);
+void RunCFDefine(TDM &session, QWidget *parent);

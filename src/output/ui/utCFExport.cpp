@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmCFExport::TfmCFExport(const QVector<int> &stuIDs, QWidget *parent) : TfmEditBase(parent), FStuIDs(stuIDs)
+TfmCFExport::TfmCFExport(TDM &session, const QVector<int> &stuIDs, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FStuIDs(stuIDs)
 {
     setObjectName(QStringLiteral("TfmCFExport"));
     setWindowTitle(QStringLiteral("运动处方导出"));
@@ -44,7 +45,7 @@ void TfmCFExport::btnOKClick()
     lbHint->setText(QStringLiteral("正在导出......，请等待！"));
     TBarProgress progress(ProgressBar);
     try {
-        TCFExport::Run(*DM, FStuIDs, path, &progress);
+        TCFExport::Run(FSession, FStuIDs, path, &progress);
     } catch (const EQuellaryError &) {
         btnOK->setEnabled(true);
         lbHint->clear();
@@ -55,8 +56,8 @@ void TfmCFExport::btnOKClick()
     accept();
 }
 
-void RunCFExport(QWidget *parent, const QVector<int> &stuIDs)
+void RunCFExport(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    TfmCFExport window(stuIDs, parent);
+    TfmCFExport window(session, stuIDs, parent);
     window.exec();
 }

@@ -8,14 +8,18 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QProgressBar;
 
 class TfmCFExport final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmCFExport(const QVector<int> &stuIDs, QWidget *parent = nullptr);
+    explicit TfmCFExport(TDM &session, const QVector<int> &stuIDs, QWidget *parent = nullptr);
 
     QLabel *lbHint;
     QProgressBar *ProgressBar;
@@ -31,4 +35,4 @@ private:
 
 // The main window's entry "导出学生运动处方", after its check of the right utChuf: the focused
 // student's prescription, in the window, modal.
-void RunCFExport(QWidget *parent, const QVector<int> &stuIDs);
+void RunCFExport(TDM &session, QWidget *parent, const QVector<int> &stuIDs);

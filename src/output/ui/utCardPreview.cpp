@@ -9,16 +9,15 @@
 #include <QPrinter>
 
 namespace {
-void PreviewCards(QWidget *parent, const QVector<int> &stuIDs)
+void PreviewCards(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
-    const QVector<TCardPage> cards = TCardRun::CardsOf(*DM, stuIDs);
+    const QVector<TCardPage> cards = TCardRun::CardsOf(session, stuIDs);
     if (cards.isEmpty())
         return;
-    ShowPrintPreview(parent, TCardRun::JobLandscape(cards), [&cards](QPrinter *printer) {
+    ShowPrintPreview(parent, TCardRun::JobLandscape(cards), [&session, &cards](QPrinter *printer) {
         try {
-            TCardRun::Render(*DM, *printer, cards);
+            // The preview (or the printing) is the progress while it draws: one step a card.
+            TCardRun::Render(session, *printer, cards, Progress());
         } catch (const EQuellaryError &e) {
             MsgFailure(e);
         }
@@ -26,20 +25,20 @@ void PreviewCards(QWidget *parent, const QVector<int> &stuIDs)
 }
 } // namespace
 
-void RunPrintCards(QWidget *parent, const QVector<int> &stuIDs)
+void RunPrintCards(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
     if (stuIDs.isEmpty())
         return;
     RunPrintEntry(
         [&](QString *refusal) {
-            *refusal = TCardRun::CheckSelected(*DM, stuIDs);
+            *refusal = TCardRun::CheckSelected(session, stuIDs);
             return stuIDs;
         },
-        [parent](const QVector<int> &ids) { PreviewCards(parent, ids); });
+        [&session, parent](const QVector<int> &ids) { PreviewCards(session, parent, ids); });
 }
 
-void RunPrintClassCards(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
+void RunPrintClassCards(TDM &session, QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
 {
-    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, refusal); },
-                  [parent](const QVector<int> &ids) { PreviewCards(parent, ids); });
+    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(session, gradeCode, groupName, printOrder, refusal); },
+                  [&session, parent](const QVector<int> &ids) { PreviewCards(session, parent, ids); });
 }

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QVector>
 
+class TDM;
+
 class QWidget;
 
 // The selected students, in selection order.
-void RunPrintCards(QWidget *parent, const QVector<int> &stuIDs);
+void RunPrintCards(TDM &session, QWidget *parent, const QVector<int> &stuIDs);
 // A class node of the tree: grade code and class name; printOrder as PrintOrderOf gives it.
-void RunPrintClassCards(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder);
+void RunPrintClassCards(TDM &session, QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder);

@@ -17,22 +17,23 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-QString TfmExport::NoteOf(const TExportSelection &selection)
+QString TfmExport::NoteOf(TDM &session, const TExportSelection &selection)
 {
     switch (selection.Kind) {
     case TExportSelection::All:
         return QStringLiteral("导出全部学生");
     case TExportSelection::Grade:
-        return QStringLiteral("导出年级：") + GradeNameOf(selection.GradeCode);
+        return QStringLiteral("导出年级：") + GradeNameOf(session, selection.GradeCode);
     case TExportSelection::Class:
-        return QStringLiteral("导出年级/班级：") + GradeNameOf(selection.GradeCode) + QLatin1Char(' ') + selection.GroupName;
+        return QStringLiteral("导出年级/班级：") + GradeNameOf(session, selection.GradeCode) + QLatin1Char(' ') + selection.GroupName;
     case TExportSelection::List:
         return QStringLiteral("导出列表中的学生");
     }
     return QString();
 }
 
-TfmExport::TfmExport(const TExportSelection &selection, QWidget *parent) : TfmEditBase(parent), FSelection(selection)
+TfmExport::TfmExport(TDM &session, const TExportSelection &selection, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FSelection(selection)
 {
     setObjectName(QStringLiteral("TfmExport"));
     setWindowTitle(QStringLiteral("导出"));
@@ -48,7 +49,7 @@ TfmExport::TfmExport(const TExportSelection &selection, QWidget *parent) : TfmEd
     lbNote = new QLabel(this);
     lbNote->setObjectName(QStringLiteral("lbNote"));
     try {
-        lbNote->setText(NoteOf(selection));
+        lbNote->setText(NoteOf(FSession, selection));
     } catch (const EQuellaryError &) {
     }
     auto *group = new QGroupBox(QStringLiteral("导出模板类型"), this);
@@ -84,7 +85,7 @@ void TfmExport::btnOKClick()
     ProgressBar->setValue(0);
     TBarProgress progress(ProgressBar);
     try {
-        TExport::Run(*DM, templateKind, FSelection, path, &progress);
+        TExport::Run(FSession, templateKind, FSelection, path, &progress);
     } catch (const EQuellaryError &) {
         btnOK->setEnabled(true);
         MsgWarning(QStringLiteral("导出发生错误。"));
@@ -96,8 +97,8 @@ void TfmExport::btnOKClick()
     accept();
 }
 
-void RunExport(QWidget *parent, const TExportSelection &selection)
+void RunExport(TDM &session, QWidget *parent, const TExportSelection &selection)
 {
-    TfmExport window(selection, parent);
+    TfmExport window(session, selection, parent);
     window.exec();
 }

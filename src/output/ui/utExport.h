@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -13,8 +15,10 @@ class QRadioButton;
 class TfmExport final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    TfmExport(const TExportSelection &selection, QWidget *parent = nullptr);
+    TfmExport(TDM &session, const TExportSelection &selection, QWidget *parent = nullptr);
 
     QLabel *lbNote;
     QRadioButton *rbTemplate1, *rbTemplate2, *rbTemplate3;
@@ -24,7 +28,7 @@ public:
 
     // The note: "导出全部学生", "导出年级：" + grade, "导出年级/班级：" + grade + " " + class, or
     // "导出列表中的学生".
-    static QString NoteOf(const TExportSelection &selection);
+    static QString NoteOf(TDM &session, const TExportSelection &selection);
 
 protected:
     void btnOKClick() override;
@@ -36,4 +40,4 @@ private:
 // The main window's entries "导出选中年级、班级中学生信息" (the tree's selection: All, Grade or
 // Class) and "导出列表中学生信息" (List with the listed students' IDs), after its check of the
 // right utExport: the window, modal.
-void RunExport(QWidget *parent, const TExportSelection &selection);
+void RunExport(TDM &session, QWidget *parent, const TExportSelection &selection);

@@ -13,7 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfmPrintSetup::TfmPrintSetup(QWidget *parent) : TfmEditBase(parent)
+TfmPrintSetup::TfmPrintSetup(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmPrintSetup"));
     setWindowTitle(QStringLiteral("打印设置"));
@@ -65,7 +66,7 @@ void TfmPrintSetup::showEvent(QShowEvent *event)
 {
     TfmEditBase::showEvent(event);
     try {
-        const TPrintParams params = TPrintParams::Load(*DM);
+        const TPrintParams params = TPrintParams::Load(FSession);
         (params.FormMode ? rbData : rbAll)->setChecked(true);
         ModeClick();
         chbBaseInfo->setChecked(params.BaseInfo);
@@ -106,7 +107,7 @@ void TfmPrintSetup::btnOKClick()
     params.Code = edtPrintCode->text();
     params.Over = chbOver->isChecked();
     try {
-        params.Save(*DM);
+        params.Save(FSession);
     } catch (const EQuellaryError &) {
         MsgWarning(QStringLiteral("打印设置保存失败！"));
         return;
@@ -114,8 +115,8 @@ void TfmPrintSetup::btnOKClick()
     accept();
 }
 
-void RunPrintSetup(QWidget *parent)
+void RunPrintSetup(TDM &session, QWidget *parent)
 {
-    TfmPrintSetup window(parent);
+    TfmPrintSetup window(session, parent);
     window.exec();
 }

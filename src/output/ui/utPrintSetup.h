@@ -4,6 +4,8 @@
 
 #include "core/ui/utEditBase.h"
 
+class TDM;
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -12,8 +14,10 @@ class QRadioButton;
 class TfmPrintSetup final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmPrintSetup(QWidget *parent = nullptr);
+    TfmPrintSetup(TDM &session, QWidget *parent = nullptr);
 
     QRadioButton *rbAll, *rbData;
     QCheckBox *chbBaseInfo, *chbGrade, *chbOver;
@@ -29,4 +33,4 @@ private:
 };
 
 // The main window's entry "打印设置" (no rights check): the window, modal.
-void RunPrintSetup(QWidget *parent);
+void RunPrintSetup(TDM &session, QWidget *parent);

@@ -6,8 +6,8 @@
 #include "core/utSQLDB.h"
 #include "core/utUserDialogs.h"
 #include "output/utSearchCon.h"
-#include "output/utUserLists.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utUserClass.h"
+#include "core/utObjInfoClass.h"
 #include "utDropList.h"
 
 #include <QFormLayout>
@@ -39,7 +39,8 @@ QLineEdit *Edit(QWidget *parent, const QString &name)
 }
 } // namespace
 
-TfmSearchCon::TfmSearchCon(QWidget *parent) : TfmEditBase(parent)
+TfmSearchCon::TfmSearchCon(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmSearchCon"));
     setWindowTitle(QStringLiteral("高级查询"));
@@ -48,7 +49,7 @@ TfmSearchCon::TfmSearchCon(QWidget *parent) : TfmEditBase(parent)
     AddToTopBand(hint);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    const QString yearText = QStringLiteral("%1 - %2").arg(DM->ViewYear).arg(DM->ViewYear + 1);
+    const QString yearText = QStringLiteral("%1 - %2").arg(FSession.ViewYear).arg(FSession.ViewYear + 1);
 
     auto *items = new QWidget(PageControl);
     cbxCurYear = Fixed(items, QStringLiteral("cbxCurYear"), {yearText});
@@ -102,10 +103,10 @@ TfmSearchCon::TfmSearchCon(QWidget *parent) : TfmEditBase(parent)
     PageControl->addTab(scores, QStringLiteral("按分数查询"));
     WorkLayout()->addWidget(PageControl);
 
-    cbxClassName->BeforePopup = [this] { FillGrades(cbxClassName, DM->ViewYear); };
-    cbxClassName3->BeforePopup = [this] { FillGrades(cbxClassName3, DM->ViewYear); };
-    cbxGroupName->BeforePopup = [this] { FillClasses(cbxGroupName, cbxClassName, DM->ViewYear); };
-    cbxGroupName3->BeforePopup = [this] { FillClasses(cbxGroupName3, cbxClassName3, DM->ViewYear); };
+    cbxClassName->BeforePopup = [this] { FillGrades(cbxClassName, FSession.ViewYear); };
+    cbxClassName3->BeforePopup = [this] { FillGrades(cbxClassName3, FSession.ViewYear); };
+    cbxGroupName->BeforePopup = [this] { FillClasses(cbxGroupName, cbxClassName, FSession.ViewYear); };
+    cbxGroupName3->BeforePopup = [this] { FillClasses(cbxGroupName3, cbxClassName3, FSession.ViewYear); };
     cbxObject->BeforePopup = [this] { FillItems(cbxObject, cbxClassName); };
     cbxObject3->BeforePopup = [this] { FillItems(cbxObject3, nullptr); };
     // A new grade empties the class and item; a new class empties the item.
@@ -131,7 +132,7 @@ TfmSearchCon::TfmSearchCon(QWidget *parent) : TfmEditBase(parent)
 
 int TfmSearchCon::GradeOf(QComboBox *grade) const
 {
-    return grade && grade->currentIndex() >= 0 ? GradeCodeOf(grade->currentText()) : 0;
+    return grade && grade->currentIndex() >= 0 ? GradeCodeOf(FSession, grade->currentText()) : 0;
 }
 
 void TfmSearchCon::FillGrades(TDropList *list, int year)
@@ -140,7 +141,7 @@ void TfmSearchCon::FillGrades(TDropList *list, int year)
     const QSignalBlocker block(list);
     list->clear();
     try {
-        list->addItems(UserGradeNames(*DM, year));
+        list->addItems(TUserClass::GradeNamesOfUser(FSession, year));
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
     }
@@ -155,7 +156,7 @@ void TfmSearchCon::FillClasses(TDropList *classes, QComboBox *grade, int year)
     if (GradeOf(grade) == 0)
         return;
     try {
-        classes->addItems(UserClassNames(*DM, GradeOf(grade), year));
+        classes->addItems(TUserClass::ClassNamesOfUser(FSession, GradeOf(grade), year));
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
     }
@@ -170,9 +171,9 @@ void TfmSearchCon::FillItems(TDropList *items, QComboBox *grade)
     try {
         // The items of the chosen grade's settings, or of every grade.
         const int gradeCode = GradeOf(grade);
-        const QString codes = GradeObjectCodes(gradeCode == 0 ? -1 : gradeCode);
+        const QString codes = GradeObjectCodes(FSession, gradeCode == 0 ? -1 : gradeCode);
         if (!codes.isEmpty()) {
-            const TDataSet rows = OpenQuery(QStringLiteral("Select * from Code03Dict where Code in (") + codes +
+            const TDataSet rows = FSession.Open(QStringLiteral("Select * from Code03Dict where Code in (") + codes +
                                             QStringLiteral(")  order by ObjectType "));
             for (int row = 0; row < rows.RecordCount(); ++row)
                 items->addItem(rows.Value(row, QStringLiteral("Value")).toString(), rows.Value(row, QStringLiteral("Code")));
@@ -220,7 +221,7 @@ void TfmSearchCon::btnOKClick()
             search.GroupName = cbxGroupName->currentIndex() >= 0 ? cbxGroupName->currentText() : QString();
             const int item = cbxObject->currentIndex();
             if (item >= 0) {
-                search.ObjectID = item == 0 ? 1 : (item == 1 ? 4 : ItemCodeOf(cbxObject->currentText()));
+                search.ObjectID = item == 0 ? 1 : (item == 1 ? 4 : ItemCodeOf(FSession, cbxObject->currentText()));
                 search.ResultID = item == 0 ? 24 : (item == 1 ? 25 : search.ObjectID);
             }
             if (rbIsObjectData->isChecked()) {
@@ -232,7 +233,7 @@ void TfmSearchCon::btnOKClick()
             } else if (cbxObjectLevel->currentIndex() > 0) {
                 search.LevelCode = QStringLiteral("0%1").arg(cbxObjectLevel->currentIndex());
             }
-            FStatement = TSearchCon::ItemStatement(search, DM->UserID, DM->CurYear);
+            FStatement = TSearchCon::ItemStatement(search, FSession.UserID, FSession.CurYear);
         } else {
             TScoreSearch search;
             search.Year = YearOfText(cbxYear3->currentText());
@@ -244,7 +245,7 @@ void TfmSearchCon::btnOKClick()
             search.ScoreFrom = edtNum3_1->text();
             search.ScoreTo = edtNum3_2->text();
             QString error;
-            FStatement = TSearchCon::ScoreStatement(search, DM->UserID, DM->CurYear, &error);
+            FStatement = TSearchCon::ScoreStatement(search, FSession.UserID, FSession.CurYear, &error);
             if (FStatement.isEmpty()) {
                 MsgHint(error);
                 return;
@@ -257,8 +258,8 @@ void TfmSearchCon::btnOKClick()
     accept();
 }
 
-QString RunAdvancedSearch(QWidget *parent)
+QString RunAdvancedSearch(TDM &session, QWidget *parent)
 {
-    TfmSearchCon window(parent);
+    TfmSearchCon window(session, parent);
     return window.exec() == QDialog::Accepted ? window.Statement() : QString();
 }

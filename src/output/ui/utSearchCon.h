@@ -4,6 +4,8 @@
 
 #include "core/ui/utEditBase.h"
 
+class TDM;
+
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -13,8 +15,10 @@ class TDropList;
 class TfmSearchCon final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmSearchCon(QWidget *parent = nullptr);
+    TfmSearchCon(TDM &session, QWidget *parent = nullptr);
 
     // The statement built on OK; empty otherwise.
     const QString &Statement() const { return FStatement; }
@@ -42,4 +46,4 @@ private:
 
 // The main window's button "高级查询": the window, modal; the statement to run, empty when the
 // user cancelled.
-QString RunAdvancedSearch(QWidget *parent);
+QString RunAdvancedSearch(TDM &session, QWidget *parent);

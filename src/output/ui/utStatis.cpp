@@ -1,10 +1,11 @@
 #include "utStatis.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
 #include "core/utUserDialogs.h"
-#include "output/utUserLists.h"
+#include "core/utUserClass.h"
 #include "utDropList.h"
 #include "utPrintPreview.h"
 #include "utStatisPrint.h"
@@ -32,7 +33,8 @@ QLineEdit *Figure(QWidget *parent, const QString &name)
 }
 } // namespace
 
-TfmStatis::TfmStatis(QWidget *parent) : TfmEditBase(parent)
+TfmStatis::TfmStatis(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmStatis"));
     setWindowTitle(QStringLiteral("统计报表"));
@@ -59,7 +61,7 @@ TfmStatis::TfmStatis(QWidget *parent) : TfmEditBase(parent)
         connect(b, &QRadioButton::clicked, this, &TfmStatis::ModeClick);
     btnSearch = new QPushButton(QStringLiteral("查询"), this);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    connect(btnSearch, &QPushButton::clicked, this, &TfmStatis::SearchClick);
+    ConnectGuarded(btnSearch, this, [this] { SearchClick(); });
 
     auto *scope = new QGridLayout;
     scope->addWidget(rbSchool, 0, 0);
@@ -108,13 +110,13 @@ TfmStatis::TfmStatis(QWidget *parent) : TfmEditBase(parent)
 
     btnPrint = new QPushButton(QStringLiteral("打印"), Panel3);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    connect(btnPrint, &QPushButton::clicked, this, &TfmStatis::PrintClick);
+    ConnectGuarded(btnPrint, this, [this] { PrintClick(); });
     if (auto *band = qobject_cast<QBoxLayout *>(Panel3->layout()))
         band->insertWidget(band->indexOf(btnOK), btnPrint);
     btnOK->setVisible(false);
 
     try {
-        const QStringList grades = UserGradeNames(*DM, DM->ViewYear);
+        const QStringList grades = TUserClass::GradeNamesOfUser(FSession, FSession.ViewYear);
         cbxClassName1->addItems(grades);
         cbxClassName2->addItems(grades);
     } catch (const EQuellaryError &e) {
@@ -148,7 +150,7 @@ void TfmStatis::FillClasses()
     if (cbxClassName2->currentIndex() < 0)
         return;
     try {
-        const QStringList names = UserClassNames(*DM, GradeCodeOf(cbxClassName2->currentText()), DM->ViewYear);
+        const QStringList names = TUserClass::ClassNamesOfUser(FSession, GradeCodeOf(FSession, cbxClassName2->currentText()), FSession.ViewYear);
         cbxGroupName->addItems(names);
         cbxGroupName->setCurrentIndex(names.indexOf(chosen));
     } catch (const EQuellaryError &e) {
@@ -166,18 +168,18 @@ void TfmStatis::SearchClick()
                 MsgHint(QStringLiteral("请选择年级。"));
                 return;
             }
-            const int code = GradeCodeOf(grade->currentText());
+            const int code = GradeCodeOf(FSession, grade->currentText());
             if (Mode() == TStatisScope::Class) {
                 if (cbxGroupName->currentIndex() < 0) {
                     MsgHint(QStringLiteral("请选择班级。"));
                     return;
                 }
-                scope = TStatis::ClassScope(*DM, code, cbxGroupName->currentText());
+                scope = TStatis::ClassScope(FSession, code, cbxGroupName->currentText());
             } else {
-                scope = TStatis::GradeScope(*DM, code);
+                scope = TStatis::GradeScope(FSession, code);
             }
         }
-        const TStatisResult result = TStatis::Count(*DM, scope);
+        const TStatisResult result = TStatis::Count(FSession, scope);
         if (result.Total == 0)
             return;   // the figures keep what they showed
         edtTotal->setText(StatisCountText(result.Total));
@@ -195,10 +197,8 @@ void TfmStatis::SearchClick()
 
 void TfmStatis::PrintClick()
 {
-    if (!CheckPrinter())
-        return;
     try {
-        const QVector<TStatisPage> pages = StatisPages(*DM, Mode());
+        const QVector<TStatisPage> pages = StatisPages(FSession, Mode());
         if (pages.isEmpty())
             return;
         ShowPrintPreview(this, false, [&pages](QPrinter *printer) { RenderStatisPages(*printer, pages); });
@@ -207,8 +207,8 @@ void TfmStatis::PrintClick()
     }
 }
 
-void RunStatistics(QWidget *parent)
+void RunStatistics(TDM &session, QWidget *parent)
 {
-    TfmStatis window(parent);
+    TfmStatis window(session, parent);
     window.exec();
 }

@@ -5,6 +5,8 @@
 #include "core/ui/utEditBase.h"
 #include "output/utStatis.h"
 
+class TDM;
+
 class QChart;
 class QChartView;
 class QComboBox;
@@ -15,8 +17,10 @@ class QRadioButton;
 class TfmStatis final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmStatis(QWidget *parent = nullptr);
+    TfmStatis(TDM &session, QWidget *parent = nullptr);
 
     QRadioButton *rbSchool, *rbClass, *rbGroup;
     QComboBox *cbxClassName1, *cbxClassName2, *cbxGroupName;
@@ -35,4 +39,4 @@ private:
 };
 
 // The main window's entry "统计报表" (after its check of the right utStatic): the window, modal.
-void RunStatistics(QWidget *parent);
+void RunStatistics(TDM &session, QWidget *parent);

@@ -17,7 +17,10 @@ void FillStatisPie(QChart *chart, const TStatisResult &result)
         QPieSlice *slice = series->append(StatisGroupNames().at(group), result.Count(group));
         slice->setLabel(StatisGroupNames().at(group) + QLatin1Char(' ') + StatisShareText(result.Share(group)));
         slice->setLabelVisible(result.Count(group) > 0);
+        slice->setLabelArmLengthFactor(0.1);
     }
+    // Room around the pie for the slice labels, which the chart would otherwise cut short.
+    series->setPieSize(0.55);
     chart->addSeries(series);
     chart->setTitle(QStringLiteral("评分等级比例表"));
     chart->legend()->setAlignment(Qt::AlignRight);

@@ -7,6 +7,8 @@
 
 #include <QVector>
 
+class TDM;
+
 class QChart;
 class QPagedPaintDevice;
 class QPainter;

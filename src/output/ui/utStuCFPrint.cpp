@@ -10,14 +10,12 @@
 #include <QPrinter>
 
 namespace {
-void PreviewPages(QWidget *parent, const QVector<int> &stuIDs)
+void PreviewPages(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    if (!CheckPrinter())
-        return;
-    const QVector<TStuCFInfo> pages = TStuCFInfo::Load(*DM, stuIDs);
+    const QVector<TStuCFInfo> pages = TStuCFInfo::Load(session, stuIDs);
     if (pages.isEmpty())
         return;
-    ShowPrintPreview(parent, false, [&pages](QPrinter *printer) {
+    ShowPrintPreview(parent, false, [&session, &pages](QPrinter *printer) {
         try {
             TCFPrintRun::Render(*printer, pages);
         } catch (const EQuellaryError &e) {
@@ -27,21 +25,21 @@ void PreviewPages(QWidget *parent, const QVector<int> &stuIDs)
 }
 } // namespace
 
-void RunCFPrintStudents(QWidget *parent, const QVector<int> &stuIDs)
+void RunCFPrintStudents(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
     if (stuIDs.isEmpty())
         return;
     RunPrintEntry(
         [&](QString *refusal) {
-            *refusal = TCFPrintRun::CheckSelected(*DM, stuIDs);
+            *refusal = TCFPrintRun::CheckSelected(session, stuIDs);
             return stuIDs;
         },
-        [parent](const QVector<int> &ids) { PreviewPages(parent, ids); });
+        [&session, parent](const QVector<int> &ids) { PreviewPages(session, parent, ids); });
 }
 
-void RunCFPrintClass(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
+void RunCFPrintClass(TDM &session, QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder)
 {
     // The class is gathered as the card print gathers it, with the same checks.
-    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(*DM, gradeCode, groupName, printOrder, refusal); },
-                  [parent](const QVector<int> &ids) { PreviewPages(parent, ids); });
+    RunPrintEntry([&](QString *refusal) { return TCardRun::ClassStudents(session, gradeCode, groupName, printOrder, refusal); },
+                  [&session, parent](const QVector<int> &ids) { PreviewPages(session, parent, ids); });
 }

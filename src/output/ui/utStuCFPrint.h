@@ -6,9 +6,11 @@
 #include <QString>
 #include <QVector>
 
+class TDM;
+
 class QWidget;
 
 // The selected students, in selection order.
-void RunCFPrintStudents(QWidget *parent, const QVector<int> &stuIDs);
+void RunCFPrintStudents(TDM &session, QWidget *parent, const QVector<int> &stuIDs);
 // A class node of the tree: grade code and class name; printOrder as the card print takes it.
-void RunCFPrintClass(QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder);
+void RunCFPrintClass(TDM &session, QWidget *parent, int gradeCode, const QString &groupName, const QString &printOrder);

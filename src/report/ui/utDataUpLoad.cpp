@@ -1,5 +1,6 @@
 #include "utDataUpLoad.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "core/ui/utBarProgress.h"
 
 #include "core/ui/utHintInfo.h"
@@ -32,7 +33,8 @@ TOpenUrlHook &OpenUrlHook()
 }
 } // namespace
 
-TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
+TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fmDataUpLoad"));
     setWindowTitle(QStringLiteral("数据上报"));
@@ -50,6 +52,8 @@ TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
     btnUpLoad->setObjectName(QStringLiteral("btnUpLoad"));
     for (QPushButton *button : {btnExportFile, btnUpLoad})
         button->setAutoDefault(false);
+    // Only a package built here and now is uploaded: not one left from before the last changes.
+    btnUpLoad->setEnabled(false);
     RzProgressBar1 = new QProgressBar(Panel2);
     RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
     RzProgressBar1->setValue(0);
@@ -71,27 +75,28 @@ TfmDataUpLoad::TfmDataUpLoad(QWidget *parent) : TfmEditBase(parent)
 
     btnOK->setText(QStringLiteral("另存为"));
     btnCancel->setText(QStringLiteral("关闭"));
-    connect(btnExportFile, &QPushButton::clicked, this, &TfmDataUpLoad::ExportFileClick);
-    connect(btnUpLoad, &QPushButton::clicked, this, &TfmDataUpLoad::UpLoadClick);
+    ConnectGuarded(btnExportFile, this, [this] { ExportFileClick(); });
+    ConnectGuarded(btnUpLoad, this, [this] { UpLoadClick(); });
 }
 
 void TfmDataUpLoad::ExportFileClick()
 {
-    if (!PackagePreconditionsMet())
+    if (!PackagePreconditionsMet(FSession))
         return;
     btnExportFile->setEnabled(false);
     btnUpLoad->setEnabled(false);
     RzProgressBar1->setValue(0);
     try {
         TBarProgress progress(RzProgressBar1);
-        BuildReportPackage(TPackageFiles::OfSchool(), progress);
+        BuildReportPackage(FSession, TPackageFiles::OfSchool(FSession), progress);
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());
         btnExportFile->setEnabled(true);
-        btnUpLoad->setEnabled(true);
+        btnUpLoad->setEnabled(FBuilt);
         return;
     }
     // A built package is uploaded next; building again needs the window opened anew.
+    FBuilt = true;
     btnUpLoad->setEnabled(true);
     MsgHint(QStringLiteral("生成上报文件成功。请上传文件！"));
 }
@@ -99,6 +104,8 @@ void TfmDataUpLoad::ExportFileClick()
 void TfmDataUpLoad::UpLoadClick()
 {
     const QList<QPushButton *> buttons = {btnExportFile, btnUpLoad, btnCancel};
+    if (!FBuilt)
+        return;
     for (QPushButton *button : buttons)
         button->setEnabled(false);
     // The buttons come back whatever happens.
@@ -110,7 +117,7 @@ void TfmDataUpLoad::UpLoadClick()
     TUpLoadOutcome outcome;
     {
         TWaitCursor wait;
-        outcome = RunUpLoad();
+        outcome = RunUpLoad(FSession);
     }
     for (const QString &line : outcome.Lines)
         Memo->appendPlainText(line);
@@ -126,15 +133,15 @@ void TfmDataUpLoad::btnOKClick()
         MsgHint(QStringLiteral("保存文件失败：%1\n%2").arg(fileName, error));
 }
 
-void ShowDataUpLoad(QWidget *parent)
+void ShowDataUpLoad(TDM &session, QWidget *parent)
 {
-    if (!DM->IsServer) {
+    if (!session.IsServer) {
         MsgHint(QStringLiteral("当前程序是客户端，不能使用数据上报功能，请登录服务器端程序。"));
         return;
     }
-    if (!TUserClass::CheckRight(QStringLiteral("utUp")))
+    if (!TUserClass::CheckRight(session, QStringLiteral("utUp")))
         return;
-    TfmDataUpLoad window(parent);
+    TfmDataUpLoad window(session, parent);
     window.exec();
 }
 
@@ -143,11 +150,17 @@ void SetOpenUrlHook(TOpenUrlHook hook)
     OpenUrlHook() = std::move(hook);
 }
 
-void OpenPlatformWebsite()
+void OpenPlatformWebsite(TDM &session)
 {
+    const QString missing =
+        MissingPlatformSettingsText(MissingPlatformSettings(session.PlatformServer, session.PlatformSecret, session.TokenKey));
+    if (!missing.isEmpty()) {
+        MsgHint(missing);
+        return;
+    }
     QUrl url;
     try {
-        url = WebsiteLoginUrl();
+        url = WebsiteLoginUrl(session);
     } catch (const EQuellaryError &e) {
         MsgHint(e.Message());
         return;
@@ -156,8 +169,7 @@ void OpenPlatformWebsite()
         MsgHint(QStringLiteral("未设置国家平台的服务器地址（quellary.ini 中 [Platform] 的 Server）。"));
         return;
     }
-    if (OpenUrlHook())
-        OpenUrlHook()(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = OpenUrlHook() ? OpenUrlHook()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        MsgHint(QStringLiteral("无法启动浏览器打开国家平台网站。请安装浏览器并设为默认浏览器后再试。"));
 }

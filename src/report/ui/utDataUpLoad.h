@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -15,8 +17,10 @@ class QPushButton;
 class TfmDataUpLoad final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmDataUpLoad(QWidget *parent = nullptr);
+    TfmDataUpLoad(TDM &session, QWidget *parent = nullptr);
 
     QLabel *Label4 = nullptr;
     QPushButton *btnExportFile = nullptr;
@@ -31,15 +35,18 @@ protected Q_SLOTS:
 private:
     void ExportFileClick();
     void UpLoadClick();
+
+    bool FBuilt = false;   // a package was built in this window
 };
 
 // The main window's "数据上报": the management edition shows its refusal (before any right is
 // checked); otherwise the function right "utUp" is checked and the window opened.
-void ShowDataUpLoad(QWidget *parent);
+void ShowDataUpLoad(TDM &session, QWidget *parent);
 
 // "登录网站": opens the platform's sign-in address with the website token in the desktop's
-// browser. A missing secret, key or server address is shown in an information box.
-void OpenPlatformWebsite();
+// browser. Missing settings (secret, key, server address) are named at once in an information
+// box; so is a browser that cannot be started.
+void OpenPlatformWebsite(TDM &session);
 // Opens an address in the browser; tests replace it. An empty function restores the desktop's.
 using TOpenUrlHook = std::function<bool(const QUrl &)>;
 void SetOpenUrlHook(TOpenUrlHook hook);

@@ -1,5 +1,7 @@
 #include "utAddNumImport.h"
 
+#include "core/utDM.h"
+
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 #include "scoring/utAddNumTable.h"
@@ -11,8 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfmAddNumImport::TfmAddNumImport(QWidget *parent)
-    : TfmEditBase(parent)
+TfmAddNumImport::TfmAddNumImport(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmAddNumImport"));
     setWindowTitle(QStringLiteral("加分表数据导入"));
@@ -55,7 +57,7 @@ void TfmAddNumImport::Go()
             return;
     }
     try {
-        ImportAddNumTable(edtFileName->text().trimmed());
+        ImportAddNumTable(FSession, edtFileName->text().trimmed());
         MsgHint(QStringLiteral("OK"));
     } catch (const EQuellaryError &e) {
         // The table is left as it was; the reason follows the message.
@@ -63,8 +65,8 @@ void TfmAddNumImport::Go()
     }
 }
 
-void RunAddNumImport(QWidget *parent)
+void RunAddNumImport(TDM &session, QWidget *parent)
 {
-    TfmAddNumImport window(parent);
+    TfmAddNumImport window(session, parent);
     window.exec();
 }

@@ -6,14 +6,18 @@
 
 #include <functional>
 
+class TDM;
+
 class QLineEdit;
 class QPushButton;
 
 class TfmAddNumImport final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmAddNumImport(QWidget *parent = nullptr);
+    TfmAddNumImport(TDM &session, QWidget *parent = nullptr);
 
     // The file dialog's answer; tests replace it.
     std::function<QString(QWidget *)> ChooseFile;
@@ -28,4 +32,4 @@ private:
 };
 
 // The main window's entry "加分标准导入".
-void RunAddNumImport(QWidget *parent);
+void RunAddNumImport(TDM &session, QWidget *parent);

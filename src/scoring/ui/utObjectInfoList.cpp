@@ -1,13 +1,16 @@
 #include "utObjectInfoList.h"
 
+#include "core/utDM.h"
+
 #include "core/utPubFunction.h"
-#include "scoring/utObjInfoClass.h"
+#include "core/utObjInfoClass.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfmOjbectInfoList::TfmOjbectInfoList(QWidget *parent) : TfmEditBase(parent)
+TfmOjbectInfoList::TfmOjbectInfoList(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setWindowTitle(QStringLiteral("测试项目管理"));
     FGroup = new QTreeWidget(Panel2);
@@ -29,7 +32,7 @@ TfmOjbectInfoList::TfmOjbectInfoList(QWidget *parent) : TfmEditBase(parent)
 void TfmOjbectInfoList::FillTree()
 {
     FGroup->clear();
-    for (const TGradeObjInfos &grade : GradeObjInfoTree()) {
+    for (const TGradeObjInfos &grade : GradeObjInfoTree(FSession)) {
         auto *node = new QTreeWidgetItem(FGroup);
         node->setText(Col_ClassID, QString::number(grade.Class_ID));
         node->setText(Col_ClassName, grade.ClassName);

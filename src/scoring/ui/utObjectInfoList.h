@@ -4,10 +4,14 @@
 
 #include "core/ui/utEditBase.h"
 
+class TDM;
+
 class QTreeWidget;
 
 class TfmOjbectInfoList final : public TfmEditBase {
     Q_OBJECT
+
+    TDM &FSession;
 
 public:
     // Columns of tlGroup.
@@ -15,7 +19,7 @@ public:
 
     // Fills the tree from the grade dictionary and the cached settings. Database errors
     // propagate to the caller.
-    explicit TfmOjbectInfoList(QWidget *parent = nullptr);
+    TfmOjbectInfoList(TDM &session, QWidget *parent = nullptr);
 
     QTreeWidget *tlGroup() const { return FGroup; }
 

@@ -1,5 +1,6 @@
 #include "utGroupDefine.h"
 
+#include "core/ui/utGuardedRun.h"
 #include "utGroupEdit.h"
 
 #include "core/utDM.h"
@@ -25,7 +26,8 @@ bool IsClassRow(const QTreeWidgetItem *row)
 }
 } // namespace
 
-TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
+TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmGroupDefine"));
     setWindowTitle(QStringLiteral("班级管理"));
@@ -42,7 +44,10 @@ TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
     tlGroup->setHeaderLabels({QStringLiteral("年级编码"), QStringLiteral("年级名称"), QStringLiteral("班级号"), QStringLiteral("班级名")});
     tlGroup->setColumnHidden(ColClassID, true);
     tlGroup->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"));
+    // Grid lines both ways; the chosen row stands out over the grey of the grade column and rows.
+    tlGroup->setStyleSheet(QStringLiteral("QTreeWidget::item { border: 1px solid #d8d8d8; }"
+                                          "QTreeWidget::item:selected { background-color: %1; color: black; }")
+                               .arg(StyleSelection.name()));
     ApplyListStyle(tlGroup);
 
     const auto button = [this](const char *name, const QString &caption) {
@@ -66,9 +71,9 @@ TfmGroupDefine::TfmGroupDefine(QWidget *parent) : TfmEditBase(parent)
     SetDialogSize(560, 560);
 
     connect(tlGroup, &QTreeWidget::currentItemChanged, this, &TfmGroupDefine::UpdateButtons);
-    connect(btnAdd, &QPushButton::clicked, this, &TfmGroupDefine::AddClick);
-    connect(btnEdit, &QPushButton::clicked, this, &TfmGroupDefine::EditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &TfmGroupDefine::DeleteClick);
+    ConnectGuarded(btnAdd, this, [this] { AddClick(); });
+    ConnectGuarded(btnEdit, this, [this] { EditClick(); });
+    ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
     connect(RzBitBtn1, &QPushButton::clicked, tlGroup, &QTreeWidget::expandAll);
     connect(RzBitBtn2, &QPushButton::clicked, tlGroup, &QTreeWidget::collapseAll);
 }
@@ -86,7 +91,7 @@ void TfmGroupDefine::LoadTree()
 {
     tlGroup->clear();
     try {
-        for (const TGradeClasses &grade : TGroupDefine::GradeTree(*DM)) {
+        for (const TGradeClasses &grade : TGroupDefine::GradeTree(FSession)) {
             auto *row = new QTreeWidgetItem(tlGroup);
             row->setText(ColClassID, QString::number(grade.Class_ID));
             row->setText(ColClassName, grade.ClassName);
@@ -143,7 +148,7 @@ void TfmGroupDefine::AddClick()
     if (!AskClass(groupNo, groupName))
         return;
     try {
-        const TClassRefusal refusal = TGroupDefine::AddClass(*DM, gradeRow->text(ColClassID).toInt(), groupNo, groupName);
+        const TClassRefusal refusal = TGroupDefine::AddClass(FSession, gradeRow->text(ColClassID).toInt(), groupNo, groupName);
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -164,14 +169,14 @@ void TfmGroupDefine::EditClick()
     const QString oldNo = row->text(ColGroupNo);
     const QString oldName = row->text(ColGroupName);
     try {
-        if (TGroupDefine::ClassHasStudents(*DM, grade, oldNo)) {
+        if (TGroupDefine::ClassHasStudents(FSession, grade, oldNo)) {
             MsgHint(RefusalMessage(TClassRefusal::HasStudentsEdit));
             return;
         }
         QString groupNo = oldNo, groupName = oldName;
         if (!AskClass(groupNo, groupName))
             return;
-        const TClassRefusal refusal = TGroupDefine::EditClass(*DM, grade, oldNo, oldName, groupNo, groupName);
+        const TClassRefusal refusal = TGroupDefine::EditClass(FSession, grade, oldNo, oldName, groupNo, groupName);
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -189,7 +194,7 @@ void TfmGroupDefine::DeleteClick()
     if (!IsClassRow(row))
         return;
     try {
-        const TClassRefusal refusal = TGroupDefine::DeleteClass(*DM, row->text(ColClassID).toInt(), row->text(ColGroupNo));
+        const TClassRefusal refusal = TGroupDefine::DeleteClass(FSession, row->text(ColClassID).toInt(), row->text(ColGroupNo));
         if (refusal != TClassRefusal::None) {
             MsgHint(RefusalMessage(refusal));
             return;
@@ -201,8 +206,8 @@ void TfmGroupDefine::DeleteClick()
     }
 }
 
-void RunGroupDefine(QWidget *parent)
+void RunGroupDefine(TDM &session, QWidget *parent)
 {
-    TfmGroupDefine window(parent);
+    TfmGroupDefine window(session, parent);
     window.exec();
 }

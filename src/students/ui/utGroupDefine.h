@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class TDM;
+
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -13,8 +15,10 @@ class QTreeWidgetItem;
 class TfmGroupDefine final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmGroupDefine(QWidget *parent = nullptr);
+    TfmGroupDefine(TDM &session, QWidget *parent = nullptr);
 
     QLabel *lblHint;
     QTreeWidget *tlGroup;
@@ -42,4 +46,4 @@ private:
 
 // The main window's entry "班级管理" (the right is checked by the caller). The main window
 // rebuilds its tree afterwards.
-void RunGroupDefine(QWidget *parent);
+void RunGroupDefine(TDM &session, QWidget *parent);

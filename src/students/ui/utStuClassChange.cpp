@@ -1,4 +1,5 @@
 #include "utStuClassChange.h"
+#include "core/utUserClass.h"
 
 #include "utDropDownCombo.h"
 
@@ -14,8 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-TfmStuClassChange::TfmStuClassChange(const QVector<int> &stuIDs, QWidget *parent)
-    : TfmEditBase(parent), FStuIDs(stuIDs)
+TfmStuClassChange::TfmStuClassChange(TDM &session, const QVector<int> &stuIDs, QWidget *parent)
+    : TfmEditBase(parent), FSession(session), FStuIDs(stuIDs)
 {
     setObjectName(QStringLiteral("TfmStuClassChange"));
     setWindowTitle(QStringLiteral("学生年级班级调整"));
@@ -28,9 +29,9 @@ TfmStuClassChange::TfmStuClassChange(const QVector<int> &stuIDs, QWidget *parent
     cbxClassName->setObjectName(QStringLiteral("cbxClassName"));
     cbxGroupName = new TDropDownCombo(this);
     cbxGroupName->setObjectName(QStringLiteral("cbxGroupName"));
-    cbxGroupName->Items = [this] { return ClassNamesOfUser(*DM, ChosenGrade()); };
+    cbxGroupName->Items = [this] { return TUserClass::ClassNamesOfUser(FSession, ChosenGrade(), FSession.ViewYear); };
     try {
-        for (const auto &grade : GradesOfUser(*DM))
+        for (const auto &grade : TUserClass::GradesOfUser(FSession, FSession.ViewYear))
             cbxClassName->addItem(grade.second, grade.first);
     } catch (const EQuellaryError &e) {
         MsgFailure(e);
@@ -68,15 +69,32 @@ void TfmStuClassChange::btnOKClick()
                      QStringLiteral(" 班？")))
         return;
     try {
-        TStuClassChange::Run(*DM, FStuIDs, ChosenGrade(), groupName);
+        // A move down deletes history that cannot be restored: asked a second time, explicitly.
+        const int movingDown = TStuClassChange::MovingDown(FSession, FStuIDs, ChosenGrade());
+        if (movingDown > 0
+            && !MsgQuestion(QStringLiteral("选中学生中有 %1 名学生将降级到 ").arg(movingDown) + cbxClassName->currentText()
+                            + QStringLiteral("，他们以前该年的成绩将被删除，且无法恢复。\n是否确定降级？")))
+            return;
+        TStuClassChange::Run(FSession, FStuIDs, ChosenGrade(), groupName);
+        FTargetGrade = ChosenGrade();
+        FTargetClass = groupName;
+        MsgHint(QStringLiteral("已将 %1 名学生调至 ").arg(FStuIDs.size()) + cbxClassName->currentText() + QStringLiteral(" ")
+                + groupName + QStringLiteral("。"));
         accept();
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("学生信息保存失败。") + QLatin1Char('\n') + ErrorReason(e));
     }
 }
 
-bool RunClassChange(QWidget *parent, const QVector<int> &stuIDs)
+TClassChangeResult RunClassChange(TDM &session, QWidget *parent, const QVector<int> &stuIDs)
 {
-    TfmStuClassChange window(stuIDs, parent);
-    return window.exec() == QDialog::Accepted;
+    TfmStuClassChange window(session, stuIDs, parent);
+    TClassChangeResult result;
+    result.Moved = window.exec() == QDialog::Accepted;
+    if (result.Moved) {
+        result.Count = int(stuIDs.size());
+        result.GradeCode = window.TargetGrade();
+        result.ClassName = window.TargetClass();
+    }
+    return result;
 }

@@ -5,6 +5,8 @@
 
 #include <QVector>
 
+class TDM;
+
 class QComboBox;
 class QLabel;
 class TDropDownCombo;
@@ -12,8 +14,14 @@ class TDropDownCombo;
 class TfmStuClassChange final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmStuClassChange(const QVector<int> &stuIDs, QWidget *parent = nullptr);
+    explicit TfmStuClassChange(TDM &session, const QVector<int> &stuIDs, QWidget *parent = nullptr);
+
+    // The grade code and class name the students moved to (after OK).
+    int TargetGrade() const { return FTargetGrade; }
+    QString TargetClass() const { return FTargetClass; }
 
     QLabel *lblHint;
     QComboBox *cbxClassName;
@@ -26,8 +34,18 @@ private:
     int ChosenGrade() const;
 
     QVector<int> FStuIDs;
+    int FTargetGrade = 0;
+    QString FTargetClass;
 };
 
-// The student list's entry "对选中学生进行调班" with the selected students' ids. True when the
-// students moved (the main window then rebuilds its tree and list).
-bool RunClassChange(QWidget *parent, const QVector<int> &stuIDs);
+// What a class change did: how many students moved to which grade and class.
+struct TClassChangeResult {
+    bool Moved = false;
+    int Count = 0;
+    int GradeCode = 0;
+    QString ClassName;
+};
+
+// The student list's entry "对选中学生进行调班" with the selected students' ids. Moved when the
+// students moved (the main window then rebuilds its tree and shows the target class).
+TClassChangeResult RunClassChange(TDM &session, QWidget *parent, const QVector<int> &stuIDs);

@@ -1,4 +1,5 @@
 #include "utStuInfo.h"
+#include "core/utUserClass.h"
 
 #include "utDropDownCombo.h"
 
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +34,37 @@ enum { ColGradeName = 0, ColNum = 1, ColText = 2, ColAddValue = 3, ColAddNum = 4
 constexpr int ValueRole = Qt::UserRole + 1;
 
 // Number entry in the value column only; the label column takes no typing.
+// A date typed as written, "2017-04-09": a section filled by its digits moves on by itself, so
+// the separator typed right after it is taken as already passed rather than skipping the next
+// section too.
+class TTypedDateEdit final : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString text = event->text();
+        const bool separator = text == QStringLiteral("-") || text == QStringLiteral("/") || text == QStringLiteral(".");
+        if (separator && FMovedOn) {
+            FMovedOn = false;
+            event->accept();
+            return;
+        }
+        const Section before = currentSection();
+        QDateEdit::keyPressEvent(event);
+        FMovedOn = !text.isEmpty() && text.at(0).isDigit() && currentSection() != before;
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        FMovedOn = false;
+        QDateEdit::focusInEvent(event);
+    }
+
+private:
+    bool FMovedOn = false;
+};
+
 class TValueDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -61,7 +94,7 @@ void SetEditable(QLineEdit *edit, bool editable)
 
 QString ValueText(const QVariant &value)
 {
-    return value.isNull() ? QString() : ListNumberText(value.toDouble());
+    return value.isNull() ? QString() : TStuPub::ScoreText(value.toDouble());
 }
 
 QLabel *Caption(const QString &text, QWidget *parent)
@@ -73,7 +106,8 @@ QLabel *Caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-TfmStuInfo::TfmStuInfo(QWidget *parent) : TfmEditBase(parent)
+TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmStuInfo"));
     setWindowTitle(QStringLiteral("学生信息"));
@@ -108,12 +142,13 @@ TfmStuInfo::TfmStuInfo(QWidget *parent) : TfmEditBase(parent)
     cbxsex->addItems({SexMale, SexFemale});
     cbxsex->setCurrentIndex(-1);
     cbxGroupName = named(new TDropDownCombo(TabSheet1), "cbxGroupName");
-    cbxGroupName->Items = [this] { return ClassNamesOfUser(*DM, ClassID); };
+    cbxGroupName->Items = [this] { return TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear); };
     edtGroupNo = lineEdit("edtGroupNo", 10);
     SetEditable(edtGroupNo, false);
     cbxNation = named(new QComboBox(TabSheet1), "cbxNation");
-    dtpDate = named(new QDateEdit(TabSheet1), "dtpDate");
-    dtpDate->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    dtpDate = named(new TTypedDateEdit(TabSheet1), "dtpDate");
+    // Digits can be typed straight in (the "-" moves on), the arrows still step the section.
+    dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDate->setCalendarPopup(true);
     edtIDCardNo = lineEdit("edtIDCardNo", 20);
     edtArea = lineEdit("edtArea", 6);
@@ -164,7 +199,14 @@ TfmStuInfo::TfmStuInfo(QWidget *parent) : TfmEditBase(parent)
     cxTLGrade->setColumnHidden(ColAddValue, true);
     cxTLGrade->setRootIsDecorated(false);
     cxTLGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxTLGrade->header()->resizeSection(ColGradeName, 160);
+    // Every column in sight, 附加分 included: the name takes what the numbers leave.
+    cxTLGrade->header()->setStretchLastSection(false);
+    cxTLGrade->header()->setSectionResizeMode(ColGradeName, QHeaderView::Stretch);
+    for (int column : {int(ColNum), int(ColText), int(ColAddNum)}) {
+        cxTLGrade->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        cxTLGrade->header()->resizeSection(column, 52);
+    }
+    cxTLGrade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ApplyListStyle(cxTLGrade);
 
     auto *grids = new QHBoxLayout;
@@ -187,6 +229,7 @@ void TfmStuInfo::showEvent(QShowEvent *event)
     if (!FPrepared) {
         FPrepared = true;
         Prepare();
+        FShownState = EditedState();
     }
     TfmEditBase::showEvent(event);
 }
@@ -204,9 +247,9 @@ void TfmStuInfo::Prepare()
         cbxClassName->setEnabled(false);
     try {
         const QSignalBlocker blockGrade(cbxClassName);
-        cbxNation->addItems(NationNames());
+        cbxNation->addItems(NationNames(FSession));
         cbxNation->setCurrentIndex(-1);
-        FGrades = GradesOfUser(*DM);
+        FGrades = TUserClass::GradesOfUser(FSession, FSession.ViewYear);
         for (const auto &grade : FGrades)
             cbxClassName->addItem(grade.second, grade.first);
         cbxClassName->setCurrentIndex(-1);
@@ -220,8 +263,8 @@ void TfmStuInfo::Prepare()
             ChooseGrade(PresetGrade);
             GradeOrSexChanged();
             if (!PresetGroupNo.isEmpty()) {
-                for (const QString &name : ClassNamesOfUser(*DM, ClassID))
-                    if (ClassNoOf(ClassID, name) == PresetGroupNo) {
+                for (const QString &name : TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear))
+                    if (ClassNoOf(FSession, ClassID, name) == PresetGroupNo) {
                         cbxGroupName->Choose(name);
                         edtGroupNo->setText(PresetGroupNo);
                         break;
@@ -239,7 +282,7 @@ void TfmStuInfo::Prepare()
 
 void TfmStuInfo::LoadStudent()
 {
-    const TStuInfo student(*DM, Stu_ID);
+    const TStuInfo student(FSession, Stu_ID);
     ClassID = OldClassID = student.Class_ID;
     edtname->setText(student.StuName);
     ChooseGrade(student.Class_ID);
@@ -247,7 +290,7 @@ void TfmStuInfo::LoadStudent()
     edtNo->setText(student.StuNo);
     edtGroupNo->setText(student.GroupNo);
     edtIDCardNo->setText(student.IDCardNo);
-    cbxGroupName->SetItems(ClassNamesOfUser(*DM, ClassID));
+    cbxGroupName->SetItems(TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear));
     cbxGroupName->Choose(student.GroupName.trimmed());
     ChooseSex(student.Sex == SexMale ? SexMale : SexFemale);
     SexText = cbxsex->currentText();
@@ -255,8 +298,8 @@ void TfmStuInfo::LoadStudent()
         dtpDate->setDate(student.Birthday);
     edtAddress->setText(student.Address);
     edtArea->setText(student.Areacode);
-    FillItemRows(ItemRowsOfStudent(student));
-    FillResultRows(ResultRowsOfStudent(student, true));
+    FillItemRows(ItemRowsOfStudent(FSession, student));
+    FillResultRows(TStuPub::ShowResults(FSession, student.Stu_ID, FSession.ViewYear, true));
 }
 
 void TfmStuInfo::MakeReadOnly()
@@ -287,7 +330,7 @@ void TfmStuInfo::ChooseGrade(int grade)
     const QSignalBlocker block(cbxClassName);
     int index = cbxClassName->findData(grade);
     if (index < 0 && grade != 0) {
-        cbxClassName->addItem(GradeNameOf(grade), grade);
+        cbxClassName->addItem(GradeNameOf(FSession, grade), grade);
         index = cbxClassName->count() - 1;
     }
     cbxClassName->setCurrentIndex(index);
@@ -323,7 +366,7 @@ void TfmStuInfo::GradeOrSexChanged()
         } else {
             ClearGrids();
             if (grade != 0 && !sex.isEmpty())
-                FillItemRows(ItemRowsOfGrade(grade, sex));
+                FillItemRows(ItemRowsOfGrade(FSession, grade, sex));
             if (grade != ClassID) {
                 cbxGroupName->Choose(QString());
                 cbxGroupName->clear();
@@ -339,7 +382,7 @@ void TfmStuInfo::GradeOrSexChanged()
 
 void TfmStuInfo::ClassNameChosen()
 {
-    const QString groupNo = ClassNoOf(ClassID, cbxGroupName->currentText());
+    const QString groupNo = ClassNoOf(FSession, ClassID, cbxGroupName->currentText());
     if (!groupNo.isEmpty())
         edtGroupNo->setText(groupNo);
 }
@@ -360,29 +403,29 @@ void TfmStuInfo::FromHISClick()
     if (EditMode != QStringLiteral("A"))
         return;
     try {
-        const std::optional<QVariantList> record = TStuPub::ChooseHistoryRecord(edtNo->text());
+        const std::optional<THistoryRecord> record = TStuPub::ChooseHistoryRecord(FSession, edtNo->text());
         if (!record)
             return;
-        const QVariantList &r = *record;
-        const int id = r.at(0).toInt();
-        const std::optional<int> grade = TakeOverGrade(id, r.at(3).toInt(), DM->ViewYear);
+        const THistoryRecord &r = *record;
+        const int id = r.StuID;
+        const std::optional<int> grade = TakeOverGrade(FSession, id, r.GradeCode, FSession.ViewYear);
         if (!grade) {
             MsgHint(GraduatedMessage);
             return;
         }
         FChanging = true;
-        edtname->setText(r.at(1).toString());
-        edtNo->setText(r.at(2).toString());
+        edtname->setText(r.StuName);
+        edtNo->setText(r.StuNo);
         ChooseGrade(*grade);
-        cbxNation->setCurrentIndex(cbxNation->findText(r.at(4).toString()));
-        cbxGroupName->SetItems(ClassNamesOfUser(*DM, *grade), false);
-        cbxGroupName->Choose(r.at(5).toString().trimmed());
-        edtGroupNo->setText(r.at(6).toString());
-        ChooseSex(r.at(7).toString() == SexMale ? SexMale : SexFemale);
-        if (r.at(8).toDate().isValid())
-            dtpDate->setDate(r.at(8).toDate());
-        edtAddress->setText(r.at(9).toString());
-        edtArea->setText(r.at(10).toString());
+        cbxNation->setCurrentIndex(cbxNation->findText(r.Nation));
+        cbxGroupName->SetItems(TUserClass::ClassNamesOfUser(FSession, *grade, FSession.ViewYear), false);
+        cbxGroupName->Choose(r.ClassName.trimmed());
+        edtGroupNo->setText(r.ClassNo);
+        ChooseSex(r.Sex == SexMale ? SexMale : SexFemale);
+        if (r.Birthday.isValid())
+            dtpDate->setDate(r.Birthday);
+        edtAddress->setText(r.Address);
+        edtArea->setText(r.AreaCode);
         FChanging = false;
         FromHistory = true;
         Stu_ID = id;
@@ -390,7 +433,7 @@ void TfmStuInfo::FromHISClick()
         SexText = cbxsex->currentText();
         btnFromHIS->setEnabled(false);
         ClearGrids();
-        FillItemRows(ItemRowsOfGrade(ClassID, SexText));
+        FillItemRows(ItemRowsOfGrade(FSession, ClassID, SexText));
         SetUniversityFields(ClassID);
     } catch (const EQuellaryError &e) {
         FChanging = false;
@@ -419,14 +462,14 @@ void TfmStuInfo::FillItemRows(const QVector<TItemGridRow> &rows)
     }
 }
 
-void TfmStuInfo::FillResultRows(const QVector<TResultGridRow> &rows)
+void TfmStuInfo::FillResultRows(const QVector<TResultRow> &rows)
 {
-    for (const TResultGridRow &row : rows) {
+    for (const TResultRow &row : rows) {
         auto *item = new QTreeWidgetItem(cxTLGrade);
-        item->setData(ColGradeName, Qt::UserRole, row.Result_ID);
+        item->setData(ColGradeName, Qt::UserRole, row.ResultCode);
         item->setText(ColGradeName, row.Name);
         item->setText(ColNum, row.Score);
-        item->setText(ColText, row.Text);
+        item->setText(ColText, row.Level);
         item->setText(ColAddValue, row.AddValue);
         item->setText(ColAddNum, row.AddNum);
     }
@@ -437,7 +480,7 @@ void TfmStuInfo::ValueChanged(QTreeWidgetItem *item, int column)
     if (column != ColValue)
         return;
     const QSignalBlocker block(cxTLObject);
-    const std::optional<QVariant> value = EnteredValue(item->data(ColObjectName, Qt::UserRole).toInt(), item->text(ColValue));
+    const std::optional<QVariant> value = EnteredValue(FSession, item->data(ColObjectName, Qt::UserRole).toInt(), item->text(ColValue));
     if (!value) {
         item->setText(ColValue, ValueText(item->data(ColValue, ValueRole)));
         MsgHint(EntryRefusedMessage);
@@ -502,10 +545,10 @@ void TfmStuInfo::btnOKClick()
     TIdentityContext context;
     context.EditingStuID = adding ? 0 : Stu_ID;
     context.FromHistory = FromHistory;
-    context.CurrentYear = DM->IsCurrentYear();
+    context.CurrentYear = FSession.IsCurrentYear();
     const TStudentFields fields = Fields();
     try {
-        if (const std::optional<TRuleFailure> failure = TStuIdentity::FirstFailure(fields, context)) {
+        if (const std::optional<TRuleFailure> failure = TStuIdentity::FirstFailure(FSession, fields, context)) {
             MsgHint(failure->Message);
             if (QWidget *widget = FieldWidget(failure->Field))
                 widget->setFocus();
@@ -523,7 +566,7 @@ void TfmStuInfo::btnOKClick()
     student.Fields = fields;
     student.Values = EnteredValues();
     try {
-        const TStuSaveOutcome outcome = SaveStudentAndGrade(*DM, student, adding);
+        const TStuSaveOutcome outcome = SaveStudentAndGrade(FSession, student, adding);
         Progress().Finish();
         if (outcome.Kind == TStuSaveOutcome::CheckFailed) {
             EditMode = SavedMode;
@@ -541,20 +584,43 @@ void TfmStuInfo::btnOKClick()
     }
 }
 
-bool EditStudent(QWidget *parent, int stuID, bool *gradeChanged)
+QString TfmStuInfo::EditedState() const
 {
-    TfmStuInfo window(parent);
+    QStringList state{cbxClassName->currentText(), edtname->text(), edtNo->text(), cbxsex->currentText(),
+                      cbxGroupName->currentText(), cbxNation->currentText(), dtpDate->date().toString(Qt::ISODate),
+                      edtIDCardNo->text(), edtArea->text(), edtAddress->text()};
+    for (int row = 0; row < cxTLObject->topLevelItemCount(); ++row)
+        state.append(cxTLObject->topLevelItem(row)->text(ColValue));
+    return state.join(QChar(0x1f));
+}
+
+bool TfmStuInfo::Changed() const
+{
+    return FPrepared && !ReadOnlyView && EditedState() != FShownState;
+}
+
+void TfmStuInfo::reject()
+{
+    // Typed values are not dropped without asking.
+    if (!Saved && Changed() && !MsgQuestion(QStringLiteral("学生信息已修改，尚未保存。是否放弃修改并关闭？")))
+        return;
+    TfmEditBase::reject();
+}
+
+bool EditStudent(TDM &session, QWidget *parent, int stuID, bool *gradeChanged)
+{
+    TfmStuInfo window(session, parent);
     window.Stu_ID = stuID;
-    window.ReadOnlyView = !DM->IsCurrentYear();
+    window.ReadOnlyView = !session.IsCurrentYear();
     window.exec();
     if (gradeChanged)
         *gradeChanged = window.Saved && window.ClassID != window.OldClassID;
     return window.Saved;
 }
 
-int AddStudent(QWidget *parent, int grade, const QString &classNo)
+int AddStudent(TDM &session, QWidget *parent, int grade, const QString &classNo)
 {
-    TfmStuInfo window(parent);
+    TfmStuInfo window(session, parent);
     window.Stu_ID = -1;
     window.PresetGrade = grade;
     window.PresetGroupNo = classNo;

@@ -4,8 +4,11 @@
 // year. Saving writes the student and scores it at once, in one transaction.
 
 #include "core/ui/utEditBase.h"
+#include "core/utPubClass.h"
 #include "students/utStuIdentity.h"
 #include "students/utStuInfoCore.h"
+
+class TDM;
 
 class QComboBox;
 class QDateEdit;
@@ -19,8 +22,10 @@ class TDropDownCombo;
 class TfmStuInfo final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmStuInfo(QWidget *parent = nullptr);
+    TfmStuInfo(TDM &session, QWidget *parent = nullptr);
 
     // Set by the opener before the window is shown.
     int Stu_ID = -1;              // -1 adds a student
@@ -57,6 +62,12 @@ public:
 
     // The fields as the save checks and writes them.
     TStudentFields Fields() const;
+    // True when a field or value differs from what the window showed when it opened.
+    bool Changed() const;
+
+public Q_SLOTS:
+    // 取消, Esc and the close box: asks before dropping changed values.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,7 +83,7 @@ private:
     void FromHISClick();
     void ValueChanged(QTreeWidgetItem *item, int column);
     void FillItemRows(const QVector<TItemGridRow> &rows);
-    void FillResultRows(const QVector<TResultGridRow> &rows);
+    void FillResultRows(const QVector<TResultRow> &rows);
     void ClearGrids();
     void ChooseGrade(int grade);
     void ChooseSex(const QString &sex);
@@ -81,7 +92,11 @@ private:
     QWidget *FieldWidget(TStuField field) const;
     QVector<TValueEntry> EnteredValues() const;
 
+    // Every field and value as one text, to tell whether anything was changed.
+    QString EditedState() const;
+
     bool FPrepared = false;
+    QString FShownState;
     bool FChanging = false;
     QVector<QPair<int, QString>> FGrades;
 };
@@ -90,5 +105,5 @@ private:
 // the current year) and answers whether it saved; gradeChanged tells whether the student's grade
 // changed. AddStudent opens it for a new student (the grade and class chosen when given) and
 // answers the new student's id, 0 when nothing was saved.
-bool EditStudent(QWidget *parent, int stuID, bool *gradeChanged = nullptr);
-int AddStudent(QWidget *parent, int grade = 0, const QString &classNo = QString());
+bool EditStudent(TDM &session, QWidget *parent, int stuID, bool *gradeChanged = nullptr);
+int AddStudent(TDM &session, QWidget *parent, int grade = 0, const QString &classNo = QString());

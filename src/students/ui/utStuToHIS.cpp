@@ -16,7 +16,8 @@
 namespace {
 } // namespace
 
-TfmStuToHIS::TfmStuToHIS(QWidget *parent) : TfmEditBase(parent)
+TfmStuToHIS::TfmStuToHIS(TDM &session, QWidget *parent)
+    : TfmEditBase(parent), FSession(session)
 {
     setObjectName(QStringLiteral("TfmStuToHIS"));
     setWindowTitle(QStringLiteral("学年度升级"));
@@ -43,7 +44,7 @@ void TfmStuToHIS::btnOKClick()
     btnOK->setEnabled(false);
     Memo->clear();
     TBarProgress progress(RzProgressBar1, true);
-    const TRolloverOutcome outcome = TStuToHIS::Run(*DM, progress, [this](const QString &line) {
+    const TRolloverOutcome outcome = TStuToHIS::Run(FSession, progress, [this](const QString &line) {
         Memo->appendPlainText(line);
         QCoreApplication::processEvents();
     });
@@ -60,8 +61,8 @@ void TfmStuToHIS::btnOKClick()
     btnOK->setEnabled(true);
 }
 
-bool RunRollover(QWidget *parent)
+bool RunRollover(TDM &session, QWidget *parent)
 {
-    TfmStuToHIS window(parent);
+    TfmStuToHIS window(session, parent);
     return window.exec() == QDialog::Accepted;
 }

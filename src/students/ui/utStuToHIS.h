@@ -3,6 +3,8 @@
 
 #include "core/ui/utEditBase.h"
 
+class TDM;
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -10,8 +12,10 @@ class QProgressBar;
 class TfmStuToHIS final : public TfmEditBase {
     Q_OBJECT
 
+    TDM &FSession;
+
 public:
-    explicit TfmStuToHIS(QWidget *parent = nullptr);
+    TfmStuToHIS(TDM &session, QWidget *parent = nullptr);
 
     QLabel *lblHint;
     QPlainTextEdit *Memo;
@@ -23,4 +27,4 @@ protected:
 
 // The main window's entry "学年度升级" (the right is checked by the caller). True when the year
 // moved: the main window then shows RolloverDoneMessage and ends the program.
-bool RunRollover(QWidget *parent);
+bool RunRollover(TDM &session, QWidget *parent);

@@ -1,0 +1,70 @@
+#pragma once
+// The standard's tables as the engine reads them: the scoring tables, the height-weight bands and
+// the bonus steps, each read once and kept while its table is unchanged on the same opening of
+// the session's connection, so that every answer equals a fresh read. One instance belongs to
+// each session (connection).
+
+#include "utTableCache.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class TDBConnection;
+
+// One row of a scoring table with a threshold, compared rounded to two decimals and kept so.
+struct TGradeRow {
+    double GradeNum = 0;
+    QString GradeText;
+    double Threshold = 0;
+};
+
+// A height-weight band with its bounds rounded to one decimal.
+struct THeftRow {
+    double MinValue = 0;
+    double MaxValue = 0;
+    double GradeNum = 0;
+    QString GradeText;
+};
+
+struct TAddRow {
+    double AddValue = 0;
+    double AddNum = 0;
+};
+
+class TScoreTables {
+public:
+    explicit TScoreTables(TDBConnection &connection) : FConnection(connection) {}
+
+    // A run of look-ups during which the tables are not written (one student's scoring): while
+    // it lasts each table's change stamp is read once.
+    class TPass {
+    public:
+        explicit TPass(TScoreTables &tables) : FTables(tables) { FTables.FPassStamps.clear(), FTables.FInPass = true; }
+        ~TPass() { FTables.FInPass = false; }
+        TPass(const TPass &) = delete;
+        TPass &operator=(const TPass &) = delete;
+
+    private:
+        TScoreTables &FTables;
+    };
+
+    // The rows of a scoring table that have a threshold in the item's column, by score. Timed
+    // runs (minuteSecond) hold minute-second texts, read as seconds. The column name comes from
+    // the item dictionary and must be a plain name.
+    QVector<TGradeRow> GradeRows(const QString &table, const QString &field, bool minuteSecond);
+    // The height-weight bands of a grade (or grade group) and sex code.
+    QVector<THeftRow> HeftRows(int classType, const QString &sexCode);
+    // The bonus steps of an item for a grade group and sex (1 boy, 2 girl), by step.
+    QVector<TAddRow> AddRows(int objectID, int groupCode, int sex);
+
+private:
+    qint64 StampOf(const QString &table);
+
+    TDBConnection &FConnection;
+    QHash<QString, qint64> FPassStamps;
+    bool FInPass = false;
+    TTableCache<QVector<TGradeRow>> FGradeRows;
+    TTableCache<QVector<THeftRow>> FHeftRows;
+    TTableCache<QVector<TAddRow>> FAddRows;
+};
