@@ -3,6 +3,7 @@
 #include "core/utBackup.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
 #include "core/utTransaction.h"
@@ -13,7 +14,7 @@ namespace {
 class TRollover {
 public:
     TRollover(TDM &session, TProgress &progress, const std::function<void(const QString &)> &log, TRolloverOutcome &outcome)
-        : FDb(&session.ADOConn), FProgress(progress), FLog(log), FOutcome(outcome),
+        : FSession(session), FDb(&session.ADOConn), FProgress(progress), FLog(log), FOutcome(outcome),
           FYear(session.CurYear)
     {
     }
@@ -36,8 +37,9 @@ public:
         FOutcome.Students = Count(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main "));
         if (FOutcome.Students == 0)
             refuse(QStringLiteral("没有学生信息，升级过程终止。"));
-        if (Count(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum = -1")) > 0)
-            refuse(QStringLiteral("有学生未评分，升级过程终止。"));
+        const QString unscored = UnscoredStudentsText(FSession);
+        if (!unscored.isEmpty())
+            refuse(QStringLiteral("有学生未评分，升级过程终止。") + unscored + QStringLiteral("。"));
         if (Count(QStringLiteral("Select Count(Stu_ID) as StuCount From HIS_Year Where StuYear >= :StuYear "),
                   TParams{{QStringLiteral("StuYear"), FYear}}) > 0)
             refuse(QStringLiteral("本年度已经生成升级数据，不能重复升级！升级过程终止。"));
@@ -142,6 +144,7 @@ private:
         return FDb.Open(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
     }
 
+    TDM &FSession;
     TSQLDB FDb;
     TProgress &FProgress;
     const std::function<void(const QString &)> &FLog;

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::newRow("school") << int(TTreeNode::Root) << QStringLiteral("[2025] 本校 已评分学生数 / 学生总数: 1 / %1");
         QTest::newRow("grade") << int(TTreeNode::Grade) << QStringLiteral("[2025] 一年级 已评分学生数 / 学生总数: 1 / %1");
-        QTest::newRow("class") << int(TTreeNode::Class) << QStringLiteral("[2025] 一年级 一年级(1)班 已评分学生数 / 学生总数: 1 / %1");
+        QTest::newRow("class") << int(TTreeNode::Class) << QStringLiteral("[2025] 一年级 1班 已评分学生数 / 学生总数: 1 / %1");
     }
 
     void countLineByNode()
@@ -159,7 +159,7 @@ private Q_SLOTS:
             node = TTreeNode::OfGrade(11, QStringLiteral("一年级"));
             all = StudentsOf(home.Dm, 11);
         } else if (level == TTreeNode::Class) {
-            node = TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
+            node = TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("1班"));
             all = StudentsOf(home.Dm, 11, QStringLiteral("1101"));
         }
         QCOMPARE(TStuPub::ShowCountLine(home.Dm, node), start.arg(all));
@@ -216,7 +216,7 @@ private Q_SLOTS:
         const int values = Count(home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData"));
         const TTreeNode node = level == TTreeNode::Root    ? TTreeNode::School()
                                : level == TTreeNode::Grade ? TTreeNode::OfGrade(11, QStringLiteral("一年级"))
-                                                           : TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
+                                                           : TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("1班"));
         const TDeleteOutcome outcome = TBatchActions::DeleteUnderNode(home.Dm, node);
         QVERIFY(!outcome.Committed);
         QCOMPARE(home.Dialogs.Hints.size(), 1);
@@ -256,7 +256,7 @@ private Q_SLOTS:
 
         const int inClass = StudentsOf(home.Dm, 12, QStringLiteral("1202"));
         run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("12"), QStringLiteral("--class"),
-                                 QStringLiteral("二年级(2)班"), QStringLiteral("--yes")} + homeOption);
+                                 QStringLiteral("2班"), QStringLiteral("--yes")} + homeOption);
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("deleted")).toInt(), inClass);
         QCOMPARE(Students(home.Dm), before - inClass);

@@ -111,13 +111,23 @@ void TestStuToHIS::refusedChecks_data()
     QTest::addColumn<bool>("history");
     QTest::addColumn<QStringList>("refusals");
     const QString none = QStringLiteral("没有学生信息，升级过程终止。");
-    const QString unscored = QStringLiteral("有学生未评分，升级过程终止。");
+    // The refusal counts the unscored students and names the first ten by class and student number.
+    const auto unscored = [](const QString &list) {
+        return QStringLiteral("有学生未评分，升级过程终止。") + list + QStringLiteral("。");
+    };
     const QString again = QStringLiteral("本年度已经生成升级数据，不能重复升级！升级过程终止。");
     QTest::newRow("no students") << QVector<double>{} << false << QStringList{none};
-    QTest::newRow("one unscored") << QVector<double>{80, -1, 95} << false << QStringList{unscored};
+    QTest::newRow("one unscored") << QVector<double>{80, -1, 95} << false
+                                  << QStringList{unscored(QStringLiteral("有 1 名学生未评分：五年级 一班 学生2"))};
     QTest::newRow("history of the year") << QVector<double>{80} << true << QStringList{again};
     QTest::newRow("all three") << QVector<double>{} << true << QStringList{none, again};
-    QTest::newRow("two of them") << QVector<double>{-1} << true << QStringList{unscored, again};
+    QTest::newRow("two of them") << QVector<double>{-1} << true
+                                 << QStringList{unscored(QStringLiteral("有 1 名学生未评分：五年级 一班 学生1")), again};
+    QTest::newRow("twelve unscored") << QVector<double>(12, -1) << false
+                                     << QStringList{unscored(QStringLiteral("有 12 名学生未评分：五年级 一班 学生1，五年级 一班 学生10，"
+                                                                            "五年级 一班 学生11，五年级 一班 学生12，五年级 一班 学生2，"
+                                                                            "五年级 一班 学生3，五年级 一班 学生4，五年级 一班 学生5，"
+                                                                            "五年级 一班 学生6，五年级 一班 学生7等"))};
 }
 
 void TestStuToHIS::refusedChecks()
@@ -215,7 +225,7 @@ void TestStuToHIS::secondRolloverRefused()
     // Right after: everyone is unscored.
     TRolloverOutcome again = Run();
     QCOMPARE(again.Kind, TRolloverOutcome::Refused);
-    QCOMPARE(again.Log.last(), QStringLiteral("有学生未评分，升级过程终止。"));
+    QCOMPARE(again.Log.last(), QStringLiteral("有学生未评分，升级过程终止。有 1 名学生未评分：三年级 一班 学生1。"));
     // The year counter set back and the students scored: the history of the year refuses it.
     FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
@@ -325,7 +335,7 @@ void TestStuToHIS::windowRefusalKeepsItOpen()
     w.btnOK->click();
     QVERIFY(w.isVisible());
     QVERIFY(w.btnOK->isEnabled());
-    QVERIFY(w.Memo->toPlainText().endsWith(QStringLiteral("有学生未评分，升级过程终止。")));
+    QVERIFY(w.Memo->toPlainText().endsWith(QStringLiteral("有学生未评分，升级过程终止。有 1 名学生未评分：一年级 一班 学生1。")));
     QVERIFY(FHome->Dialogs.Hints.isEmpty());   // checks are logged, not shown in boxes
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select TotalNum From Stu_Main")), -1);
 }
