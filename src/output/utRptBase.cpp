@@ -195,17 +195,24 @@ void MakePdfTextFindable(const QString &path)
         const qsizetype end = data.indexOf("endcmap", map);
         if (end < 0)
             break;
+        int firstCharacter = 0;   // the token of a line that is its first character; 0 outside the lists
         for (qsizetype line = map; line < end;) {
             const qsizetype newline = data.indexOf('\n', line);
             const qsizetype lineEnd = newline < 0 ? end : qMin(end, newline);
-            const qsizetype chars = data.lastIndexOf("beginbfchar", line), ranges = data.lastIndexOf("beginbfrange", line);
-            const int firstCharacter = chars > map && chars > ranges ? 2 : (ranges > map ? 3 : 0);
-            int token = 0;
-            for (qsizetype pos = data.indexOf('<', line); firstCharacter > 0 && pos >= 0 && pos < lineEnd;
-                 pos = data.indexOf('<', pos + 1)) {
-                const bool isCode = pos + 5 < lineEnd && data.at(pos + 5) == '>';
-                if (++token >= firstCharacter && isCode)
-                    RewriteCode(data, pos);
+            const QByteArray text = data.mid(line, lineEnd - line);
+            if (text.contains("beginbfchar")) {
+                firstCharacter = 2;
+            } else if (text.contains("beginbfrange")) {
+                firstCharacter = 3;
+            } else if (text.contains("endbf")) {
+                firstCharacter = 0;
+            } else if (firstCharacter > 0) {
+                int token = 0;
+                for (qsizetype pos = text.indexOf('<'); pos >= 0; pos = text.indexOf('<', pos + 1)) {
+                    const bool isCode = pos + 5 < text.size() && text.at(pos + 5) == '>';
+                    if (++token >= firstCharacter && isCode)
+                        RewriteCode(data, line + pos);
+                }
             }
             line = lineEnd + 1;
         }

@@ -98,6 +98,8 @@ TfmPrintPreview::TfmPrintPreview(bool landscape, TDrawJob draw, QWidget *parent)
     QPushButton *next = ToolButton(QStringLiteral("btnNext"), QStringLiteral("下一页"), FTools, tools);
     FPageLine = new QLabel(FTools);
     FPageLine->setObjectName(QStringLiteral("lblPage"));
+    // Room for the page line of a long job from the start: the tools do not move as it grows.
+    FPageLine->setMinimumWidth(FPageLine->fontMetrics().horizontalAdvance(QStringLiteral("第 0000 / 0000 页")));
     tools->addWidget(FPageLine);
     tools->addStretch(1);
     QPushButton *close = ToolButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), FTools, tools);
