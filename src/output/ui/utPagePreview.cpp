@@ -213,8 +213,6 @@ int TPageRecorder::Resolution() const { return FEngine->Resolution; }
 
 const std::vector<std::unique_ptr<TRecordedPage>> &TPageRecorder::Pages() const { return FEngine->Pages; }
 
-void TPageRecorder::Clear() { FEngine->Pages.clear(); }
-
 // ---- Showing -------------------------------------------------------------------------------
 
 // A sheet of paper with its page's drawing, in device pixels of the recorder.

@@ -34,8 +34,6 @@ public:
 
     int Resolution() const;
     const std::vector<std::unique_ptr<TRecordedPage>> &Pages() const;
-    // Drops the pages of an earlier drawing.
-    void Clear();
 
 private:
     std::unique_ptr<TPageRecordEngine> FEngine;

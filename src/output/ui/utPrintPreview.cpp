@@ -159,7 +159,6 @@ void TfmPrintPreview::showEvent(QShowEvent *event)
 
 void TfmPrintPreview::Generate()
 {
-    FRecorder->Clear();
     if (Draw(FRecorder.get()))
         FView->ShowPages(*FRecorder);
     UpdatePageLine();
