@@ -332,7 +332,30 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
     sqlite3_stmt *stmt = statement.Stmt;
     TStatementLease lease{stmt};
     BindByName(statement.ParamNames, params, [stmt](int index, const QVariant &value) { Bind(stmt, index + 1, value); });
+    return Step(statement, changes);
+}
 
+TDataSet TSQLDB::Run(const QString &sql, const QVariantList &values, int *changes)
+{
+    if (FConnection->Server())
+        return RunOnServer(sql, PositionalParams(values), changes);
+    const TPreparedStatement &statement = FConnection->PrepareStatement(sql);
+    // Placeholders :Param0, :Param1, ... in order take the values as they come, without matching
+    // names; any other statement, and a count that does not match, go through the names (which
+    // say what is missing).
+    if (!statement.Positional || values.size() != statement.ParamNames.size())
+        return Run(sql, PositionalParams(values), changes);
+    sqlite3_stmt *stmt = statement.Stmt;
+    TStatementLease lease{stmt};
+    for (int index = 0; index < values.size(); ++index)
+        Bind(stmt, index + 1, values.at(index));
+    return Step(statement, changes);
+}
+
+// Steps a bound statement to its end (the caller resets it) and collects its rows.
+TDataSet TSQLDB::Step(const TPreparedStatement &statement, int *changes)
+{
+    sqlite3_stmt *stmt = statement.Stmt;
     const int columns = statement.ColumnNames.size();
     const QVector<bool> &isDate = statement.IsDate;
     QVector<QVariantList> rows;
@@ -368,12 +391,12 @@ TDataSet TSQLDB::RunOnServer(const QString &sql, const TParams &params, int *cha
 
 void TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
 {
-    Run(sql, PositionalParams(params), nullptr);
+    Run(sql, params, nullptr);
 }
 
 std::optional<TResultMatrix> TSQLDB::OpenSQL(const QString &sql, const QVariantList &params)
 {
-    const TDataSet data = Run(sql, PositionalParams(params), nullptr);
+    const TDataSet data = Run(sql, params, nullptr);
     if (data.IsEmpty())
         return std::nullopt;
     return data.Rows();
@@ -391,9 +414,16 @@ TDataSet TSQLDB::Open(const QString &sql, const TParams &params)
     return Run(sql, params, nullptr);
 }
 
+int TSQLDB::Exec(const QString &sql, const QVariantList &params)
+{
+    int changes = 0;
+    Run(sql, params, &changes);
+    return changes;
+}
+
 TDataSet TSQLDB::Open(const QString &sql, const QVariantList &params)
 {
-    return Run(sql, PositionalParams(params), nullptr);
+    return Run(sql, params, nullptr);
 }
 
 QString DateTimeToDBText(const QDateTime &value)

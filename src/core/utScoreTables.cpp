@@ -56,7 +56,7 @@ void CheckColumnName(const QString &field)
 
 qint64 TScoreTables::StampOf(const QString &table)
 {
-    if (!FInPass)
+    if (FPassDepth == 0)
         return FConnection.TableStamp(table);
     const auto it = FPassStamps.constFind(table);
     if (it != FPassStamps.constEnd())

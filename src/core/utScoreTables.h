@@ -36,12 +36,17 @@ class TScoreTables {
 public:
     explicit TScoreTables(TDBConnection &connection) : FConnection(connection) {}
 
-    // A run of look-ups during which the tables are not written (one student's scoring): while
-    // it lasts each table's change stamp is read once.
+    // A run of look-ups during which the tables are not written (one student's scoring, or a
+    // grading run's): while it lasts each table's change stamp is read once. A pass begun inside
+    // another belongs to the outer one.
     class TPass {
     public:
-        explicit TPass(TScoreTables &tables) : FTables(tables) { FTables.FPassStamps.clear(), FTables.FInPass = true; }
-        ~TPass() { FTables.FInPass = false; }
+        explicit TPass(TScoreTables &tables) : FTables(tables)
+        {
+            if (FTables.FPassDepth++ == 0)
+                FTables.FPassStamps.clear();
+        }
+        ~TPass() { --FTables.FPassDepth; }
         TPass(const TPass &) = delete;
         TPass &operator=(const TPass &) = delete;
 
@@ -63,7 +68,7 @@ private:
 
     TDBConnection &FConnection;
     QHash<QString, qint64> FPassStamps;
-    bool FInPass = false;
+    int FPassDepth = 0;
     TTableCache<QVector<TGradeRow>> FGradeRows;
     TTableCache<QVector<THeftRow>> FHeftRows;
     TTableCache<QVector<TAddRow>> FAddRows;
