@@ -5,6 +5,7 @@
 #include "utPgConnection.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
@@ -59,6 +60,16 @@ bool SameValue(const QVariant &a, const QVariant &b)
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
 
+// Binds a text as UTF-8 (SQLite copies it), encoded on the stack: most bound texts are short
+// codes and names, which then cost no allocation of their own.
+int BindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    QVarLengthArray<char, 256> utf8(toUtf8.requiredSpace(text.size()));
+    const char *end = toUtf8.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(stmt, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
+}
+
 void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
@@ -96,6 +107,9 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
             rc = sqlite3_bind_blob(stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
             break;
         }
+        case QMetaType::QString:
+            rc = BindText(stmt, index, *static_cast<const QString *>(value.constData()));
+            break;
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
             rc = sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
