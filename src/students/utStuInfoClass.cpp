@@ -64,10 +64,6 @@ double NumberOf(const QVariant &v)
     return v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
 }
 
-} // namespace
-
-namespace {
-
 // The student row's columns (TStudentColumn) from the current or the history tables. Outer joins:
 // a grade or ethnic group missing from its dictionary leaves its name empty but never loses the
 // student. Each statement's text is made once, so that the statement cache finds it by address.
