@@ -189,12 +189,14 @@ TNumberHistory NumberHistory(TDM &session, const QString &stuNo)
 // student's number as loaded (an empty one for none) is matched as NumberHistory matches it.
 TDataSet NumberHistoryRows(TDM &session, const QString &idList)
 {
-    static const QString current = QStringLiteral("Select S.Stu_ID, A.StuName, B.Class_ID From STU_Main S inner join His_Main A on A.StuNo = Coalesce(S.StuNo, '') "
-                                                  "left join His_Year B on A.Stu_ID = B.Stu_ID Where S.Stu_ID") + InIDList
-                                   + QStringLiteral("Order by S.Stu_ID, A.Stu_ID");
-    static const QString history = QStringLiteral("Select S.Stu_ID, A.StuName, B.Class_ID From HIS_Main S inner join His_Main A on A.StuNo = Coalesce(S.StuNo, '') "
-                                                  "left join His_Year B on A.Stu_ID = B.Stu_ID Where S.Stu_ID") + InIDList
-                                   + QStringLiteral("Order by S.Stu_ID, A.Stu_ID");
+    const auto text = [](const QString &students) {
+        return QStringLiteral("Select S.Stu_ID, A.StuName, B.Class_ID From ") + students
+               + QStringLiteral(" S inner join His_Main A on A.StuNo = Coalesce(S.StuNo, '') "
+                                "left join His_Year B on A.Stu_ID = B.Stu_ID Where S.Stu_ID")
+               + InIDList + QStringLiteral("Order by S.Stu_ID, A.Stu_ID");
+    };
+    static const QString current = text(QStringLiteral("STU_Main"));
+    static const QString history = text(QStringLiteral("HIS_Main"));
     return session.Open(session.IsCurrentYear() ? current : history, TParams{{QStringLiteral("IDs"), idList}});
 }
 
