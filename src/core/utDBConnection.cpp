@@ -444,6 +444,9 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
         const char *name = sqlite3_bind_parameter_name(stmt, index);
         statement->ParamNames.append(name ? QString::fromUtf8(name + 1) : QString());
     }
+    statement->Positional = true;
+    for (int index = 0; index < params && statement->Positional; ++index)
+        statement->Positional = statement->ParamNames.at(index).compare(QStringLiteral("Param%1").arg(index), Qt::CaseInsensitive) == 0;
     const int columns = sqlite3_column_count(stmt);
     for (int column = 0; column < columns; ++column) {
         statement->ColumnNames.append(QString::fromUtf8(sqlite3_column_name(stmt, column)));

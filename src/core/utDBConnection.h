@@ -25,6 +25,7 @@ struct TPreparedStatement {
     sqlite3_stmt *Stmt = nullptr;
     QString Text;
     QStringList ParamNames;      // placeholder names without the colon, by index - 1
+    bool Positional = false;     // the placeholders are :Param0, :Param1, ... in this order
     QStringList ColumnNames;
     QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
     QStringList WrittenTables;   // tables the statement inserts into, updates or deletes from
