@@ -1,6 +1,7 @@
 #include "utDBConnection.h"
 
 #include "utErrors.h"
+#include "utTransaction.h"
 #include "utPgConnection.h"
 
 #include <QFile>
@@ -219,6 +220,24 @@ void TDBConnection::RollBackHotJournal(const QString &path)
                              code == SQLITE_BUSY ? code : SQLITE_READONLY_ROLLBACK);
 }
 
+QStringList TDBConnection::TableNames()
+{
+    QStringList names;
+    if (FServer) {
+        names = FServer->TableNames();
+    } else {
+        sqlite3_stmt *stmt = Prepare(QStringLiteral("Select lower(name) From sqlite_master Where type = 'table' and name Not Like 'sqlite^_%' Escape '^'"));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            ThrowLastError();
+    }
+    names.sort();
+    return names;
+}
+
 void TDBConnection::CheckSchema()
 {
     // Reading the schema reads the file without writing to it.
@@ -330,6 +349,12 @@ void TDBConnection::BeginTrans()
     Execute(QStringLiteral("BEGIN IMMEDIATE"));
     // While this connection holds the write lock no other can write: the version stays put.
     FWriteTransVersion = DataVersion();
+}
+
+bool TDBConnection::LockOutOtherWriters()
+{
+    RequireTransaction(*this);
+    return !FServer || FServer->TryLockWholeDatabase();
 }
 
 void TDBConnection::CommitTrans()
@@ -475,6 +500,8 @@ void TDBConnection::EvictLeastRecentlyUsed()
 
 qint64 TDBConnection::DataVersion()
 {
+    if (FServer)
+        return FServer->SnapshotVersion();
     sqlite3_stmt *stmt = Prepare(QStringLiteral("PRAGMA data_version"));
     qint64 version = 0;
     if (sqlite3_step(stmt) == SQLITE_ROW)

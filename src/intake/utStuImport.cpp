@@ -1076,7 +1076,11 @@ QVector<TStuImport::TPlan> TStuImport::PlanInsideTransaction(TDM &session, TSQLD
 {
     if (db.Open(QStringLiteral("Select CurYear From Info")).Value(0, 0).toInt() != session.CurYear)
         throw EImportRefused(QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。"));
-    if (session.ADOConn.DataVersion() != FCheckedVersion)
+    // A file is written by one installation at a time, so any write since the check may have
+    // changed what it found. A server's installations write side by side (grading other classes,
+    // say): there the students found are checked again below, and the server's keys refuse a
+    // student number taken meanwhile.
+    if (session.ADOConn.Engine() == TEngine::SQLite && session.ADOConn.DataVersion() != FCheckedVersion)
         throw EImportRefused(QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。"));
     const QHash<QString, int> students = CurrentStudents(db);
     QVector<TPlan> plan;

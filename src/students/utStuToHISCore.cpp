@@ -10,6 +10,7 @@
 #include "core/utUserDialogs.h"
 
 namespace {
+const QString OtherWriterMessage = QStringLiteral("另一台计算机正在修改数据库中的数据，学年升级不能同时进行，升级过程终止。请等其他计算机上的操作完成后再升级。");
 
 class TRollover {
 public:
@@ -159,7 +160,7 @@ TRolloverOutcome TStuToHIS::Run(TDM &session, TProgress &progress, const std::fu
     TRolloverOutcome outcome;
     TRollover run(session, progress, log, outcome);
     run.Write(QStringLiteral("正在备份数据..."));
-    outcome.BackupFile = BackupDatabase(BackupBeforeRollover);
+    outcome.BackupFile = BackupDatabase(session.ADOConn, BackupBeforeRollover);
     if (outcome.BackupFile.isEmpty()) {
         // The rollover cannot be undone: it never runs without its copy.
         run.Write(QStringLiteral("备份数据失败，升级过程终止。"));
@@ -172,6 +173,10 @@ TRolloverOutcome TStuToHIS::Run(TDM &session, TProgress &progress, const std::fu
         // The checks read inside the write transaction, so that no other installation can change
         // what they found before the year moves.
         TTransaction transaction(session.ADOConn);
+        if (!session.ADOConn.LockOutOtherWriters()) {
+            run.Write(OtherWriterMessage);
+            return outcome;
+        }
         if (!run.Check())
             return outcome;
         run.Write(QString());

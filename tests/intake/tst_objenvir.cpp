@@ -395,11 +395,11 @@ void TObjEnvirTest::saveExisting()
 
 void TObjEnvirTest::failedSaveLeavesNothing()
 {
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir After Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
+    FHome->RefuseWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"), QStringLiteral("Insert"), QStringLiteral("disk full"));
     TObjEnvir envir = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SaveEnvirRecord(FHome->Dm, envir, true));
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
+    FHome->AllowWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"));
     QCOMPARE(EnvirCount(), 0);
 }
 

@@ -153,7 +153,7 @@ void TStuImportTest::init()
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year"})
         FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
     FHome->Dm.Exec(QStringLiteral("Delete From Code03Dict Where Code = 17"));
-    FHome->Dm.Exec(QStringLiteral("Drop Trigger If Exists FailImport"));
+    FHome->AllowWrites(QStringLiteral("FailImport"), QStringLiteral("Stu_Main"));
     FHome->Dialogs.Reset();
 }
 
@@ -632,7 +632,8 @@ void TStuImportTest::failureInStoreLeavesDatabase()
     Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
     const int idBefore = Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
     // The third row's insert fails after the first two were overwritten.
-    FHome->Dm.Exec(QStringLiteral("Create Trigger FailImport Before Insert On Stu_Main When NEW.StuName = '坏' Begin Select Raise(Abort, '写入失败'); End"));
+    FHome->RefuseWrites(QStringLiteral("FailImport"), QStringLiteral("Stu_Main"), QStringLiteral("Insert"), QStringLiteral("写入失败"),
+                        QStringLiteral("NEW.StuName = '坏'"));
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("fail.xls")),
                                   {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙"), MiddleBoy(numbers[2], "坏")});
     FHome->Dialogs.ExistingAnswers.enqueue(ecOverwriteAll);

@@ -210,8 +210,7 @@ private Q_SLOTS:
         QFETCH(int, level);
         TTestHome home(40, QStringLiteral("01"), Year);
         // The last statement of each deletion fails: whatever was deleted before comes back.
-        home.Dm.ADOConn.ExecScript(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        home.RefuseWrites(QStringLiteral("refuse"), QStringLiteral("Stu_Main"), QStringLiteral("Delete"), QStringLiteral("refused"));
         const int before = Students(home.Dm);
         const int values = Count(home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData"));
         const TTreeNode node = level == TTreeNode::Root    ? TTreeNode::School()
@@ -234,8 +233,8 @@ private Q_SLOTS:
     void aFailingStudentDeletionStoresNothing()
     {
         TTestHome home(40, QStringLiteral("01"), Year);
-        home.Dm.ADOConn.ExecScript(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main WHEN old.GroupNo = '1201' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        home.RefuseWrites(QStringLiteral("refuse"), QStringLiteral("Stu_Main"), QStringLiteral("Delete"), QStringLiteral("refused"),
+                          QStringLiteral("OLD.GroupNo = '1201'"));
         const int before = Students(home.Dm);
         const TDeleteOutcome outcome =
             TBatchActions::DeleteStudents(home.Dm, {FirstStudentOf(home.Dm, QStringLiteral("1201")), FirstStudentOf(home.Dm, QStringLiteral("1101"))});

@@ -289,7 +289,9 @@ void TStuGradeTest::emptyThresholdCellsAreSkipped()
     TFixtureChange change(FHome->Dm);
     // Cells left empty (null or blank) are passed over: a count reaching the row above gets it.
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum in (78, 10)"));
-    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
+    // A blank cell only exists in a file database; a server's number column holds Null.
+    FHome->Dm.Exec(FHome->OnServer() ? QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum = 20")
+                                     : QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
     const QVector<QPair<int, double>> cases = {{0, 0}, {1, 30}, {8, 76}, {9, 80}, {13, 100}};
     int id = 1;
     for (const auto &[count, expected] : cases) {

@@ -48,10 +48,8 @@ void AddClass(TDM &session, int grade, const QString &groupNo, int year)
 QStringList Dump(TDM &session)
 {
     QStringList lines;
-    const TDataSet tables = session.Open(QStringLiteral("Select name From sqlite_master Where type = 'table' Order by name"));
-    for (int t = 0; t < tables.RecordCount(); ++t) {
-        const QString table = tables.Value(t, 0).toString();
-        const TDataSet rows = session.Open(QStringLiteral("Select * From \"%1\"").arg(table));
+    for (const QString &table : session.ADOConn.TableNames()) {
+        const TDataSet rows = session.Open(QStringLiteral("Select * From %1").arg(table));
         QStringList tableLines;
         for (const QVariantList &row : rows.Rows()) {
             QStringList cells;
@@ -276,10 +274,10 @@ void TestStuToHIS::failurePartWayChangesNothing()
     AddStudent(FHome->Dm, 2, 16, 90);
     FHome->Dm.Exec(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(5, 'UTSTUGRADE', '学生评分', 2025)"));
     // The last statement of the run fails.
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("CREATE TRIGGER FailYear BEFORE UPDATE ON Info BEGIN SELECT RAISE(ABORT, 'year locked'); END;"));
+    FHome->RefuseWrites(QStringLiteral("FailYear"), QStringLiteral("Info"), QStringLiteral("Update"), QStringLiteral("year locked"));
     const QStringList before = Dump(FHome->Dm);
     const TRolloverOutcome outcome = Run();
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("DROP TRIGGER FailYear;"));
+    FHome->AllowWrites(QStringLiteral("FailYear"), QStringLiteral("Info"));
     QCOMPARE(outcome.Kind, TRolloverOutcome::Failed);
     QVERIFY2(outcome.FailureMessage.contains(QStringLiteral("year locked")), qPrintable(outcome.FailureMessage));
     QCOMPARE(outcome.Log.last(), QStringLiteral("正在保存升级后的所有信息..."));
