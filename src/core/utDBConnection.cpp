@@ -1,7 +1,6 @@
 #include "utDBConnection.h"
 
 #include "utErrors.h"
-#include "utTransaction.h"
 #include "utPgConnection.h"
 
 #include <QFile>
@@ -343,7 +342,7 @@ void TDBConnection::BeginTrans()
         throw ELogicError(QStringLiteral("事务不能嵌套"));
     if (FServer) {
         FServer->Begin();
-        ++FServerTransaction;
+        NoteServerVersion();
         return;
     }
     Execute(QStringLiteral("BEGIN IMMEDIATE"));
@@ -353,14 +352,14 @@ void TDBConnection::BeginTrans()
 
 void TDBConnection::LockRow(const QString &table, const QString &keyColumn, const QVariant &key)
 {
-    RequireTransaction(*this);
+    RequireOwnTransaction();
     if (FServer)
         FServer->LockRow(table, keyColumn, key);
 }
 
 bool TDBConnection::LockOutOtherWriters()
 {
-    RequireTransaction(*this);
+    RequireOwnTransaction();
     return !FServer || FServer->TryLockWholeDatabase();
 }
 
@@ -524,17 +523,36 @@ qint64 TDBConnection::TableStamp(const QString &table)
 
 qint64 TDBConnection::TableStamp(std::initializer_list<QString> tables)
 {
-    if (FServer && !InTransaction())
-        return -(++FServerStampClock);
     if (!FDb && !FServer)
         return -1;
     qint64 writes = FWriteCount;
     for (const QString &table : tables)
         writes += FTableWrites.value(table.toLower());
-    if (FServer)
-        return (FServerTransaction << 40) + writes;
+    if (FServer) {
+        // The server's snapshot tells whether anyone committed since the caches were filled:
+        // read outside a transaction, and once as a transaction begins (inside, the run's own
+        // writes count).
+        if (!InTransaction())
+            NoteServerVersion();
+        return (FServerStampClock << 40) + writes;
+    }
     const qint64 version = InTransaction() && FWriteTransVersion >= 0 ? FWriteTransVersion : DataVersion();
     return (version << 40) + writes;
+}
+
+void TDBConnection::RequireOwnTransaction() const
+{
+    if (!InTransaction())
+        throw ELogicError(QStringLiteral("此操作须在事务中执行"));
+}
+
+void TDBConnection::NoteServerVersion()
+{
+    const qint64 version = FServer->SnapshotVersion();
+    if (version != FServerVersion) {
+        FServerVersion = version;
+        ++FServerStampClock;
+    }
 }
 
 void TDBConnection::NoteWrite(const QStringList &writtenTables)

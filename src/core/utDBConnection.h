@@ -138,6 +138,9 @@ private:
     // Runs statements that write no table (transaction control).
     void Execute(const QString &sql);
     void CheckSchema();
+    void RequireOwnTransaction() const;
+    // Moves the server stamp on when another transaction committed since it was last read.
+    void NoteServerVersion();
     void CheckSchemaRecovering(TOpenMode mode);
     static void RollBackHotJournal(const QString &path);
     QString JournalMode();
@@ -169,5 +172,5 @@ private:
     // A server has no data version: a stamp read outside a transaction is always new, one read
     // inside counts the transaction and this connection's writes.
     qint64 FServerStampClock = 0;
-    qint64 FServerTransaction = 0;
+    qint64 FServerVersion = -1;   // the server's snapshot stamp when FServerStampClock last moved
 };
