@@ -415,10 +415,10 @@ void TfmMain::CreateMenus()
     system->addSeparator();
     system->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("NExit"));
 
-    QMenu *data = menuBar()->addMenu(QStringLiteral("数据"));
-    data->setObjectName(QStringLiteral("NData"));
-    data->addAction(Action(QStringLiteral("actHF")));
-    data->addAction(Action(QStringLiteral("actback")));
+    QMenu *dataMenu = menuBar()->addMenu(QStringLiteral("数据"));
+    dataMenu->setObjectName(QStringLiteral("NData"));
+    dataMenu->addAction(Action(QStringLiteral("actHF")));
+    dataMenu->addAction(Action(QStringLiteral("actback")));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("NHelp"));
