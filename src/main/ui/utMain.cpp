@@ -1326,10 +1326,10 @@ void TfmMain::RolloverEntry()
 
 void TfmMain::AdvancedSearchEntry()
 {
-    const QString statement = RunAdvancedSearch(FSession, this);
-    if (statement.isEmpty())
+    const TSearchStatement statement = RunAdvancedSearch(FSession, this);
+    if (statement.IsEmpty())
         return;
-    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement));
+    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement.Sql, statement.Params));
 }
 
 void TfmMain::RestoreEntry()
