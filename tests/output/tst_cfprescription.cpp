@@ -490,11 +490,11 @@ void TCFPrescriptionTest::definitionWindow()
     TfmCFDefine w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("处方定义"));
-    QCOMPARE(w.cxGrid->rowCount(), before);
-    QCOMPARE(w.cxGrid->horizontalHeaderItem(5)->text(), QStringLiteral("处方"));
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->horizontalHeaderItem(5)->text(), QStringLiteral("处方"));
     QCOMPARE(w.CurrentRow(), 0);
     QCOMPARE(w.edtCFType->text(), QStringLiteral("1"));
-    QCOMPARE(w.edtCFText->toPlainText(), w.cxGrid->item(0, 5)->text());
+    QCOMPARE(w.edtCFText->toPlainText(), w.PrescriptionGrid->item(0, 5)->text());
     QVERIFY(!w.btnPost->isEnabled() && !w.btnPrior->isEnabled());
 
     // Editing the text and moving on posts it.
@@ -503,13 +503,13 @@ void TCFPrescriptionTest::definitionWindow()
     QTest::mouseClick(w.btnNext, Qt::LeftButton);
     QCOMPARE(w.CurrentRow(), 1);
     QCOMPARE(FHome->Dm.Open(QStringLiteral("Select CFText From Sys_CFDefine Order by ID")).Value(0, 0).toString(), QStringLiteral("新的处方|第二行"));
-    QCOMPARE(w.cxGrid->item(0, 5)->text(), QStringLiteral("新的处方|第二行"));
+    QCOMPARE(w.PrescriptionGrid->item(0, 5)->text(), QStringLiteral("新的处方|第二行"));
 
     // Cancel gives the stored values back.
     QTest::keyClicks(w.edtSex, QStringLiteral("1"));
     QVERIFY(w.Modified());
     QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-    QCOMPARE(w.edtSex->text(), w.cxGrid->item(1, 4)->text());
+    QCOMPARE(w.edtSex->text(), w.PrescriptionGrid->item(1, 4)->text());
     QVERIFY(!w.Modified());
 
     // A new row: a type that is no number is refused, then it is stored.
@@ -535,7 +535,7 @@ void TCFPrescriptionTest::definitionWindow()
     // Inserting and cancelling leaves nothing; deleting asks first.
     QTest::mouseClick(w.btnInsert, Qt::LeftButton);
     QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-    QCOMPARE(w.cxGrid->rowCount(), before + 1);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before + 1);
     QTest::mouseClick(w.btnLast, Qt::LeftButton);
     QCOMPARE(w.edtCFText->toPlainText(), QStringLiteral("本校处方"));
     FHome->Dialogs.Answers.enqueue(false);
@@ -544,12 +544,12 @@ void TCFPrescriptionTest::definitionWindow()
     QTest::mouseClick(w.btnDelete, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Questions.size(), 2);
     QCOMPARE(count(), before);
-    QCOMPARE(w.cxGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
     QCOMPARE(w.CurrentRow(), before - 1);
     QTest::mouseClick(w.btnFirst, Qt::LeftButton);
     QCOMPARE(w.CurrentRow(), 0);
     QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
-    QCOMPARE(w.cxGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
     QCOMPARE(w.edtCFText->toPlainText(), QStringLiteral("新的处方|第二行"));
     // The first row's text back as installed, for the other cases.
     TCFDefineRow first = TCFDefine::Rows(FHome->Dm).first();

@@ -1,3 +1,4 @@
+// The main window.
 #include "utMain.h"
 
 #include "core/utStandard.h"
@@ -572,13 +573,13 @@ void TfmMain::CreatePanels()
     middleLayout->setSpacing(4);
     auto *countRow = new QHBoxLayout;
     FListPicture = new QLabel(middle);
-    FListPicture->setObjectName(QStringLiteral("Image2"));
+    FListPicture->setObjectName(QStringLiteral("ListPicture"));
     FListPicture->setPixmap(TMainIcons::Badge(QStringLiteral("生"), QColor(0x2f, 0x80, 0xc8), 20).pixmap(20, 20));
     FListPicture->installEventFilter(this);
     FCountLine = new QLabel(middle);
     FCountLine->setObjectName(QStringLiteral("lbCount"));
     FProgressBar = new QProgressBar(middle);
-    FProgressBar->setObjectName(QStringLiteral("RzProgressBar1"));
+    FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     FProgressBar->setRange(0, 100);
     FProgressBar->setValue(0);
     FProgressBar->setFixedWidth(220);
@@ -596,7 +597,7 @@ void TfmMain::CreatePanels()
     FStudentSort = new TStudentSortProxy(this);
     FStudentSort->setSourceModel(FStudentModel);
     FStudentList = new QTreeView(middle);
-    FStudentList->setObjectName(QStringLiteral("cxTreeList"));
+    FStudentList->setObjectName(QStringLiteral("StudentList"));
     FStudentList->setModel(FStudentSort);
     FStudentList->setRootIsDecorated(false);
     FStudentList->setUniformRowHeights(true);
@@ -632,12 +633,12 @@ void TfmMain::CreatePanels()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(4);
-    FValueList = MakeDetailList(QStringLiteral("cxTLObject"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
+    FValueList = MakeDetailList(QStringLiteral("ValueList"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
     FValueList->setColumnHidden(Col_ObjectType, true);
     FValueList->header()->setSectionResizeMode(Col_ObjectName, QHeaderView::Stretch);
     FValueList->header()->setSectionResizeMode(Col_Value, QHeaderView::Fixed);
     FValueList->setColumnWidth(Col_Value, 72);
-    FResultList = MakeDetailList(QStringLiteral("cxTLGrade"),
+    FResultList = MakeDetailList(QStringLiteral("ResultList"),
                                {QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"),
                                 QStringLiteral("加分成绩"), QStringLiteral("附加分")},
                                right);
@@ -651,10 +652,10 @@ void TfmMain::CreatePanels()
     rightLayout->addWidget(FResultList, 6);
     auto *siteRow = new QHBoxLayout;
     auto *sitePicture = new QLabel(right);
-    sitePicture->setObjectName(QStringLiteral("Image1"));
+    sitePicture->setObjectName(QStringLiteral("SitePicture"));
     sitePicture->setPixmap(TMainIcons::Badge(QStringLiteral("网"), QColor(0x2a, 0x8f, 0xb0), 24).pixmap(24, 24));
     auto *websiteButton = new QPushButton(QStringLiteral("登录网站"), right);
-    websiteButton->setObjectName(QStringLiteral("RzBitBtn2"));
+    websiteButton->setObjectName(QStringLiteral("btnWebsite"));
     connect(websiteButton, &QPushButton::clicked, this, [this] { Guarded([this] { OpenPlatformWebsite(FSession); }); });
     siteRow->addWidget(sitePicture);
     siteRow->addWidget(websiteButton, 1);

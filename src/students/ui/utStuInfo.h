@@ -43,7 +43,7 @@ public:
     bool Saved = false;
 
     QLabel *lblHint;
-    QTabWidget *RzPageControl1;
+    QTabWidget *Pages;
     QWidget *TabSheet1;
     QComboBox *cbxClassName;
     QLineEdit *edtname;
@@ -57,8 +57,8 @@ public:
     QLineEdit *edtIDCardNo;
     QLineEdit *edtArea;
     QLineEdit *edtAddress;
-    QTreeWidget *cxTLObject;
-    QTreeWidget *cxTLGrade;
+    QTreeWidget *ValueList;
+    QTreeWidget *ResultList;
 
     // The fields as the save checks and writes them.
     TStudentFields Fields() const;
