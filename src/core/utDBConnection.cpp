@@ -1,3 +1,4 @@
+// One database connection.
 #include "utDBConnection.h"
 
 #include "utErrors.h"

@@ -1,3 +1,4 @@
+// The Excel import of students and results.
 #include "utStuImport.h"
 
 #include "core/utClock.h"

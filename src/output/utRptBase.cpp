@@ -1,3 +1,4 @@
+// Registration card pages as data.
 #include "utRptBase.h"
 
 #include "core/utErrors.h"

@@ -321,21 +321,21 @@ void TCFPrescriptionTest::pages()
                                 QStringLiteral("初二(1)班"), QStringLiteral("2012-03-04")})
         QVERIFY2(first.contains(text), qPrintable(text));
     QCOMPARE(TextAt(pdf, QStringLiteral("Height")), QStringLiteral("165.3厘米"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBName3")), QStringLiteral("引体向上"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBLevel3")), QStringLiteral("不及格"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBValue2")), QStringLiteral("4′05〞"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemName3")), QStringLiteral("引体向上"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemLevel3")), QStringLiteral("不及格"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemValue2")), QStringLiteral("4′05〞"));
     // The praise is shown larger, centred and lower in its box.
     const TCardLayout praised = TCFPrintRun::PageLayout(TCFPrintRun::FillPage(TStuCFInfo::Load(FHome->Dm, {1}).first()));
-    const TCardField *memo1 = praised.Field(QStringLiteral("QRMemo1"));
+    const TCardField *memo1 = praised.Field(QStringLiteral("Advice1"));
     QCOMPARE(memo1->PointSize, 14.0);
     QVERIFY(memo1->Align & Qt::AlignHCenter);
-    QVERIFY(memo1->Rect.top() > CFPageLayout().Field(QStringLiteral("QRMemo1"))->Rect.top());
-    QCOMPARE(praised.Field(QStringLiteral("QRMemo3"))->PointSize, 10.5);
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRMemo1")), CFPraiseText.normalized(QString::NormalizationForm_KC));
+    QVERIFY(memo1->Rect.top() > CFPageLayout().Field(QStringLiteral("Advice1"))->Rect.top());
+    QCOMPARE(praised.Field(QStringLiteral("Advice3"))->PointSize, 10.5);
+    QCOMPARE(TextAt(pdf, QStringLiteral("Advice1")), CFPraiseText.normalized(QString::NormalizationForm_KC));
     // Each of a prescription's lines ("|") begins a line of the text box.
     // (The font's wave dash comes back as U+301C.)
     const auto plain = [](QString text) { return text.normalized(QString::NormalizationForm_KC).replace(QChar(0x301C), QLatin1Char('~')); };
-    const QStringList boxLines = plain(TextAt(pdf, QStringLiteral("QRMemo3"))).split(QLatin1Char('\n'));
+    const QStringList boxLines = plain(TextAt(pdf, QStringLiteral("Advice3"))).split(QLatin1Char('\n'));
     for (const QString &part : InstalledText(FHome->Dm, 3, 2, QStringLiteral("04"), 2, 1).split(QLatin1Char('|'))) {
         const QString start = plain(part.left(5));
         QVERIFY2(std::any_of(boxLines.cbegin(), boxLines.cend(), [&start](const QString &line) { return line.startsWith(start); }),

@@ -1,3 +1,4 @@
+// quellary-cli cf-export: the exercise prescription workbook of chosen students.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// quellary-cli show: one student with values and results, as the main window lists them.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

@@ -459,7 +459,7 @@ QToolButton *TfmMain::AddToolButton(const QString &name, const QString &caption,
 void TfmMain::CreateToolbar()
 {
     FToolbar = addToolBar(QStringLiteral("工具栏"));
-    FToolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    FToolbar->setObjectName(QStringLiteral("Toolbar"));
     FToolbar->setMovable(false);
     FToolbar->setFloatable(false);
     FToolbar->setIconSize(QSize(32, 32));
@@ -467,34 +467,34 @@ void TfmMain::CreateToolbar()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     using namespace TMainIcons;
-    FDataButton = AddToolButton(QStringLiteral("RzToolbtnImport"), QStringLiteral("数据管理"),
+    FDataButton = AddToolButton(QStringLiteral("btnData"), QStringLiteral("数据管理"),
                                     Badge(QStringLiteral("导"), QColor(0x2f, 0x80, 0xc8)), FDataMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonGroup"), QStringLiteral("班级管理"),
+    AddToolButton(QStringLiteral("btnClasses"), QStringLiteral("班级管理"),
                                       Badge(QStringLiteral("班"), QColor(0x3a, 0x9a, 0x8c)), nullptr,
                                       Action(QStringLiteral("actGroupManage")));
-    FGradeButton = AddToolButton(QStringLiteral("RzToolbtnGrade"), QStringLiteral("自动评分"),
+    FGradeButton = AddToolButton(QStringLiteral("btnGrade"), QStringLiteral("自动评分"),
                                    Badge(QStringLiteral("评"), QColor(0x3c, 0x9d, 0x4e)), FGradeMenu, nullptr);
-    FDeleteButton = AddToolButton(QStringLiteral("RzToolbtnDelete"), QStringLiteral("数据删除"),
+    FDeleteButton = AddToolButton(QStringLiteral("btnDeleteData"), QStringLiteral("数据删除"),
                                     Badge(QStringLiteral("删"), QColor(0xc8, 0x4b, 0x3c)), FDeleteMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonAdd"), QStringLiteral("学生新增"),
+    AddToolButton(QStringLiteral("btnAddStudent"), QStringLiteral("学生新增"),
                                     Badge(QStringLiteral("增"), QColor(0x5b, 0x6e, 0xd0)), nullptr,
                                     Action(QStringLiteral("ActStuAdd")));
     FToolbar->addSeparator();
-    AddToolButton(QStringLiteral("RzToolbtnPrint"), QStringLiteral("登记卡打印"),
+    AddToolButton(QStringLiteral("btnCards"), QStringLiteral("登记卡打印"),
                                    Badge(QStringLiteral("印"), QColor(0x6d, 0x5a, 0xa8)), FCardMenu, nullptr);
-    FPrescriptionButton = AddToolButton(QStringLiteral("RzToolbtnCF"), QStringLiteral("运动处方"),
+    FPrescriptionButton = AddToolButton(QStringLiteral("btnPrescription"), QStringLiteral("运动处方"),
                                 Badge(QStringLiteral("方"), QColor(0xd0, 0x8a, 0x2a)), FPrescriptionMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonStatic"), QStringLiteral("统计报表"),
+    AddToolButton(QStringLiteral("btnStatistics"), QStringLiteral("统计报表"),
                                        Badge(QStringLiteral("统"), QColor(0x2a, 0x8f, 0xb0)), nullptr,
                                        Action(QStringLiteral("actStatic")));
     FToolbar->addSeparator();
-    AddToolButton(QStringLiteral("RzToolButtonUser"), QStringLiteral("用户管理"),
+    AddToolButton(QStringLiteral("btnUsers"), QStringLiteral("用户管理"),
                                      Badge(QStringLiteral("户"), QColor(0x7a, 0x80, 0x88)), nullptr,
                                      Action(QStringLiteral("ActUserManage")));
-    AddToolButton(QStringLiteral("RzToolButtonEnvir"), QStringLiteral("测试环境"),
+    AddToolButton(QStringLiteral("btnEnvironment"), QStringLiteral("测试环境"),
                                       Badge(QStringLiteral("环"), QColor(0x4f, 0x8a, 0x3a)), nullptr,
                                       Action(QStringLiteral("actEnvir")));
-    AddToolButton(QStringLiteral("RzToolButtonUp"), QStringLiteral("数据上报"),
+    AddToolButton(QStringLiteral("btnReport"), QStringLiteral("数据上报"),
                                    Badge(QStringLiteral("报"), QColor(0xc0, 0x5a, 0x8a)), nullptr,
                                    Action(QStringLiteral("actDataLoad")));
     FToolbar->addSeparator();
@@ -697,7 +697,7 @@ void TfmMain::CreateStatusBar()
     QStatusBar *sbrMain = statusBar();
     sbrMain->setObjectName(QStringLiteral("sbrMain"));
     FYearStatus = new QLabel(sbrMain);
-    FYearStatus->setObjectName(QStringLiteral("RzStatusPaneCurYear"));
+    FYearStatus->setObjectName(QStringLiteral("YearStatus"));
     FYearStatus->setMinimumWidth(140);
     FClockLabel = new QLabel(sbrMain);
     FClockLabel->setObjectName(QStringLiteral("lbClock"));

@@ -122,32 +122,32 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
 
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
-    TabSheet1 = new QWidget(Pages);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    Pages->addTab(TabSheet1, QStringLiteral("基本"));
+    InfoPage = new QWidget(Pages);
+    InfoPage->setObjectName(QStringLiteral("InfoPage"));
+    Pages->addTab(InfoPage, QStringLiteral("基本"));
 
     const auto named = [](auto *widget, const char *name) {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
     };
     const auto lineEdit = [&](const char *name, int maxLength) {
-        auto *edit = named(new QLineEdit(TabSheet1), name);
+        auto *edit = named(new QLineEdit(InfoPage), name);
         edit->setMaxLength(maxLength);
         return edit;
     };
-    cbxClassName = named(new QComboBox(TabSheet1), "cbxClassName");
+    cbxClassName = named(new QComboBox(InfoPage), "cbxClassName");
     edtname = lineEdit("edtname", 50);
     edtNo = lineEdit("edtNo", 50);
-    btnFromHIS = named(new QPushButton(QStringLiteral("关联"), TabSheet1), "btnFromHIS");
-    cbxsex = named(new QComboBox(TabSheet1), "cbxsex");
+    btnFromHIS = named(new QPushButton(QStringLiteral("关联"), InfoPage), "btnFromHIS");
+    cbxsex = named(new QComboBox(InfoPage), "cbxsex");
     cbxsex->addItems({SexMale, SexFemale});
     cbxsex->setCurrentIndex(-1);
-    cbxGroupName = named(new TDropDownCombo(TabSheet1), "cbxGroupName");
+    cbxGroupName = named(new TDropDownCombo(InfoPage), "cbxGroupName");
     cbxGroupName->CurrentItems = [this] { return TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear); };
     edtGroupNo = lineEdit("edtGroupNo", 10);
     SetEditable(edtGroupNo, false);
-    cbxNation = named(new QComboBox(TabSheet1), "cbxNation");
-    dtpDate = named(new TTypedDateEdit(TabSheet1), "dtpDate");
+    cbxNation = named(new QComboBox(InfoPage), "cbxNation");
+    dtpDate = named(new TTypedDateEdit(InfoPage), "dtpDate");
     // Digits can be typed straight in (the "-" moves on), the arrows still step the section.
     dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDate->setCalendarPopup(true);
@@ -155,34 +155,34 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     edtArea = lineEdit("edtArea", 6);
     edtAddress = lineEdit("edtAddress", 100);
 
-    auto *fields = new QGridLayout(TabSheet1);
+    auto *fields = new QGridLayout(InfoPage);
     auto *noRow = new QHBoxLayout;
     noRow->addWidget(edtNo, 1);
     noRow->addWidget(btnFromHIS);
-    fields->addWidget(Caption(QStringLiteral("年级："), TabSheet1), 0, 0);
+    fields->addWidget(Caption(QStringLiteral("年级："), InfoPage), 0, 0);
     fields->addWidget(cbxClassName, 0, 1);
-    fields->addWidget(Caption(QStringLiteral("姓名："), TabSheet1), 0, 2);
+    fields->addWidget(Caption(QStringLiteral("姓名："), InfoPage), 0, 2);
     fields->addWidget(edtname, 0, 3);
-    fields->addWidget(Caption(QStringLiteral("学籍号："), TabSheet1), 1, 0);
+    fields->addWidget(Caption(QStringLiteral("学籍号："), InfoPage), 1, 0);
     fields->addLayout(noRow, 1, 1);
-    fields->addWidget(Caption(QStringLiteral("性别："), TabSheet1), 1, 2);
+    fields->addWidget(Caption(QStringLiteral("性别："), InfoPage), 1, 2);
     fields->addWidget(cbxsex, 1, 3);
-    fields->addWidget(Caption(QStringLiteral("班级名："), TabSheet1), 2, 0);
+    fields->addWidget(Caption(QStringLiteral("班级名："), InfoPage), 2, 0);
     fields->addWidget(cbxGroupName, 2, 1);
-    fields->addWidget(Caption(QStringLiteral("班号："), TabSheet1), 2, 2);
+    fields->addWidget(Caption(QStringLiteral("班号："), InfoPage), 2, 2);
     fields->addWidget(edtGroupNo, 2, 3);
-    fields->addWidget(Caption(QStringLiteral("民族："), TabSheet1), 3, 0);
+    fields->addWidget(Caption(QStringLiteral("民族："), InfoPage), 3, 0);
     fields->addWidget(cbxNation, 3, 1);
-    fields->addWidget(Caption(QStringLiteral("出生日期："), TabSheet1), 3, 2);
+    fields->addWidget(Caption(QStringLiteral("出生日期："), InfoPage), 3, 2);
     fields->addWidget(dtpDate, 3, 3);
-    fields->addWidget(Caption(QStringLiteral("身份证号："), TabSheet1), 4, 0);
+    fields->addWidget(Caption(QStringLiteral("身份证号："), InfoPage), 4, 0);
     fields->addWidget(edtIDCardNo, 4, 1);
-    fields->addWidget(Caption(QStringLiteral("学生来源："), TabSheet1), 4, 2);
+    fields->addWidget(Caption(QStringLiteral("学生来源："), InfoPage), 4, 2);
     fields->addWidget(edtArea, 4, 3);
-    fields->addWidget(Caption(QStringLiteral("家庭地址："), TabSheet1), 5, 0);
+    fields->addWidget(Caption(QStringLiteral("家庭地址："), InfoPage), 5, 0);
     fields->addWidget(edtAddress, 5, 1, 1, 3);
 
-    ValueList = named(new QTreeWidget(TabSheet1), "ValueList");
+    ValueList = named(new QTreeWidget(InfoPage), "ValueList");
     ValueList->setColumnCount(3);
     ValueList->setHeaderLabels({QStringLiteral("测试项目"), QStringLiteral("成绩"), QString()});
     ValueList->setColumnHidden(ColObjectType, true);
@@ -193,7 +193,7 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     ValueList->header()->resizeSection(ColObjectName, 220);
     ApplyListStyle(ValueList);
 
-    ResultList = named(new QTreeWidget(TabSheet1), "ResultList");
+    ResultList = named(new QTreeWidget(InfoPage), "ResultList");
     ResultList->setColumnCount(5);
     ResultList->setHeaderLabels({QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"), QStringLiteral("加分成绩"),
                                 QStringLiteral("附加分")});
@@ -237,7 +237,7 @@ void TfmStuInfo::showEvent(QShowEvent *event)
 
 void TfmStuInfo::Prepare()
 {
-    Pages->setCurrentWidget(TabSheet1);
+    Pages->setCurrentWidget(InfoPage);
     dtpDate->setDate(TClock::Today());
     FromHistory = false;
     OldClassID = 0;

@@ -44,7 +44,7 @@ public:
 
     QLabel *lblHint;
     QTabWidget *Pages;
-    QWidget *TabSheet1;
+    QWidget *InfoPage;
     QComboBox *cbxClassName;
     QLineEdit *edtname;
     QLineEdit *edtNo;
