@@ -46,6 +46,18 @@ TVisibleStudents TUserClass::CurrentStudents(const TDM &session)
     return VisibleStudents(session.UserID, session.ViewYear, true);
 }
 
+bool TUserClass::HoldsClass(TDM &session, int gradeCode, const QString &groupNo, const QString &groupName, int year)
+{
+    return !session
+                .Open(QStringLiteral("Select A.User_ID From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID "
+                                     "and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear and A.User_ID = :User_ID and A.StuYear = :StuYear "
+                                     "and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName"),
+                      TParams{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year},
+                              {QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("GroupNo"), groupNo},
+                              {QStringLiteral("GroupName"), groupName}})
+                .IsEmpty();
+}
+
 int TUserClass::StudentCountOfUser(TDM &session, int userID)
 {
     const TVisibleStudents visible = VisibleStudents(userID, session.ViewYear, true);

@@ -51,6 +51,9 @@ public:
     // The trimmed names of the classes of a grade the logged-in user holds rights on in the
     // year, in the order stored.
     static QStringList ClassNamesOfUser(TDM &session, int gradeCode, int year);
+    // Whether the logged-in user holds a right in the year on the class of the grade with that
+    // number and name.
+    static bool HoldsClass(TDM &session, int gradeCode, const QString &groupNo, const QString &groupName, int year);
     // How many current-year students lie in the classes the user holds rights on.
     static int StudentCountOfUser(TDM &session, int userID);
 };
