@@ -31,7 +31,7 @@ run: build $(HOME_DIR)/DataBase/Mydb.mdb
 # The tests run under pg_virtualenv: a throw-away PostgreSQL cluster for the tests labelled
 # postgresql (its address in PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE), removed after.
 test: build
-	cd $(BUILD) && pg_virtualenv sh -c 'QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)'
+	cd $(BUILD) && pg_virtualenv -t sh -c 'QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)'
 
 # Each reader's fuzz target for FUZZ_SECONDS (15) seconds, built with clang in build-fuzz/.
 fuzz: deps

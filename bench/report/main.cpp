@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     dm.PlatformSecret = QStringLiteral("Bench-Secret");
     // Scored as a grading run leaves them; the package reads only the totals' presence.
     dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80, TotalCode = '02', TotalText = '良好'"));
-    RecordEveryEnvirItem(dm.CurYear);
+    RecordEveryEnvirItem(dm, dm.CurYear);
     if (CheckPackagePreconditions(dm).Kind != TPackageCheck::Ok) {
         out << "the preconditions are not met" << Qt::endl;
         return 1;

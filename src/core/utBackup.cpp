@@ -7,6 +7,7 @@
 #include "utDatabaseBuilder.h"
 #include "utErrors.h"
 #include "utLeftovers.h"
+#include "utPgConnection.h"
 #include "utSQLDB.h"
 #include "utSettings.h"
 #include "utTransaction.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -255,28 +257,70 @@ void CopyDatabaseFile(const QString &source, const QString &target, const std::f
 }
 
 namespace {
-// The program's backups copy the database file; a server database is backed up by the server's
-// own tools, and a restore must never swap the session over to a file.
-void RequireFileDatabase()
+// A server database's backup is the server's custom dump format (pg_dump -Fc); its files start so.
+const QByteArray ServerDumpMagic = QByteArrayLiteral("PGDMP");
+
+bool IsServerDump(const QString &fileName)
 {
-    if (TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL)
-        throw EQuellaryError(QStringLiteral("数据库在数据库服务器上，请用服务器的备份与恢复（pg_dump、pg_restore）；本程序的备份与恢复只用于数据库文件。"));
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) && file.read(ServerDumpMagic.size()) == ServerDumpMagic;
+}
+
+// Runs one of the server's tools (pg_dump, pg_restore) on the connection's database. The
+// password goes through the environment, never the command line; a missing tool or a failure
+// throws with the tool's own words.
+void RunServerTool(const QString &tool, const TServerAddress &address, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto set = [&environment](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            environment.insert(QLatin1String(name), value);
+    };
+    set("PGHOST", address.Host);
+    set("PGPORT", address.Port > 0 ? QString::number(address.Port) : QString());
+    set("PGDATABASE", address.Name);
+    set("PGUSER", address.User);
+    set("PGPASSWORD", address.Password);
+    set("PGSSLMODE", address.SslMode);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    if (!process.waitForStarted())
+        throw EFileError(QStringLiteral("找不到数据库服务器的工具 %1：请安装 PostgreSQL 的客户端程序（Debian 的 postgresql-client）。").arg(tool));
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw EDatabaseError(QStringLiteral("%1 失败：%2").arg(tool, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+}
+
+void DumpServerDatabase(const TServerAddress &address, const QString &fileName)
+{
+    const QFileInfo target(RealFile(fileName));
+    if (!target.dir().exists())
+        throw EFileError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
+    TTemporaryCopy copy(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
+    RunServerTool(QStringLiteral("pg_dump"), address,
+                  {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--file"), copy.Name()});
+    ReplaceFile(copy.Name(), target.absoluteFilePath());
+    copy.Keep();
 }
 } // namespace
 
-void CopyDatabaseTo(const QString &fileName)
+void CopyDatabaseTo(TDBConnection &connection, const QString &fileName)
 {
-    RequireFileDatabase();
-    CopyDatabaseFile(DefaultDatabaseFile(), fileName);
+    if (connection.Server())
+        DumpServerDatabase(connection.Server()->Address(), fileName);
+    else
+        CopyDatabaseFile(DefaultDatabaseFile(), fileName);
 }
 
-QString BackupDatabase(const QString &label)
+QString BackupDatabase(TDBConnection &connection, const QString &label)
 {
     if (!IsValidBackupLabel(label))
         return QString();
     try {
         const QString fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
-        CopyDatabaseTo(fileName);
+        CopyDatabaseTo(connection, fileName);
         return fileName;
     } catch (const EQuellaryError &) {
         return QString();
@@ -310,15 +354,36 @@ void CheckSchemaAsInstalled(const QString &fileName)
         throw EDatabaseError(QStringLiteral("文件的数据库结构与本系统的不同，不能恢复：%1").arg(difference));
 }
 
+namespace {
+// The server's restore: the dump replaces every table of the server database in one
+// transaction, after a dump of the database as it was; the session connects anew (its prepared
+// statements belong to the replaced tables).
+void RestoreServerDatabase(TDM &session, const QString &fileName)
+{
+    if (!IsServerDump(fileName))
+        throw EDatabaseError(QStringLiteral("数据库在数据库服务器上，只能用服务器数据库的备份文件恢复；数据库文件（.mdb 或其备份）请用 quellary-cli migrate 迁移到服务器。"));
+    const TServerAddress address = session.ADOConn.Server()->Address();
+    DumpServerDatabase(address, QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
+    RunServerTool(QStringLiteral("pg_restore"), address,
+                  {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                   QStringLiteral("--no-owner"), QStringLiteral("--dbname"), address.Name.isEmpty() ? QString::fromLocal8Bit(qgetenv("PGDATABASE")) : address.Name,
+                   fileName});
+    session.ADOConn.OpenServer(address);
+}
+} // namespace
+
 void RestoreDatabase(TDM &session, const QString &fileName)
 {
-    RequireFileDatabase();
+    if (session.ADOConn.Server()) {
+        RestoreServerDatabase(session, fileName);
+        return;
+    }
     CheckDatabaseFile(fileName);
     CheckSchemaAsInstalled(fileName);
     const QString database = DefaultDatabaseFile();
     // The database being replaced is kept first; without that copy nothing is replaced.
     if (QFileInfo::exists(database))
-        CopyDatabaseTo(QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
+        CopyDatabaseTo(session.ADOConn, QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
     const QString connected = session.ADOConn.FileName();
     session.ADOConn.Close();
     try {

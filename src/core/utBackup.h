@@ -1,6 +1,6 @@
 #pragma once
-// Backup and restore of the program folder's database file (DataBase/Mydb.mdb), whatever
-// database the login connected to.
+// Backup and restore of the program folder's database file (DataBase/Mydb.mdb), or of the
+// server database with the server's own tools.
 //
 // Copies are taken with SQLite's online backup through a connection of their own, so a copy
 // made while the program (or another installation) works on the file holds the last committed
@@ -11,6 +11,7 @@
 #include <QString>
 
 class TDM;
+class TDBConnection;
 #include <functional>
 
 inline const QString BackupFolderName = QStringLiteral("备份数据");
@@ -42,11 +43,12 @@ QString BackupFileName(const QString &label);
 // characters Windows refuses in names, no control characters, not "." or "..".
 bool IsValidBackupLabel(const QString &label);
 
-// Copies the database file to the file, replacing it. Throws EDatabaseError or EFileError.
-void CopyDatabaseTo(const QString &fileName);
+// Copies the connection's database to the file, replacing it: the database file, or a server
+// database as the server's own dump (pg_dump's custom format). Throws EDatabaseError or EFileError.
+void CopyDatabaseTo(TDBConnection &connection, const QString &fileName);
 // The named backup: the backup folder + time + " " + label + ".bak". Shows nothing; returns
 // the file written, or an empty text when the backup failed (the caller goes on).
-QString BackupDatabase(const QString &label);
+QString BackupDatabase(TDBConnection &connection, const QString &label);
 
 // Copies a database file to another with the online backup, through a temporary name beside
 // the target; prepare, when given, works on the temporary copy before it is put in place. A
@@ -69,6 +71,7 @@ void CheckSchemaAsInstalled(const QString &fileName);
 // schema differs from the installed one, is refused before anything changes), keeps the database
 // being replaced in the backup folder ("… 数据恢复前备份.bak"), closes the data module's
 // connection, puts a copy of the file with the installed views and indexes in place of the
-// program folder's database file, and connects the data module to it again. Throws
+// program folder's database file, and connects the data module to it again. On a server the
+// file must be a server dump (pg_restore replaces the tables in one transaction). Throws
 // EDatabaseError or EFileError; when the file was refused the database file is untouched.
 void RestoreDatabase(TDM &session, const QString &fileName);

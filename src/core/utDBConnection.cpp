@@ -2,6 +2,7 @@
 #include "utDBConnection.h"
 
 #include "utErrors.h"
+#include "utTransaction.h"
 #include "utPgConnection.h"
 
 #include <QFile>
@@ -232,6 +233,24 @@ void TDBConnection::RollBackHotJournal(const QString &path)
                              code == SQLITE_BUSY ? code : SQLITE_READONLY_ROLLBACK);
 }
 
+QStringList TDBConnection::TableNames()
+{
+    QStringList names;
+    if (FServer) {
+        names = FServer->TableNames();
+    } else {
+        sqlite3_stmt *stmt = Prepare(QStringLiteral("Select lower(name) From sqlite_master Where type = 'table' and name Not Like 'sqlite^_%' Escape '^'"));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            ThrowLastError();
+    }
+    names.sort();
+    return names;
+}
+
 void TDBConnection::CheckSchema()
 {
     // Reading the schema reads the file without writing to it.
@@ -343,6 +362,12 @@ void TDBConnection::BeginTrans()
     Execute(QStringLiteral("BEGIN IMMEDIATE"));
     // While this connection holds the write lock no other can write: the version stays put.
     FWriteTransVersion = DataVersion();
+}
+
+bool TDBConnection::LockOutOtherWriters()
+{
+    RequireTransaction(*this);
+    return !FServer || FServer->TryLockWholeDatabase();
 }
 
 void TDBConnection::CommitTrans()
@@ -457,6 +482,9 @@ const TPreparedStatement &TDBConnection::PrepareStatement(const QString &sql)
         const char *name = sqlite3_bind_parameter_name(stmt, index);
         statement->ParamNames.append(name ? QString::fromUtf8(name + 1) : QString());
     }
+    statement->Positional = true;
+    for (int index = 0; index < params && statement->Positional; ++index)
+        statement->Positional = statement->ParamNames.at(index).compare(QStringLiteral("Param%1").arg(index), Qt::CaseInsensitive) == 0;
     const int columns = sqlite3_column_count(stmt);
     for (int column = 0; column < columns; ++column) {
         statement->ColumnNames.append(QString::fromUtf8(sqlite3_column_name(stmt, column)));
@@ -485,6 +513,8 @@ void TDBConnection::EvictLeastRecentlyUsed()
 
 qint64 TDBConnection::DataVersion()
 {
+    if (FServer)
+        return FServer->SnapshotVersion();
     sqlite3_stmt *stmt = Prepare(QStringLiteral("PRAGMA data_version"));
     qint64 version = 0;
     if (sqlite3_step(stmt) == SQLITE_ROW)

@@ -25,6 +25,7 @@ struct TPreparedStatement {
     sqlite3_stmt *Stmt = nullptr;
     QString Text;
     QStringList ParamNames;      // placeholder names without the colon, by index - 1
+    bool Positional = false;     // the placeholders are :Param0, :Param1, ... in this order
     QStringList ColumnNames;
     QVector<bool> IsDate;        // columns declared DATETIME, handed out as dates
     QStringList WrittenTables;   // tables the statement inserts into, updates or deletes from
@@ -76,6 +77,13 @@ public:
     // file's write transaction already does (BEGIN IMMEDIATE); a server locks the table
     // against other writers.
     void LockForNewID(const QString &table);
+    // In a write transaction: true when no other installation is writing until it ends. A file's
+    // write transaction always is alone; a server answers false at once while another
+    // installation's transaction is open.
+    bool LockOutOtherWriters();
+
+    // The database's own tables (not the engine's), in lower case, sorted.
+    QStringList TableNames();
 
     // Runs statements without parameters or results (schema scripts, pragmas).
     void ExecScript(const QString &sql);
@@ -99,7 +107,8 @@ public:
     void NoteWrite(const QStringList &writtenTables);
 
     // SQLite's data version: it changes when another connection committed a write since this
-    // connection last read. A run that checks before it locks compares it under the lock.
+    // connection last read. A run that checks before it locks compares it under the lock. On a
+    // server: a stamp of the server's snapshot, which changes when any transaction committed.
     qint64 DataVersion();
 
     // Unique among the openings of connections in the process. Stamps of two openings can

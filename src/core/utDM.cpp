@@ -121,5 +121,5 @@ int TDM::Exec(const QString &sql, const TParams &params)
 
 int TDM::Exec(const QString &sql, const QVariantList &params)
 {
-    return TSQLDB(&ADOConn).Exec(sql, TSQLDB::PositionalParams(params));
+    return TSQLDB(&ADOConn).Exec(sql, params);
 }

@@ -239,15 +239,26 @@ void TDatabaseBuilder::CreateOnServer(const TServerAddress &address, const TScho
 {
     CheckSetup(setup);
     TDBConnection connection;
-    connection.OpenServer(address, TOpenMode::Create);
-    if (!connection.Server()->TableNames().isEmpty())
-        throw EQuellaryError(QStringLiteral("数据库服务器 %1 上的数据库已有数据表，不能在其中建立新的数据库。").arg(address.Describe()));
+    OpenEmptyServerDatabase(connection, address);
     // Schema, views and the standard's data in one transaction: a failure leaves the database empty.
     TTransaction transaction(connection);
-    connection.ExecScript(SqlDialect::ServerSupportScript());
-    connection.ExecScript(SqlDialect::SchemaToServer(SchemaScript()));
+    BuildServerSchema(connection);
     Populate(connection, setup, extraSeed);
     transaction.Commit();
+}
+
+void TDatabaseBuilder::OpenEmptyServerDatabase(TDBConnection &connection, const TServerAddress &address)
+{
+    connection.OpenServer(address, TOpenMode::Create);
+    if (!connection.TableNames().isEmpty())
+        throw EQuellaryError(QStringLiteral("数据库服务器 %1 上的数据库已有数据表，不能在其中建立新的数据库。").arg(address.Describe()));
+}
+
+void TDatabaseBuilder::BuildServerSchema(TDBConnection &connection)
+{
+    RequireTransaction(connection);
+    connection.ExecScript(SqlDialect::ServerSupportScript());
+    connection.ExecScript(SqlDialect::SchemaToServer(SchemaScript()));
 }
 
 QString TDatabaseBuilder::Create(const QString &home, const TSchoolSetup &setup, const TSeedHook &extraSeed)

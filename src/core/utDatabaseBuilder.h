@@ -32,6 +32,10 @@ public:
     // Builds the same in an empty database on a PostgreSQL server, in one transaction. Refuses
     // (EQuellaryError) a database that already has tables.
     static void CreateOnServer(const TServerAddress &address, const TSchoolSetup &setup, const TSeedHook &extraSeed = {});
+    // Connects to the database at address, which must hold no tables (EQuellaryError otherwise).
+    static void OpenEmptyServerDatabase(TDBConnection &connection, const TServerAddress &address);
+    // The server's support functions, the schema and the views, in the caller's transaction.
+    static void BuildServerSchema(TDBConnection &connection);
     // Writes the installed exercise prescription texts into Sys_CFDefine (every area, level
     // code, stage and sex the prescriptions answer), in the caller's transaction.
     static void SeedPrescriptions(TSQLDB &db);

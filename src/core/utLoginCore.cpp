@@ -6,6 +6,7 @@
 #include "utDatabaseUpgrade.h"
 #include "utErrors.h"
 #include "utPassword.h"
+#include "utPgConnection.h"
 #include "utUserDialogs.h"
 #include "utVersionHint.h"
 
@@ -182,21 +183,49 @@ TUserCheck AuthenticateUser(TDM &session, const QString &userName, const QString
     return TUserCheck::Accepted;
 }
 
-TLoginResult TLoginCore::Login(const TLoginInput &input)
+bool TLoginCore::ServerAddress(const TLoginInput &input, TServerAddress &address) const
 {
-    // Database file.
+    address = FSettings.Server;
+    const QString host = TrimBlanks(input.DBAddr);
+    if (FSession.IsServer || !input.AddressMode || host.isEmpty())
+        return true;
+    if (!IsValidServerAddress(host)) {
+        MsgHint(MsgNoAddress);
+        return false;
+    }
+    address.Host = host;
+    return true;
+}
+
+bool TLoginCore::Connect(const TLoginInput &input)
+{
+    if (FSettings.Engine == TEngine::PostgreSQL) {
+        TServerAddress address;
+        if (!ServerAddress(input, address))
+            return false;
+        const TPgConnection *connected = FSession.ADOConn.Server();
+        if (!connected || connected->Address().Host != address.Host)
+            FSession.ADOConn.OpenServer(address);
+        return true;
+    }
     const QString file = DatabaseFile(input);
     if (file.isEmpty())
-        return TLoginResult::StayOpen;
+        return false;
+    if (!FSession.ADOConn.Connected() || FSession.ADOConn.FileName() != file) {
+        FSession.ADOConn.Open(file);
+        const TUpgradeOutcome upgrade = UpgradeDatabase(FSession.ADOConn);
+        if (upgrade.Upgraded)
+            MsgHint(upgrade.Message());
+    }
+    return true;
+}
 
-    // Connect (again when the file changed) and read the school year.
+TLoginResult TLoginCore::Login(const TLoginInput &input)
+{
+    // Connect (again when the database changed) and read the school year.
     try {
-        if (!FSession.ADOConn.Connected() || FSession.ADOConn.FileName() != file) {
-            FSession.ADOConn.Open(file);
-            const TUpgradeOutcome upgrade = UpgradeDatabase(FSession.ADOConn);
-            if (upgrade.Upgraded)
-                MsgHint(upgrade.Message());
-        }
+        if (!Connect(input))
+            return TLoginResult::StayOpen;
         FSession.LoadSchoolYear();
     } catch (const std::exception &e) {
         // A half-made connection is not kept: the next try starts anew.

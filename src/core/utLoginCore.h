@@ -66,12 +66,19 @@ public:
 
     // The database file of the input; empty after a message when the input gives none.
     QString DatabaseFile(const TLoginInput &input) const;
+    // With the PostgreSQL engine: the installation's server, at the host the server choice names
+    // (when it names one); false after a message when that is not a host name or address. The
+    // password is libpq's (~/.pgpass or PGPASSWORD), never the settings'.
+    bool ServerAddress(const TLoginInput &input, TServerAddress &address) const;
 
     // How long the version check waits for the update page.
     int VersionTimeoutMs = 2000;
 
 private:
     TLoginResult Fail(const QString &message, bool disconnect);
+    // Connects the session to the input's database (again when it changed); false when the
+    // input names none (after its message).
+    bool Connect(const TLoginInput &input);
 
     TDM &FSession;
     TInstallSettings FSettings;

@@ -268,9 +268,30 @@ void TPgConnection::ExecScript(const QString &sql)
     Execute(sql.toUtf8().constData());
 }
 
+// The advisory lock key of the whole database: "Quel".
+#define WholeDatabaseLock "1366652268"
+
 void TPgConnection::Begin()
 {
-    Execute("BEGIN");
+    // Every writing run holds the database's lock shared; a run that must be alone (the
+    // rollover) asks for it whole and is refused while another installation is writing.
+    Execute("BEGIN; SELECT pg_advisory_xact_lock_shared(" WholeDatabaseLock ")");
+}
+
+qint64 TPgConnection::SnapshotVersion()
+{
+    TResult result{PQexec(FConn, "SELECT pg_current_snapshot()::text")};
+    if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
+        ThrowResult(result.Result);
+    return qint64(qHash(QByteArray(PQgetvalue(result.Result, 0, 0)), 0));
+}
+
+bool TPgConnection::TryLockWholeDatabase()
+{
+    TResult result{PQexec(FConn, "SELECT pg_try_advisory_xact_lock(" WholeDatabaseLock ")")};
+    if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
+        ThrowResult(result.Result);
+    return PQntuples(result.Result) == 1 && PQgetvalue(result.Result, 0, 0)[0] == 't';
 }
 
 void TPgConnection::Commit()

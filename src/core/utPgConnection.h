@@ -61,6 +61,11 @@ public:
     void Commit();
     void Rollback() noexcept;
     bool InTransaction() const;
+    // In a transaction: takes the database's lock for this transaction alone, or answers false
+    // at once when another connection's transaction holds it.
+    bool TryLockWholeDatabase();
+    // A stamp of the transactions the server has seen committed: equal stamps, equal data.
+    qint64 SnapshotVersion();
 
     // The names of the tables in the connection's schema, lower case.
     QStringList TableNames();

@@ -76,7 +76,7 @@ QString TStuPub::HistoryRecordSQL(int curYear)
            + QStringLiteral(", C.Value, A.Class_ID,A.Groupname,A.GroupNo, A.AddRess, A.AreaCode,D.Nation ")
            + QStringLiteral("From Stu_Main A, Code01Dict C, Sys_Nation D ")
            + QStringLiteral("where A.Class_ID = C.Code and A.Nation_ID = D.Nation_ID ")
-           + QStringLiteral("  and A.StuNo = :StuNo2 ") + QStringLiteral("Order by B.StuYear ");
+           + QStringLiteral("  and A.StuNo = :StuNo2 ") + QStringLiteral("Order by StuYear ");
 }
 
 std::optional<THistoryRecord> TStuPub::ChooseHistoryRecord(TDM &session, const QString &stuNo)

@@ -105,6 +105,34 @@ int StudentCountOfGrade(TDM &session, int gradeCode)
     return session.Open(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
 }
 
+QString ClassCaption(const QString &gradeName, const QString &className)
+{
+    if (gradeName.isEmpty() || className.contains(gradeName))
+        return className;
+    return gradeName + QLatin1Char(' ') + className;
+}
+
+QString UnscoredStudentsText(TDM &session)
+{
+    constexpr int Named = 10;
+    const int count = session.Open(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main Where TotalNum = -1 "))
+                          .FieldByName(QStringLiteral("StuCount"))
+                          .toInt();
+    if (count == 0)
+        return QString();
+    const TDataSet first = session.Open(
+        QStringLiteral("Select S.StuName, S.GroupName, G.Value as GradeName From Stu_Main S Left Join Code01Dict G On G.Code = S.Class_ID "
+                       "Where S.TotalNum = -1 Order by S.Class_ID, S.GroupNo, S.StuNo, S.Stu_ID Limit ") +
+        QString::number(Named));
+    QStringList names;
+    for (int row = 0; row < first.RecordCount(); ++row)
+        names.append(ClassCaption(first.Value(row, QStringLiteral("GradeName")).toString(),
+                                  first.Value(row, QStringLiteral("GroupName")).toString()) +
+                     QLatin1Char(' ') + first.Value(row, QStringLiteral("StuName")).toString());
+    return QStringLiteral("有 %1 名学生未评分：").arg(count) + names.join(QStringLiteral("，")) +
+           (count > names.size() ? QStringLiteral("等") : QString());
+}
+
 int StudentCountOfClass(TDM &session, int gradeCode, const QString &classNo)
 {
     QString sql = QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_Main where 1=1 ");

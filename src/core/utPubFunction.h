@@ -22,6 +22,13 @@ QString ClassNoOf(TDM &session, int gradeCode, const QString &className);
 double RoundForItem(TDM &session, int itemCode, double x);
 
 int StudentCountOfGrade(TDM &session, int gradeCode);
+// A class as a teacher reads it: the grade's name before the class's ("一年级 1班"); a class name
+// that already holds the grade's name stands alone.
+QString ClassCaption(const QString &gradeName, const QString &className);
+// The current year's students without a total, for a refusal: "有 N 名学生未评分：一年级 1班 张三，…"
+// naming the first ten (by grade, class and student number) and "等" after them; empty when every
+// student is scored.
+QString UnscoredStudentsText(TDM &session);
 int StudentCountOfClass(TDM &session, int gradeCode, const QString &classNo);
 
 // The sex code of a sex text: "1" for "男", "2" for anything else.

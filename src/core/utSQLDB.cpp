@@ -6,6 +6,7 @@
 #include "utPgConnection.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QVarLengthArray>
 #include <sqlite3.h>
 
@@ -60,6 +61,16 @@ bool SameValue(const QVariant &a, const QVariant &b)
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
 
+// Binds a text as UTF-8 (SQLite copies it), encoded on the stack: most bound texts are short
+// codes and names, which then cost no allocation of their own.
+int BindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    QVarLengthArray<char, 256> utf8(toUtf8.requiredSpace(text.size()));
+    const char *end = toUtf8.appendToBuffer(utf8.data(), text);
+    return sqlite3_bind_text(stmt, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT);
+}
+
 void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
@@ -97,6 +108,9 @@ void Bind(sqlite3_stmt *stmt, int index, const QVariant &value)
             rc = sqlite3_bind_blob(stmt, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
             break;
         }
+        case QMetaType::QString:
+            rc = BindText(stmt, index, *static_cast<const QString *>(value.constData()));
+            break;
         default: {
             const QByteArray utf8 = value.toString().toUtf8();
             rc = sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
@@ -333,7 +347,30 @@ TDataSet TSQLDB::Run(const QString &sql, const TParams &params, int *changes)
     sqlite3_stmt *stmt = statement.Stmt;
     TStatementLease lease{stmt};
     BindByName(statement.ParamNames, params, [stmt](int index, const QVariant &value) { Bind(stmt, index + 1, value); });
+    return Step(statement, changes);
+}
 
+TDataSet TSQLDB::Run(const QString &sql, const QVariantList &values, int *changes)
+{
+    if (FConnection->Server())
+        return RunOnServer(sql, PositionalParams(values), changes);
+    const TPreparedStatement &statement = FConnection->PrepareStatement(sql);
+    // Placeholders :Param0, :Param1, ... in order take the values as they come, without matching
+    // names; any other statement, and a count that does not match, go through the names (which
+    // say what is missing).
+    if (!statement.Positional || values.size() != statement.ParamNames.size())
+        return Run(sql, PositionalParams(values), changes);
+    sqlite3_stmt *stmt = statement.Stmt;
+    TStatementLease lease{stmt};
+    for (int index = 0; index < values.size(); ++index)
+        Bind(stmt, index + 1, values.at(index));
+    return Step(statement, changes);
+}
+
+// Steps a bound statement to its end (the caller resets it) and collects its rows.
+TDataSet TSQLDB::Step(const TPreparedStatement &statement, int *changes)
+{
+    sqlite3_stmt *stmt = statement.Stmt;
     const int columns = statement.ColumnNames.size();
     const QVector<bool> &isDate = statement.IsDate;
     QVector<QVariantList> rows;
@@ -369,12 +406,12 @@ TDataSet TSQLDB::RunOnServer(const QString &sql, const TParams &params, int *cha
 
 void TSQLDB::RunSQL(const QString &sql, const QVariantList &params)
 {
-    Run(sql, PositionalParams(params), nullptr);
+    Run(sql, params, nullptr);
 }
 
 std::optional<TResultMatrix> TSQLDB::OpenSQL(const QString &sql, const QVariantList &params)
 {
-    const TDataSet data = Run(sql, PositionalParams(params), nullptr);
+    const TDataSet data = Run(sql, params, nullptr);
     if (data.IsEmpty())
         return std::nullopt;
     return data.Rows();
@@ -392,9 +429,16 @@ TDataSet TSQLDB::Open(const QString &sql, const TParams &params)
     return Run(sql, params, nullptr);
 }
 
+int TSQLDB::Exec(const QString &sql, const QVariantList &params)
+{
+    int changes = 0;
+    Run(sql, params, &changes);
+    return changes;
+}
+
 TDataSet TSQLDB::Open(const QString &sql, const QVariantList &params)
 {
-    return Run(sql, PositionalParams(params), nullptr);
+    return Run(sql, params, nullptr);
 }
 
 QString DateTimeToDBText(const QDateTime &value)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class TDBConnection;
+struct TPreparedStatement;
 
 // Values bound by name; names match placeholders without regard to letter case.
 using TParams = QVector<QPair<QString, QVariant>>;
@@ -72,6 +73,7 @@ public:
 
     // Named parameters. Exec returns the number of rows changed.
     int Exec(const QString &sql, const TParams &params = {});
+    int Exec(const QString &sql, const QVariantList &params);
     TDataSet Open(const QString &sql, const TParams &params = {});
     TDataSet Open(const QString &sql, const QVariantList &params);
 
@@ -79,6 +81,8 @@ public:
 
 private:
     TDataSet Run(const QString &sql, const TParams &params, int *changes);
+    TDataSet Run(const QString &sql, const QVariantList &values, int *changes);
+    TDataSet Step(const TPreparedStatement &statement, int *changes);
     TDataSet RunOnServer(const QString &sql, const TParams &params, int *changes);
 
     TDBConnection *FConnection;

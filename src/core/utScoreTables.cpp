@@ -57,7 +57,7 @@ void CheckColumnName(const QString &field)
 
 qint64 TScoreTables::StampOf(const QString &table)
 {
-    if (!FInPass)
+    if (FPassDepth == 0)
         return FConnection.TableStamp(table);
     const auto it = FPassStamps.constFind(table);
     if (it != FPassStamps.constEnd())
@@ -67,7 +67,45 @@ qint64 TScoreTables::StampOf(const QString &table)
     return stamp;
 }
 
+void TScoreTables::ForgetPass()
+{
+    FPassStamps.clear();
+    FPassGradeRows.clear();
+    FPassHeftRows.clear();
+    FPassAddRows.clear();
+}
+
+template <typename Key, typename T, typename Read>
+T TScoreTables::InPass(QHash<Key, T> &known, const Key &key, const Read &read)
+{
+    if (FPassDepth == 0)
+        return read();
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return it.value();
+    const T value = read();
+    known.insert(key, value);
+    return value;
+}
+
 QVector<TGradeRow> TScoreTables::GradeRows(const QString &table, const QString &field, bool minuteSecond)
+{
+    return InPass(FPassGradeRows, TGradeKey{table, field, minuteSecond},
+                  [&] { return ReadGradeRows(table, field, minuteSecond); });
+}
+
+QVector<THeftRow> TScoreTables::HeftRows(int classType, const QString &sexCode)
+{
+    return InPass(FPassHeftRows, qMakePair(classType, sexCode), [&] { return ReadHeftRows(classType, sexCode); });
+}
+
+QVector<TAddRow> TScoreTables::AddRows(int objectID, int groupCode, int sex)
+{
+    return InPass(FPassAddRows, qMakePair(objectID, qMakePair(groupCode, sex)),
+                  [&] { return ReadAddRows(objectID, groupCode, sex); });
+}
+
+QVector<TGradeRow> TScoreTables::ReadGradeRows(const QString &table, const QString &field, bool minuteSecond)
 {
     QString key;
     key.reserve(table.size() + field.size() + 4);
@@ -97,7 +135,7 @@ QVector<TGradeRow> TScoreTables::GradeRows(const QString &table, const QString &
     return result;
 }
 
-QVector<THeftRow> TScoreTables::HeftRows(int classType, const QString &sexCode)
+QVector<THeftRow> TScoreTables::ReadHeftRows(int classType, const QString &sexCode)
 {
     const QString key = QString::number(classType) + QLatin1Char('|') + sexCode;
     const qint64 stamp = StampOf(QStringLiteral("Sys_HeftGrade"));
@@ -120,7 +158,7 @@ QVector<THeftRow> TScoreTables::HeftRows(int classType, const QString &sexCode)
     return result;
 }
 
-QVector<TAddRow> TScoreTables::AddRows(int objectID, int groupCode, int sex)
+QVector<TAddRow> TScoreTables::ReadAddRows(int objectID, int groupCode, int sex)
 {
     const QString key = QString::number(objectID) + QLatin1Char('|') + QString::number(groupCode) + QLatin1Char('|')
                         + QString::number(sex);

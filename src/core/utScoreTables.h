@@ -7,6 +7,7 @@
 #include "utTableCache.h"
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -36,12 +37,17 @@ class TScoreTables {
 public:
     explicit TScoreTables(TDBConnection &connection) : FConnection(connection) {}
 
-    // A run of look-ups during which the tables are not written (one student's scoring): while
-    // it lasts each table's change stamp is read once.
+    // A run of look-ups during which the tables are not written (one student's scoring, or a
+    // grading run's): while it lasts each table's change stamp is read once and each answer is
+    // looked up by its arguments alone. A pass begun inside another belongs to the outer one.
     class TPass {
     public:
-        explicit TPass(TScoreTables &tables) : FTables(tables) { FTables.FPassStamps.clear(), FTables.FInPass = true; }
-        ~TPass() { FTables.FInPass = false; }
+        explicit TPass(TScoreTables &tables) : FTables(tables)
+        {
+            if (FTables.FPassDepth++ == 0)
+                FTables.ForgetPass();
+        }
+        ~TPass() { --FTables.FPassDepth; }
         TPass(const TPass &) = delete;
         TPass &operator=(const TPass &) = delete;
 
@@ -59,11 +65,32 @@ public:
     QVector<TAddRow> AddRows(int objectID, int groupCode, int sex);
 
 private:
+    struct TGradeKey {
+        QString Table;
+        QString Field;
+        bool MinuteSecond = false;
+        bool operator==(const TGradeKey &other) const
+        {
+            return MinuteSecond == other.MinuteSecond && Table == other.Table && Field == other.Field;
+        }
+        friend size_t qHash(const TGradeKey &key, size_t seed = 0) { return qHashMulti(seed, key.Table, key.Field, key.MinuteSecond); }
+    };
+
     qint64 StampOf(const QString &table);
+    void ForgetPass();
+    // The answer for the key as known in this pass, or read (and, in a pass, kept for it).
+    template <typename Key, typename T, typename Read>
+    T InPass(QHash<Key, T> &known, const Key &key, const Read &read);
+    QVector<TGradeRow> ReadGradeRows(const QString &table, const QString &field, bool minuteSecond);
+    QVector<THeftRow> ReadHeftRows(int classType, const QString &sexCode);
+    QVector<TAddRow> ReadAddRows(int objectID, int groupCode, int sex);
 
     TDBConnection &FConnection;
     QHash<QString, qint64> FPassStamps;
-    bool FInPass = false;
+    QHash<TGradeKey, QVector<TGradeRow>> FPassGradeRows;
+    QHash<QPair<int, QString>, QVector<THeftRow>> FPassHeftRows;
+    QHash<QPair<int, QPair<int, int>>, QVector<TAddRow>> FPassAddRows;
+    int FPassDepth = 0;
     TTableCache<QVector<TGradeRow>> FGradeRows;
     TTableCache<QVector<THeftRow>> FHeftRows;
     TTableCache<QVector<TAddRow>> FAddRows;

@@ -144,8 +144,8 @@ QString MissingEnvirLines(TDM &session)
 {
     const int year = session.CurYear;
     const TDataSet needed = session.Open(
-        QStringLiteral("Select Obj.*, G.GroupNo, G.GroupName From (SELECT A.Class_ID, B.Value as ObjectName From Obj_Info A, Code03Dict B "
-                       "where A.Object_ID = B.Code group by A.Class_ID, B.Value ) obj, Sys_GroupDefine G "
+        QStringLiteral("Select Obj.*, G.GroupNo, G.GroupName, D.Value as GradeName From (SELECT A.Class_ID, B.Value as ObjectName From Obj_Info A, Code03Dict B "
+                       "where A.Object_ID = B.Code group by A.Class_ID, B.Value ) obj, Sys_GroupDefine G Left Join Code01Dict D On D.Code = G.Class_ID "
                        "where obj.Class_ID = G.Class_ID and G.StuYear = :StuYear "),
         TParams{{QStringLiteral("StuYear"), year}});
     QString lines;
@@ -162,8 +162,10 @@ QString MissingEnvirLines(TDM &session)
                 QStringLiteral("Select EnvirID From Obj_Envir Where StuYear = :StuYear and Class_ID = :Class_ID and GroupNo = :GroupNo and ObjectName = :ObjectName "),
                 TParams{{QStringLiteral("StuYear"), year}, {QStringLiteral("Class_ID"), grade},
                         {QStringLiteral("GroupNo"), groupNo}, {QStringLiteral("ObjectName"), name}});
+            // Named as the teacher knows them: the grade's and the class's names.
             if (found.IsEmpty())
-                lines += QStringLiteral("缺少环境测试信息：年级:") + QString::number(grade) + QStringLiteral(" 班级号:") + groupNo
+                lines += QStringLiteral("缺少环境测试信息：年级:") + needed.Value(row, QStringLiteral("GradeName")).toString()
+                         + QStringLiteral(" 班级:") + needed.Value(row, QStringLiteral("GroupName")).toString()
                          + QStringLiteral(" 项目名称:") + name + QLatin1Char('\r');
         }
     }

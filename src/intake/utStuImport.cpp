@@ -1073,7 +1073,11 @@ QVector<TStuImport::TPlan> TStuImport::PlanInsideTransaction(TDM &session, TSQLD
 {
     if (db.Open(QStringLiteral("Select CurYear From Info")).Value(0, 0).toInt() != session.CurYear)
         throw EImportRefused(QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。"));
-    if (session.ADOConn.DataVersion() != FCheckedVersion)
+    // A file is written by one installation at a time, so any write since the check may have
+    // changed what it found. A server's installations write side by side (grading other classes,
+    // say): there the students found are checked again below, and the server's keys refuse a
+    // student number taken meanwhile.
+    if (session.ADOConn.Engine() == TEngine::SQLite && session.ADOConn.DataVersion() != FCheckedVersion)
         throw EImportRefused(QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。"));
     const QHash<QString, int> students = CurrentStudents(db);
     QVector<TPlan> plan;
@@ -1201,28 +1205,85 @@ QStringList TStuImport::TemplateHeadings(int templateKind)
     return headings;
 }
 
+namespace {
+
+// The example student of a template, slot by slot: the form each value is typed in.
+QString ExampleValue(int templateKind, int slot)
+{
+    const bool primary = templateKind == itPrimary, university = templateKind == itUniversity;
+    switch (slot) {
+    case slGrade: return primary ? QStringLiteral("15") : (university ? QStringLiteral("41") : QStringLiteral("21"));
+    case slClassNo: return primary ? QStringLiteral("1501") : (university ? QStringLiteral("4101") : QStringLiteral("2101"));
+    case slClassName: return QStringLiteral("1班");
+    case slStuNo: return university ? QStringLiteral("2025000001") : QStringLiteral("G110101201409010012");
+    case slNation: return QStringLiteral("01");
+    case slName: return QStringLiteral("张三");
+    case slSex: return QStringLiteral("1");
+    case slBirthday: return primary ? QStringLiteral("2014-09-01") : (university ? QStringLiteral("2006-09-01") : QStringLiteral("2012-09-01"));
+    case slAddress: return QStringLiteral("北京市东城区示例路1号");
+    case slAreaCode: return QStringLiteral("110000");
+    case slIDCard: {
+        const QString first17 = QStringLiteral("11010120060901001");
+        return first17 + TStuIdentity::IDCardCheckChar(first17);
+    }
+    case slHeight: return primary ? QStringLiteral("140.5") : QStringLiteral("170.2");
+    case slWeight: return primary ? QStringLiteral("32.6") : QStringLiteral("58.4");
+    case slLung: return primary ? QStringLiteral("1800") : QStringLiteral("3500");
+    case slSitReach: return QStringLiteral("8.5");
+    case slRun50: return primary ? QStringLiteral("9.8") : QStringLiteral("7.6");
+    case slShuttle: return QStringLiteral("1'52\"");
+    case slRope: return QStringLiteral("120");
+    case slSitUps: return QStringLiteral("35");
+    case slRun1000: return QStringLiteral("3'25\"");
+    case slLongJump: return QStringLiteral("205");
+    case slPullUps: return QStringLiteral("6");
+    }
+    return QString();
+}
+
+const QString TemplateNote = QStringLiteral(
+    "说明：性别填 1（男）或 2（女）；出生日期填 年-月-日，如 2014-09-01；计时项目中分钟以上的填 分'秒\"，如 3'25\"，"
+    "其余填秒数，如 9.8；学籍号、身份证号、班号按文字填写，前面的 0 不会丢失。");
+
+void WriteHeadingRow(TExcelObj &sheet, const QStringList &headings)
+{
+    for (int c = 1; c <= headings.size(); ++c)
+        sheet.SetCellValue(1, c, headings.at(c - 1));
+    sheet.FormatRange(1, 1, 1, int(headings.size()), xlCenter, xlCenter, true, false, QStringLiteral("宋体"), 11, true, false,
+                      NumberFormatText);
+    sheet.SetRowHeight(1, 30);
+}
+
+} // namespace
+
 void TStuImport::WriteTemplate(int templateKind, const QString &path)
 {
     if (templateKind < itPrimary || templateKind > itUniversity)
         throw ELogicError(QStringLiteral("导入模板不正确。"));
     static const char *SheetNames[] = {"小学模板", "中学模板", "大学模板"};
     TExcelObj x(QString::fromUtf8(SheetNames[templateKind - 1]));
+    TExcelObj example(QStringLiteral("填写示例"));
     const QStringList headings = TemplateHeadings(templateKind);
     const QVector<TColumn> &columns = ColumnsOf(templateKind);
     const int last = int(headings.size());
     for (int c = 1; c <= last; ++c) {
-        x.SetCellValue(1, c, headings.at(c - 1));
         const int slot = columns.at(c - 1).Slot;
-        // Numbers typed as text keep their leading zeros and every digit.
+        // Numbers typed as text keep their leading zeros and every digit: the whole column is
+        // text, however many rows are filled in.
         const bool text = slot == slClassNo || slot == slStuNo || slot == slAreaCode || slot == slIDCard;
         if (text || slot == slBirthday)
-            x.FormatRange(2, c, 1000, c, -1, -1, false, false, QStringLiteral("-1"), 0, false, false,
-                          text ? NumberFormatText : NumberFormatDate);
-        x.SetColumnWidth(c, slot == slStuNo || slot == slIDCard ? 22 : (slot == slAddress ? 24 : 12));
+            x.SetColumnFormat(c, text ? NumberFormatText : NumberFormatDate);
+        const double width = slot == slStuNo || slot == slIDCard ? 22 : (slot == slAddress ? 24 : 12);
+        x.SetColumnWidth(c, width);
+        example.SetColumnWidth(c, width);
+        // The example's values are texts as typed, the times with their marks.
+        example.FormatRange(2, c, 2, c, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+        example.SetCellValue(2, c, ExampleValue(templateKind, slot));
     }
-    x.FormatRange(1, 1, 1, last, xlCenter, xlCenter, true, false, QStringLiteral("宋体"), 11, true, false, NumberFormatText);
-    x.SetRowHeight(1, 30);
-    x.SaveAs(path, xlExcel8);
+    WriteHeadingRow(x, headings);
+    WriteHeadingRow(example, headings);
+    example.SetCellValue(4, 1, TemplateNote);
+    SaveWorkbook(path, {&x, &example});
 }
 
 // ---- The run ----

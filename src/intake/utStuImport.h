@@ -132,7 +132,8 @@ public:
 
     // The headings of row 1 of a template, column by column.
     static QStringList TemplateHeadings(int templateKind);
-    // Writes an empty template (headings, text and date formats) as an .xls workbook.
+    // Writes an empty template as an .xls workbook: the headings, the text and date formats of
+    // whole columns, and a second sheet "填写示例" with an example student and how values are typed.
     static void WriteTemplate(int templateKind, const QString &path);
 
 private:

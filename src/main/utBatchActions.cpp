@@ -167,7 +167,7 @@ TDeleteOutcome TBatchActions::DeleteUnderNode(TDM &session, const TTreeNode &nod
     TDeleteOutcome outcome;
     // The copy is taken before the run writes anything and stays when the deletion fails.
     if (node.Level == TTreeNode::Root)
-        outcome.BackupFile = BackupDatabase(BackupBeforeSchoolDelete);
+        outcome.BackupFile = BackupDatabase(session.ADOConn, BackupBeforeSchoolDelete);
     try {
         TSQLDB db(&session.ADOConn);
         TTransaction transaction(session.ADOConn);

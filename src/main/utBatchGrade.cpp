@@ -4,6 +4,7 @@
 #include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utScoreTables.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 #include "core/utUserClass.h"
@@ -14,6 +15,8 @@
 #include <QSet>
 
 namespace {
+
+constexpr int StudentsReadAtOnce = 500;
 
 QVector<int> WithoutRepeats(const QVector<int> &ids)
 {
@@ -104,12 +107,26 @@ TGradeRunOutcome TGradeRun::RunOver(TDM &session, const std::function<TDataSet()
         Progress().Start(rows.RecordCount());
         const int idColumn = rows.FieldIndex(QStringLiteral("Stu_ID"));
         const int noColumn = rows.FieldIndex(QStringLiteral("StuNO"));
-        for (int row = 0; row < rows.RecordCount(); ++row) {
-            stuNo = rows.Value(row, noColumn).toString();
-            TStuInfo student(session, rows.Value(row, idColumn).toInt());
-            if (student.CheckForGrading(outcome.ErrorText))
-                grade(student);
-            Progress().Step();
+        // The run writes results and totals, never the standard's tables: their change stamps
+        // are read once for the run.
+        const TScoreTables::TPass scoringPass(*session.ScoreTables);
+        // The students are read a block at a time: three statements a block instead of three a
+        // student.
+        for (int first = 0; first < rows.RecordCount(); first += StudentsReadAtOnce) {
+            const int end = qMin(first + StudentsReadAtOnce, rows.RecordCount());
+            QVector<int> ids;
+            ids.reserve(end - first);
+            for (int row = first; row < end; ++row)
+                ids.append(rows.Value(row, idColumn).toInt());
+            stuNo.clear();
+            std::vector<TStuInfo> block = TStuInfo::LoadMany(session, ids);
+            for (int row = first; row < end; ++row) {
+                stuNo = rows.Value(row, noColumn).toString();
+                TStuInfo &student = block[row - first];
+                if (student.CheckForGrading(outcome.ErrorText))
+                    grade(student);
+                Progress().Step();
+            }
         }
         Progress().Finish();
         if (!outcome.ErrorText.isEmpty()) {

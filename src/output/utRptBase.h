@@ -80,3 +80,7 @@ bool FieldPrints(const TCardField &field, const TPrintParams &params);
 // Written beside the target and renamed, so a failed run leaves no half file. Throws EFileError
 // when the file cannot be written.
 void WritePdfJob(const QString &path, const QString &title, const std::function<bool(QPagedPaintDevice &)> &draw);
+// Makes the text of a PDF file Qt wrote read back as the characters drawn: a CJK font shares one
+// glyph between a radical form and its ideograph ("⽣" and "生"), and the file's text map names
+// the radical; it is rewritten to name the ideograph, so that a reader finds and copies "学生".
+void MakePdfTextFindable(const QString &path);

@@ -86,7 +86,7 @@ void TStuPrintInfo::Load(TDM &session)
                            " Union Select A.Stu_ID, A.Result_ID, A.ResultValue, A.ResultText, A.ResultCode, A.ObjectValue, "
                            "A.ObjectType, A.AddValue, A.AddNum, A.StuYear from HIS_ResultData A, HIS_Year B "
                            "where A.Stu_ID = B.Stu_ID and A.StuYear = B.StuYear and A.STU_ID = :STUID2 and B.Class_ID = :ClassID2 "
-                           " and B.TotalNum > -1 ) Where StuYear = :MaxYear Order by Result_ID "),
+                           " and B.TotalNum > -1 ) R Where StuYear = :MaxYear Order by Result_ID "),
         params);
     for (int row = 0; row < results.RecordCount(); ++row)
         Results.append(ResultRecOfRow(results, row, -1));

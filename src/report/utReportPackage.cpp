@@ -88,8 +88,9 @@ TPackageCheck CheckPackagePreconditions(TDM &session)
         return {TPackageCheck::Refused, QStringLiteral("未设置平台密钥（quellary.ini 中 [Platform] 的 PlatformSecret），不能生成上报数据！")};
     if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main ")) == 0)
         return {TPackageCheck::Refused, QStringLiteral("没有学生信息，不能生成上报数据！")};
-    if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum = -1")) > 0)
-        return {TPackageCheck::Refused, QStringLiteral("有学生未评分，不能生成上报数据！")};
+    const QString unscored = UnscoredStudentsText(session);
+    if (!unscored.isEmpty())
+        return {TPackageCheck::Refused, QStringLiteral("有学生未评分，不能生成上报数据！") + unscored + QStringLiteral("。")};
     if (CountOf(session, QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum <> -1")) == 0)
         return {TPackageCheck::Refused, QStringLiteral("没有成绩完整且已评分的学生信息。不能生成上报数据！")};
     if (CountOf(session, QStringLiteral("Select Count(EnVirID) As tmpCount from Obj_Envir")) == 0)

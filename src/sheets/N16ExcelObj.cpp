@@ -208,6 +208,14 @@ void TExcelObj::SetColumnWidth(int col, double width)
     FColumnWidths[col] = std::clamp(width, 0.0, 255.0);
 }
 
+void TExcelObj::SetColumnFormat(int col, const QString &numberFormat)
+{
+    CheckCell(1, col);
+    TCellFormat format;
+    format.NumberFormat = numberFormat;
+    FColumnFormats[col] = Intern(format);
+}
+
 void TExcelObj::SetRowHeight(int row, double height)
 {
     CheckCell(row, 1);

@@ -94,6 +94,9 @@ public:
 
     // Width in characters of the standard font; height in points.
     void SetColumnWidth(int col, double width);
+    // The number format of the whole column (Excel's column format): every cell of it without a
+    // format of its own, down to the last row, typed in later too.
+    void SetColumnFormat(int col, const QString &numberFormat);
     void SetRowHeight(int row, double height);
 
     // The cell takes the value: numbers, dates and texts. A text is kept as text in a cell
@@ -130,6 +133,8 @@ public:
     const QVector<TCellFormat> &Formats() const { return FFormats; }
     const QVector<TCellRange> &Merges() const { return FMerges; }
     const QMap<int, double> &ColumnWidths() const { return FColumnWidths; }
+    // Column -> index into Formats().
+    const QMap<int, int> &ColumnFormats() const { return FColumnFormats; }
     const QMap<int, double> &RowHeights() const { return FRowHeights; }
     // The value that will be stored for a cell: a double, a QDate or a QString; null when empty.
     QVariant StoredValue(int row, int col) const;
@@ -153,8 +158,13 @@ private:
     QHash<TCellFormat, int> FFormatIndex;
     QVector<TCellRange> FMerges;
     QMap<int, double> FColumnWidths;
+    QMap<int, int> FColumnFormats;
     QMap<int, double> FRowHeights;
 };
+
+// Writes the sheets as one workbook (Excel 97-2003), in order, the first one selected; replaced
+// whole or not at all. Throws EFileError as SaveAs.
+void SaveWorkbook(const QString &path, const QVector<const TExcelObj *> &sheets);
 
 // Helpers shared by the writer and the readers.
 // Excel's serial day number of a date (1900 date system).

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -243,24 +244,34 @@ QByteArray HeaderFooterText(const QString &centre)
 
 } // namespace
 
-QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
+namespace {
+
+// One sheet's part of the workbook: the XF of each of its formats and its cell records, whose
+// strings went into the workbook's shared string table.
+struct TSheetParts {
+    struct TCellRecord {
+        int Row, Col;
+        QByteArray Record;
+    };
+    QVector<int> XfOfFormat;
+    QVector<TCellRecord> Cells;
+    int LastRow = 0, LastCol = 0;
+};
+
+TSheetParts SheetParts(const TExcelObj &sheet, TStyles &styles, QVector<TBytes> &cellXFs, TSSTWriter &sst)
 {
+    TSheetParts parts;
     const auto &cells = sheet.Cells();
-    int lastRow = 0, lastCol = 0;
     for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
-        lastRow = qMax(lastRow, int(it.key() >> 16));
-        lastCol = qMax(lastCol, int(it.key() & 0xFFFF));
+        parts.LastRow = qMax(parts.LastRow, int(it.key() >> 16));
+        parts.LastCol = qMax(parts.LastCol, int(it.key() & 0xFFFF));
     }
 
     // Fonts, number formats and cell XFs of the formats in use.
-    TStyles styles;
-    const TCellFormat normal;
-    styles.FontOf(normal);
-    QVector<int> xfOfFormat(sheet.Formats().size(), -1);
-    QVector<TBytes> cellXFs;
+    parts.XfOfFormat.fill(-1, sheet.Formats().size());
     for (int i = 0; i < sheet.Formats().size(); ++i) {
         const TCellFormat &f = sheet.Formats().at(i);
-        xfOfFormat[i] = FirstCellXF + i;
+        parts.XfOfFormat[i] = FirstCellXF + int(cellXFs.size());
         cellXFs.append(XFRecord(styles.FontOf(f), styles.NumberFormatOf(f.NumberFormat), false, f));
     }
     // A date value in a cell without a date format is shown by the program's date format.
@@ -269,7 +280,7 @@ QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
     auto xfOfCell = [&](int formatIndex, bool isDate) {
         const TCellFormat &f = sheet.Formats().at(formatIndex);
         if (!isDate || IsDateNumberFormat(f.NumberFormat))
-            return xfOfFormat.at(formatIndex);
+            return parts.XfOfFormat.at(formatIndex);
         auto it = dateXFOf.find(formatIndex);
         if (it == dateXFOf.end()) {
             cellXFs.append(XFRecord(styles.FontOf(f), dateFormat, false, f));
@@ -279,13 +290,7 @@ QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
     };
 
     // Cell records, with their strings in the shared string table.
-    TSSTWriter sst;
-    struct TCellRecord {
-        int Row, Col;
-        QByteArray Record;
-    };
-    QVector<TCellRecord> cellRecords;
-    cellRecords.reserve(cells.size());
+    parts.Cells.reserve(cells.size());
     for (auto it = cells.constBegin(); it != cells.constEnd(); ++it) {
         const int row = int(it.key() >> 16), col = int(it.key() & 0xFFFF);
         const QVariant value = sheet.StoredValue(row, col);
@@ -310,8 +315,117 @@ QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
         }
         TStream one;
         one.Record(type, b);
-        cellRecords.append({row, col, one.Data()});
+        parts.Cells.append({row, col, one.Data()});
     }
+    return parts;
+}
+
+// The worksheet substream of a sheet; the first sheet is the selected one.
+void WriteSheet(TStream &s, const TExcelObj &sheet, const TSheetParts &parts, bool selected)
+{
+    BOF(s, 0x0010);
+    s.Record(rtDimensions, TBytes().U32(0).U32(quint32(parts.LastRow)).U16(0).U16(quint16(parts.LastCol)).U16(0));
+    s.Record(rtPrintHeaders, TBytes().U16(0));
+    s.Record(rtPrintGridlines, TBytes().U16(0));
+    s.Record(rtGridSet, TBytes().U16(1));
+    s.Record(rtDefaultRowHeight, TBytes().U16(0).U16(285));
+    s.Record(rtWsBool, TBytes().U16(0x04C1));
+    const TPageSetup &page = sheet.PageSetup();
+    s.Record(rtHeader);
+    s.Record(rtFooter, HeaderFooterText(page.CenterFooter));
+    s.Record(rtHCenter, TBytes().U16(page.CenterHorizontally ? 1 : 0));
+    s.Record(rtVCenter, TBytes().U16(0));
+    Margin(s, rtLeftMargin, page.Left);
+    Margin(s, rtRightMargin, page.Right);
+    Margin(s, rtTopMargin, page.Top);
+    Margin(s, rtBottomMargin, page.Bottom);
+    // A4, 100 %, portrait or landscape, the printer settings valid.
+    s.Record(rtSetup, TBytes().U16(9).U16(100).U16(1).U16(1).U16(1)
+                          .U16(page.Orientation == xlLandscape ? 0x0000 : 0x0002)
+                          .U16(600).U16(600).F64(page.Header / 72.0).F64(page.Footer / 72.0).U16(1));
+    constexpr int DefaultColumnWidth = 8;
+    s.Record(rtDefColWidth, TBytes().U16(DefaultColumnWidth));
+    // A column with a width or a format of its own; the format is the one of its cells that
+    // have none, down the whole column.
+    const auto &widths = sheet.ColumnWidths();
+    const auto &columnFormats = sheet.ColumnFormats();
+    QList<int> columns = widths.keys() + columnFormats.keys();
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (const int col : columns) {
+        // Width in 1/256 of a character, with Excel's padding of the standard font.
+        const quint16 width = quint16(qBound(0.0, (widths.value(col, DefaultColumnWidth) + 0.71) * 256.0, 65535.0));
+        const auto format = columnFormats.constFind(col);
+        const quint16 xf = format == columnFormats.constEnd() ? DefaultCellXF : quint16(parts.XfOfFormat.at(format.value()));
+        s.Record(rtColInfo, TBytes().U16(quint16(col - 1)).U16(quint16(col - 1)).U16(width).U16(xf).U16(0).U16(0));
+    }
+
+    // Rows in blocks of 32: the block's ROW records, then its cells.
+    const auto &heights = sheet.RowHeights();
+    int lastUsedRow = parts.LastRow;
+    if (!heights.isEmpty())
+        lastUsedRow = qMax(lastUsedRow, heights.lastKey());
+    QHash<int, QPair<int, int>> rowSpan;   // row -> first and last column + 1
+    for (const TSheetParts::TCellRecord &c : parts.Cells) {
+        auto it = rowSpan.find(c.Row);
+        if (it == rowSpan.end())
+            rowSpan.insert(c.Row, {c.Col - 1, c.Col});
+        else
+            it->second = qMax(it->second, c.Col);
+    }
+    int next = 0;
+    for (int blockStart = 1; blockStart <= lastUsedRow; blockStart += 32) {
+        const int blockEnd = qMin(blockStart + 31, lastUsedRow);
+        for (int row = blockStart; row <= blockEnd; ++row) {
+            const bool hasCells = rowSpan.contains(row);
+            const bool hasHeight = heights.contains(row);
+            if (!hasCells && !hasHeight)
+                continue;
+            const QPair<int, int> span = rowSpan.value(row, {0, 0});
+            const quint16 height = hasHeight ? quint16(qRound(heights.value(row) * 20)) : quint16(0x8000 | 285);
+            s.Record(rtRow, TBytes().U16(quint16(row - 1)).U16(quint16(span.first)).U16(quint16(span.second))
+                                .U16(height).U16(0).U16(0).U16(quint16(0x0100 | (hasHeight ? 0x0040 : 0)))
+                                .U16(DefaultCellXF));
+        }
+        while (next < parts.Cells.size() && parts.Cells.at(next).Row <= blockEnd)
+            s.Data().append(parts.Cells.at(next++).Record);
+    }
+
+    // Window: grid lines as set; the first sheet selected and shown.
+    const quint16 selectedAndShown = 0x0600;
+    const quint16 window = (sheet.Gridlines() ? 0x06B6 : 0x06B4) & (selected ? 0xFFFF : ~selectedAndShown);
+    s.Record(rtWindow2, TBytes().U16(window).U16(0).U16(0).U16(64).U16(0).U16(0).U16(0).U32(0));
+    const auto &merges = sheet.Merges();
+    for (int start = 0; start < merges.size(); start += 1026) {
+        const int n = qMin(1026, int(merges.size()) - start);
+        TBytes b;
+        b.U16(quint16(n));
+        for (int i = start; i < start + n; ++i) {
+            const TCellRange &m = merges.at(i);
+            b.U16(quint16(m.Row1 - 1)).U16(quint16(m.Row2 - 1)).U16(quint16(m.Col1 - 1)).U16(quint16(m.Col2 - 1));
+        }
+        s.Record(rtMergedCells, b);
+    }
+    s.Record(rtEOF);
+}
+
+} // namespace
+
+QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
+{
+    return WorkbookStream(QVector<const TExcelObj *>{&sheet});
+}
+
+QByteArray TBiff8Writer::WorkbookStream(const QVector<const TExcelObj *> &sheets)
+{
+    TStyles styles;
+    const TCellFormat normal;
+    styles.FontOf(normal);
+    QVector<TBytes> cellXFs;
+    TSSTWriter sst;
+    QVector<TSheetParts> parts;
+    for (const TExcelObj *sheet : sheets)
+        parts.append(SheetParts(*sheet, styles, cellXFs, sst));
 
     TStream s;
     // Globals.
@@ -333,94 +447,25 @@ QByteArray TBiff8Writer::WorkbookStream(const TExcelObj &sheet)
     for (const TBytes &xf : cellXFs)
         s.Record(rtXF, xf);
     s.Record(rtStyle, TBytes().U16(0x8000).U8(0).U8(0xFF));
-    const int boundSheetPos = s.Pos() + 4;
-    s.Record(rtBoundSheet, TBytes().U32(0).U8(0).U8(0).String8(sheet.SheetName()));
+    QVector<int> boundSheetPos;
+    for (const TExcelObj *sheet : sheets) {
+        boundSheetPos.append(s.Pos() + 4);
+        s.Record(rtBoundSheet, TBytes().U32(0).U8(0).U8(0).String8(sheet->SheetName()));
+    }
     sst.Write(s);
     s.Record(rtEOF);
 
-    // The worksheet.
-    s.PatchU32(boundSheetPos, quint32(s.Pos()));
-    BOF(s, 0x0010);
-    s.Record(rtDimensions, TBytes().U32(0).U32(quint32(lastRow)).U16(0).U16(quint16(lastCol)).U16(0));
-    s.Record(rtPrintHeaders, TBytes().U16(0));
-    s.Record(rtPrintGridlines, TBytes().U16(0));
-    s.Record(rtGridSet, TBytes().U16(1));
-    s.Record(rtDefaultRowHeight, TBytes().U16(0).U16(285));
-    s.Record(rtWsBool, TBytes().U16(0x04C1));
-    const TPageSetup &page = sheet.PageSetup();
-    s.Record(rtHeader);
-    s.Record(rtFooter, HeaderFooterText(page.CenterFooter));
-    s.Record(rtHCenter, TBytes().U16(page.CenterHorizontally ? 1 : 0));
-    s.Record(rtVCenter, TBytes().U16(0));
-    Margin(s, rtLeftMargin, page.Left);
-    Margin(s, rtRightMargin, page.Right);
-    Margin(s, rtTopMargin, page.Top);
-    Margin(s, rtBottomMargin, page.Bottom);
-    // A4, 100 %, portrait or landscape, the printer settings valid.
-    s.Record(rtSetup, TBytes().U16(9).U16(100).U16(1).U16(1).U16(1)
-                          .U16(page.Orientation == xlLandscape ? 0x0000 : 0x0002)
-                          .U16(600).U16(600).F64(page.Header / 72.0).F64(page.Footer / 72.0).U16(1));
-    s.Record(rtDefColWidth, TBytes().U16(8));
-    const auto &widths = sheet.ColumnWidths();
-    for (auto it = widths.constBegin(); it != widths.constEnd(); ++it) {
-        // Width in 1/256 of a character, with Excel's padding of the standard font.
-        const quint16 width = quint16(qBound(0.0, (it.value() + 0.71) * 256.0, 65535.0));
-        s.Record(rtColInfo, TBytes().U16(quint16(it.key() - 1)).U16(quint16(it.key() - 1)).U16(width)
-                                .U16(DefaultCellXF).U16(0).U16(0));
+    // The worksheets.
+    for (int i = 0; i < sheets.size(); ++i) {
+        s.PatchU32(boundSheetPos.at(i), quint32(s.Pos()));
+        WriteSheet(s, *sheets.at(i), parts.at(i), i == 0);
     }
-
-    // Rows in blocks of 32: the block's ROW records, then its cells.
-    const auto &heights = sheet.RowHeights();
-    int lastUsedRow = lastRow;
-    if (!heights.isEmpty())
-        lastUsedRow = qMax(lastUsedRow, heights.lastKey());
-    QHash<int, QPair<int, int>> rowSpan;   // row -> first and last column + 1
-    for (const TCellRecord &c : cellRecords) {
-        auto it = rowSpan.find(c.Row);
-        if (it == rowSpan.end())
-            rowSpan.insert(c.Row, {c.Col - 1, c.Col});
-        else
-            it->second = qMax(it->second, c.Col);
-    }
-    int next = 0;
-    for (int blockStart = 1; blockStart <= lastUsedRow; blockStart += 32) {
-        const int blockEnd = qMin(blockStart + 31, lastUsedRow);
-        for (int row = blockStart; row <= blockEnd; ++row) {
-            const bool hasCells = rowSpan.contains(row);
-            const bool hasHeight = heights.contains(row);
-            if (!hasCells && !hasHeight)
-                continue;
-            const QPair<int, int> span = rowSpan.value(row, {0, 0});
-            const quint16 height = hasHeight ? quint16(qRound(heights.value(row) * 20)) : quint16(0x8000 | 285);
-            s.Record(rtRow, TBytes().U16(quint16(row - 1)).U16(quint16(span.first)).U16(quint16(span.second))
-                                .U16(height).U16(0).U16(0).U16(quint16(0x0100 | (hasHeight ? 0x0040 : 0)))
-                                .U16(DefaultCellXF));
-        }
-        while (next < cellRecords.size() && cellRecords.at(next).Row <= blockEnd)
-            s.Data().append(cellRecords.at(next++).Record);
-    }
-
-    // Window: grid lines as set, the sheet selected.
-    s.Record(rtWindow2, TBytes().U16(sheet.Gridlines() ? 0x06B6 : 0x06B4).U16(0).U16(0).U16(64).U16(0)
-                            .U16(0).U16(0).U32(0));
-    const auto &merges = sheet.Merges();
-    for (int start = 0; start < merges.size(); start += 1026) {
-        const int n = qMin(1026, int(merges.size()) - start);
-        TBytes b;
-        b.U16(quint16(n));
-        for (int i = start; i < start + n; ++i) {
-            const TCellRange &m = merges.at(i);
-            b.U16(quint16(m.Row1 - 1)).U16(quint16(m.Row2 - 1)).U16(quint16(m.Col1 - 1)).U16(quint16(m.Col2 - 1));
-        }
-        s.Record(rtMergedCells, b);
-    }
-    s.Record(rtEOF);
     return s.Data();
 }
 
-QByteArray TBiff8Writer::Workbook(const TExcelObj &sheet)
+QByteArray TBiff8Writer::Workbook(const QVector<const TExcelObj *> &sheets)
 {
-    return CompoundFile(WorkbookStream(sheet), QStringLiteral("Workbook"));
+    return CompoundFile(WorkbookStream(sheets), QStringLiteral("Workbook"));
 }
 
 QByteArray TBiff8Writer::CompoundFile(const QByteArray &streamData, const QString &streamName)
@@ -523,7 +568,7 @@ QByteArray TBiff8Writer::CompoundFile(const QByteArray &streamData, const QStrin
 
 void TExcelObj::SaveTo(QIODevice *device) const
 {
-    const QByteArray file = TBiff8Writer::Workbook(*this);
+    const QByteArray file = TBiff8Writer::Workbook({this});
     if (device->write(file) != file.size())
         throw EFileError(QStringLiteral("写入Excel文件失败：%1").arg(device->errorString()));
 }
@@ -531,7 +576,12 @@ void TExcelObj::SaveTo(QIODevice *device) const
 void TExcelObj::SaveAs(const QString &path, int fileFormat) const
 {
     Q_UNUSED(fileFormat)
-    const QByteArray file = TBiff8Writer::Workbook(*this);
+    SaveWorkbook(path, {this});
+}
+
+void SaveWorkbook(const QString &path, const QVector<const TExcelObj *> &sheets)
+{
+    const QByteArray file = TBiff8Writer::Workbook(sheets);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
         throw EFileError(QStringLiteral("无法写入Excel文件“%1”：%2").arg(path, out.errorString()));

@@ -78,11 +78,10 @@ QVector<TDemoData::TClassDef> TDemoData::CreateClasses()
     TSQLDB db(FConnection);
     QVector<TClassDef> classes;
     for (int grade : GradesOfSchoolType(FSetup.SchoolType)) {
-        const TDataSet name = db.Open(QStringLiteral("Select Value From Code01Dict where Code = :Code "),
-                                      TParams{{QStringLiteral("Code"), grade}});
         for (int k = 1; k <= 2; ++k) {
+            // The name holds no grade: the class keeps it when the rollover moves it up a grade.
             const TClassDef klass{grade, QStringLiteral("%1%2").arg(grade).arg(k, 2, 10, QLatin1Char('0')),
-                                  name.AsString(QStringLiteral("Value")) + QStringLiteral("(%1)班").arg(k)};
+                                  QStringLiteral("%1班").arg(k)};
             db.RunSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) "
                                      "Values(:Param0, :Param1, :Param2, :Param3)"),
                       {klass.Grade, klass.GroupNo, klass.GroupName, FSetup.CurYear});

@@ -9,6 +9,8 @@
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -63,52 +65,59 @@ double NumberOf(const QVariant &v)
     return v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
 }
 
-} // namespace
+// The student row's columns (TStudentColumn) from the current or the history tables. Outer joins:
+// a grade or ethnic group missing from its dictionary leaves its name empty but never loses the
+// student. Each statement's text is made once, so that the statement cache finds it by address.
+const QString CurrentStudentColumns = QStringLiteral(
+    "Select a.Stu_ID, a.StuName, a.Class_ID, a.GroupNo, a.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
+    "a.Address, a.AreaCode, a.IDCardNo, a.AddNum, a.TotalNum, a.TotalText, a.TotalCode, b.Value, c.Nation "
+    "From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
+    "left join Sys_Nation c on a.Nation_ID = c.Nation_ID ");
+const QString HistoryStudentColumns = QStringLiteral(
+    "Select a.Stu_ID, a.StuName, y.Class_ID, y.GroupNo, y.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
+    "a.Address, a.AreaCode, a.IDCardNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, b.Value, c.Nation "
+    "From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
+    "left join Code01Dict b on y.Class_ID = b.Code left join Sys_Nation c on a.Nation_ID = c.Nation_ID ");
+// The students of a bound ID list (a JSON array read by json_each).
+const QString InIDList = QStringLiteral(" in (Select value From json_each(:IDs)) ");
 
-void TStuInfo::Load()
+TDataSet StudentRows(TDM &session, int stuID)
 {
-    TSQLDB db(&FSession.ADOConn);
-    // Outer joins: a grade or ethnic group missing from its dictionary leaves its name empty but
-    // never loses the student. Both statements list the columns of TStudentColumn, read by
-    // position (a student is read once per student of every run).
-    const TDataSet rows = FSession.IsCurrentYear()
-        ? db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, a.Class_ID, a.GroupNo, a.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
-                                 "a.Address, a.AreaCode, a.IDCardNo, a.AddNum, a.TotalNum, a.TotalText, a.TotalCode, b.Value, c.Nation "
-                                 "From STU_Main a left join Code01Dict b on a.Class_ID = b.Code "
-                                 "left join Sys_Nation c on a.Nation_ID = c.Nation_ID Where a.STU_ID = :STUID "),
-                  TParams{{QStringLiteral("STUID"), Stu_ID}})
-        : db.Open(QStringLiteral("Select a.Stu_ID, a.StuName, y.Class_ID, y.GroupNo, y.GroupName, a.Sex, a.Birthday, a.Nation_ID, a.StuNo, "
-                                 "a.Address, a.AreaCode, a.IDCardNo, y.AddNum, y.TotalNum, y.TotalText, y.TotalCode, b.Value, c.Nation "
-                                 "From HIS_Main a inner join HIS_Year y on a.Stu_ID = y.Stu_ID "
-                                 "left join Code01Dict b on y.Class_ID = b.Code left join Sys_Nation c on a.Nation_ID = c.Nation_ID "
-                                 "Where a.STU_ID = :STUID and y.StuYear = :StuYear "),
-                  TParams{{QStringLiteral("STUID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
-    if (rows.IsEmpty())
-        return;
-    FFound = true;
-    const QVariantList &row = rows.Row(0);
-    Class_ID = IntegerOf(row.at(scClassID));
-    ClassName = TextOf(row.at(scClassName));
-    StuNo = TextOf(row.at(scStuNo));
-    StuName = TextOf(row.at(scStuName));
-    Sex = TextOf(row.at(scSex));
-    SexCode = SexCodeOf(Sex).toInt();
-    Birthday = DateOf(row.at(scBirthday));
-    GroupNo = TextOf(row.at(scGroupNo));
-    GroupName = TextOf(row.at(scGroupName));
-    Nation_ID = IntegerOf(row.at(scNationID));
-    Nation = TextOf(row.at(scNation));
-    Address = TextOf(row.at(scAddress));
-    Areacode = TextOf(row.at(scAreaCode));
-    AddNum = NumberOf(row.at(scAddNum));
-    TotalNum = NumberOf(row.at(scTotalNum));
-    TotalText = TextOf(row.at(scTotalText));
-    IDCardNo = TextOf(row.at(scIDCardNo));
-    TotalCode = TextOf(row.at(scTotalCode));
-    LoadValues();
+    static const QString current = CurrentStudentColumns + QStringLiteral("Where a.STU_ID = :STUID ");
+    static const QString history = HistoryStudentColumns + QStringLiteral("Where a.STU_ID = :STUID and y.StuYear = :StuYear ");
+    if (session.IsCurrentYear())
+        return session.Open(current, TParams{{QStringLiteral("STUID"), stuID}});
+    return session.Open(history, TParams{{QStringLiteral("STUID"), stuID}, {QStringLiteral("StuYear"), session.ViewYear}});
 }
 
-namespace {
+TDataSet StudentRows(TDM &session, const QString &idList)
+{
+    static const QString current = CurrentStudentColumns + QStringLiteral("Where a.STU_ID") + InIDList;
+    static const QString history = HistoryStudentColumns + QStringLiteral("Where a.STU_ID") + InIDList + QStringLiteral("and y.StuYear = :StuYear ");
+    if (session.IsCurrentYear())
+        return session.Open(current, TParams{{QStringLiteral("IDs"), idList}});
+    return session.Open(history, TParams{{QStringLiteral("IDs"), idList}, {QStringLiteral("StuYear"), session.ViewYear}});
+}
+
+// Value rows: STU_ID, Object_ID, ObjectValue, ObjectType.
+TDataSet ValueRows(TDM &session, int stuID)
+{
+    if (session.IsCurrentYear())
+        return session.Open(QStringLiteral("Select STU_ID, Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :StuID "),
+                            TParams{{QStringLiteral("StuID"), stuID}});
+    return session.Open(QStringLiteral("Select Stu_ID, Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear "),
+                        TParams{{QStringLiteral("StuID"), stuID}, {QStringLiteral("StuYear"), session.ViewYear}});
+}
+
+TDataSet ValueRows(TDM &session, const QString &idList)
+{
+    static const QString current = QStringLiteral("Select STU_ID, Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID") + InIDList;
+    static const QString history = QStringLiteral("Select Stu_ID, Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID") + InIDList
+                                   + QStringLiteral("and StuYear = :StuYear ");
+    if (session.IsCurrentYear())
+        return session.Open(current, TParams{{QStringLiteral("IDs"), idList}});
+    return session.Open(history, TParams{{QStringLiteral("IDs"), idList}, {QStringLiteral("StuYear"), session.ViewYear}});
+}
 
 // A stored value as a number: nothing for an empty one, NaN for one that is no number (text
 // such as "abc" or "1,5", a blob, an infinity) put there by another program or an old file.
@@ -133,42 +142,144 @@ std::optional<double> StoredNumber(const QVariant &stored)
     return ok && std::isfinite(x) ? x : std::nan("");
 }
 
-} // namespace
-
-void TStuInfo::LoadValues()
+// Appends a value row of ValueRows; values of items the dictionary does not know are not the
+// student's test values. Integers come as long long: read as such, without a conversion.
+void AppendValue(QVector<TObjectRec> &values, const TItemDefs &items, const QVariantList &row)
 {
-    TSQLDB db(&FSession.ADOConn);
-    const TDataSet values = FSession.IsCurrentYear()
-        ? db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From STU_ObjectData Where STU_ID = :StuID "),
-                  TParams{{QStringLiteral("StuID"), Stu_ID}})
-        : db.Open(QStringLiteral("Select Object_ID, ObjectValue, ObjectType From HIS_ObjectData Where STU_ID = :StuID and StuYear = :StuYear "),
-                  TParams{{QStringLiteral("StuID"), Stu_ID}, {QStringLiteral("StuYear"), FSession.ViewYear}});
-    Values.reserve(values.RecordCount());
-    const TItemDefs items = FSession.ItemDict.All();
-    for (int row = 0; row < values.RecordCount(); ++row) {
-        // Values of items the dictionary does not know are not the student's test values.
-        // Integers come as long long: read as such, without a conversion.
-        const auto it = items.constFind(int(values.Value(row, 0).toLongLong()));
-        if (it == items.constEnd())
-            continue;
-        const TItemDef *item = &it.value();
-        TObjectRec rec;
-        rec.Object_ID = item->Code;
-        rec.ObjectType = int(values.Value(row, 2).toLongLong());
-        rec.Field = item->Field;
-        if (const std::optional<double> x = StoredNumber(values.Value(row, 1))) {
-            if (std::isnan(*x))
-                rec.NotANumber = true;
-            else
-                rec.ObjectValue = RoundByDataLen(item->DataLen, *x);
-        }
-        Values.append(rec);
+    const auto it = items.constFind(int(row.at(1).toLongLong()));
+    if (it == items.constEnd())
+        return;
+    const TItemDef *item = &it.value();
+    TObjectRec rec;
+    rec.Object_ID = item->Code;
+    rec.ObjectType = int(row.at(3).toLongLong());
+    rec.Field = item->Field;
+    if (const std::optional<double> x = StoredNumber(row.at(2))) {
+        if (std::isnan(*x))
+            rec.NotANumber = true;
+        else
+            rec.ObjectValue = RoundByDataLen(item->DataLen, *x);
     }
-    // In item-type order (the engine resets results by type in this order); a handful of rows
-    // are sorted here more cheaply than by the database's sorter.
-    std::stable_sort(Values.begin(), Values.end(), [](const TObjectRec &a, const TObjectRec &b) {
+    values.append(rec);
+}
+
+// In item-type order (the engine resets results by type in this order); a handful of rows are
+// sorted here more cheaply than by the database's sorter.
+void SortValues(QVector<TObjectRec> &values)
+{
+    std::stable_sort(values.begin(), values.end(), [](const TObjectRec &a, const TObjectRec &b) {
         return a.ObjectType != b.ObjectType ? a.ObjectType < b.ObjectType : a.Object_ID < b.Object_ID;
     });
+}
+
+// The history rows sharing a student number, first history student first.
+TNumberHistory NumberHistory(TDM &session, const QString &stuNo)
+{
+    const TDataSet rows = session.Open(
+        QStringLiteral("Select A.Stu_ID, A.StuName, B.Class_ID From His_Main A left join His_Year B on A.Stu_ID = B.Stu_ID "
+                       "Where A.StuNo = :StuNO Order by A.Stu_ID"),
+        TParams{{QStringLiteral("StuNO"), stuNo}});
+    TNumberHistory history;
+    history.reserve(rows.RecordCount());
+    for (const QVariantList &row : rows.Rows())
+        history.append({row.at(1), row.at(2)});
+    return history;
+}
+
+// The same for the numbers of listed students, by student (Stu_ID, StuName, Class_ID). A
+// student's number as loaded (an empty one for none) is matched as NumberHistory matches it.
+TDataSet NumberHistoryRows(TDM &session, const QString &idList)
+{
+    const auto text = [](const QString &students) {
+        return QStringLiteral("Select S.Stu_ID, A.StuName, B.Class_ID From ") + students
+               + QStringLiteral(" S inner join His_Main A on A.StuNo = Coalesce(S.StuNo, '') "
+                                "left join His_Year B on A.Stu_ID = B.Stu_ID Where S.Stu_ID")
+               + InIDList + QStringLiteral("Order by S.Stu_ID, A.Stu_ID");
+    };
+    static const QString current = text(QStringLiteral("STU_Main"));
+    static const QString history = text(QStringLiteral("HIS_Main"));
+    return session.Open(session.IsCurrentYear() ? current : history, TParams{{QStringLiteral("IDs"), idList}});
+}
+
+} // namespace
+
+void TStuInfo::Load()
+{
+    const TDataSet rows = StudentRows(FSession, Stu_ID);
+    if (rows.IsEmpty())
+        return;
+    ReadRow(rows.Row(0));
+    const TDataSet values = ValueRows(FSession, Stu_ID);
+    Values.reserve(values.RecordCount());
+    const TItemDefs items = FSession.ItemDict.All();
+    for (const QVariantList &row : values.Rows())
+        AppendValue(Values, items, row);
+    SortValues(Values);
+}
+
+std::vector<TStuInfo> TStuInfo::LoadMany(TDM &session, const QVector<int> &ids)
+{
+    std::vector<TStuInfo> students;
+    students.reserve(ids.size());
+    // An ID listed twice is one student loaded into each of its places.
+    QMultiHash<int, int> placesOfID;
+    for (int place = 0; place < ids.size(); ++place) {
+        students.push_back(TStuInfo(session, ids.at(place), TNotLoaded()));
+        placesOfID.insert(ids.at(place), place);
+    }
+    if (ids.isEmpty())
+        return students;
+    const auto forStudent = [&](const QVariant &id, const auto &fill) {
+        const auto [first, last] = placesOfID.equal_range(int(id.toLongLong()));
+        for (auto place = first; place != last; ++place)
+            fill(students[*place]);
+    };
+    const QString idList = IdListText(ids);
+    const TDataSet studentRows = StudentRows(session, idList);
+    const TDataSet valueRows = ValueRows(session, idList);
+    const TDataSet historyRows = NumberHistoryRows(session, idList);
+    for (const QVariantList &row : studentRows.Rows())
+        forStudent(row.at(0), [&](TStuInfo &student) {
+            student.ReadRow(row);
+            student.FNumberHistory.emplace();
+        });
+    const TItemDefs items = session.ItemDict.All();
+    for (const QVariantList &row : valueRows.Rows())
+        forStudent(row.at(0), [&](TStuInfo &student) {
+            if (student.FFound)
+                AppendValue(student.Values, items, row);
+        });
+    for (const QVariantList &row : historyRows.Rows())
+        forStudent(row.at(0), [&](TStuInfo &student) {
+            if (student.FNumberHistory)
+                student.FNumberHistory->append({row.at(1), row.at(2)});
+        });
+    for (TStuInfo &student : students)
+        SortValues(student.Values);
+    return students;
+}
+
+void TStuInfo::ReadRow(const QVariantList &row)
+{
+    FFound = true;
+    Class_ID = IntegerOf(row.at(scClassID));
+    ClassName = TextOf(row.at(scClassName));
+    StuNo = TextOf(row.at(scStuNo));
+    StuName = TextOf(row.at(scStuName));
+    Sex = TextOf(row.at(scSex));
+    SexCode = SexCodeOf(Sex).toInt();
+    Birthday = DateOf(row.at(scBirthday));
+    GroupNo = TextOf(row.at(scGroupNo));
+    GroupName = TextOf(row.at(scGroupName));
+    Nation_ID = IntegerOf(row.at(scNationID));
+    Nation = TextOf(row.at(scNation));
+    Address = TextOf(row.at(scAddress));
+    Areacode = TextOf(row.at(scAreaCode));
+    AddNum = NumberOf(row.at(scAddNum));
+    TotalNum = NumberOf(row.at(scTotalNum));
+    TotalText = TextOf(row.at(scTotalText));
+    IDCardNo = TextOf(row.at(scIDCardNo));
+    TotalCode = TextOf(row.at(scTotalCode));
 }
 
 const TResultSet &TStuInfo::StoredResults() const
@@ -215,18 +326,14 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
     const QString student = QStringLiteral("学籍号为 ") + StuNo + QStringLiteral(" 的学生");
 
     // History of this number: a year already at this grade or above, or another name.
-    const TDataSet history = TSQLDB(&FSession.ADOConn).Open(
-        QStringLiteral("Select A.Stu_ID, A.StuName, B.Class_ID From His_Main A left join His_Year B on A.Stu_ID = B.Stu_ID "
-                       "Where A.StuNo = :StuNO Order by A.Stu_ID"),
-        TParams{{QStringLiteral("StuNO"), StuNo}});
-    for (int row = 0; row < history.RecordCount(); ++row) {
-        const QVariant grade = history.Value(row, 2);
-        if (!grade.isNull() && grade.toInt() >= Class_ID) {
+    const TNumberHistory history = FNumberHistory ? *FNumberHistory : NumberHistory(FSession, StuNo);
+    for (const THistoryRow &row : history) {
+        if (!row.Class_ID.isNull() && row.Class_ID.toInt() >= Class_ID) {
             complain(student + QStringLiteral("的年级编号与其历史数据中的年级存在冲突。"));
             break;
         }
     }
-    if (!history.IsEmpty() && history.Value(0, 1).toString() != StuName)
+    if (!history.isEmpty() && history.first().StuName.toString() != StuName)
         complain(QStringLiteral("学籍号重复。") + student + QStringLiteral("的姓名与其历史数据中的姓名不同。"));
 
     // The tables are chosen by sex: anything but the two stored texts cannot be scored.
@@ -263,36 +370,22 @@ bool TStuInfo::CheckForGrading(QString &errorText) const
 
 namespace {
 
-TParams ResultRowParams(int stuID, const TResultRec &row)
+// The values of a result row in the order of the insert statements' placeholders Param0 ...
+// Param8 (bound by position).
+QVariantList ResultRowValues(int stuID, const TResultRec &row)
 {
-    return TParams{{QStringLiteral("Param0"), stuID},
-                   {QStringLiteral("Param1"), row.Result_ID},
-                   {QStringLiteral("Param2"), row.ResultValue},
-                   {QStringLiteral("Param3"), row.ResultCode},
-                   {QStringLiteral("Param4"), row.ResultText},
-                   {QStringLiteral("Param5"), row.ObjectValue},
-                   {QStringLiteral("Param6"), row.ObjectType},
-                   {QStringLiteral("Param7"), row.AddValue},
-                   {QStringLiteral("Param8"), row.AddNum}};
-}
-
-TParams TotalParams(int stuID, const TResultRec &total)
-{
-    return TParams{{QStringLiteral("Param0"), stuID},
-                   {QStringLiteral("Param1"), total.ResultValue},
-                   {QStringLiteral("Param2"), total.ResultCode},
-                   {QStringLiteral("Param3"), total.ResultText},
-                   {QStringLiteral("Param4"), total.AddNum}};
+    return QVariantList{stuID, row.Result_ID, row.ResultValue, row.ResultCode, row.ResultText,
+                        row.ObjectValue, row.ObjectType, row.AddValue, row.AddNum};
 }
 
 void InsertCurrentResults(TSQLDB &db, int stuID, const TResultSet &result, bool updateTotals)
 {
     for (const TResultRec &row : result) {
         db.Exec(QStringLiteral("Insert Into STU_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :Param5, :param6, :param7, :param8)"),
-                ResultRowParams(stuID, row));
+                ResultRowValues(stuID, row));
         if (updateTotals && row.Result_ID == rcTotal)
-            db.Exec(QStringLiteral("Update STU_Main Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0"),
-                    TotalParams(stuID, row));
+            db.Exec(QStringLiteral("Update STU_Main Set TotalNum=:Param0,TotalCode=:Param1,Totaltext=:Param2,AddNum=:Param3 where STU_ID = :Param4"),
+                    QVariantList{row.ResultValue, row.ResultCode, row.ResultText, row.AddNum, stuID});
     }
 }
 
@@ -303,7 +396,7 @@ void TStuInfo::SaveGradeResult(TDM &session, int stuID, const TResultSet &result
     RequireTransaction(session.ADOConn);
     TSQLDB db(&session.ADOConn);
     if (session.IsCurrentYear()) {
-        db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), TParams{{QStringLiteral("Param0"), stuID}});
+        db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
         InsertCurrentResults(db, stuID, result, true);
         return;
     }
@@ -312,16 +405,13 @@ void TStuInfo::SaveGradeResult(TDM &session, int stuID, const TResultSet &result
     db.Exec(QStringLiteral("Delete From HIS_ResultData Where STU_ID=:Param0 and StuYear = :StuYear "),
             TParams{{QStringLiteral("Param0"), stuID}, {QStringLiteral("StuYear"), year}});
     for (const TResultRec &row : result) {
-        TParams params = ResultRowParams(stuID, row);
-        params.append({QStringLiteral("StuYear"), year});
-        db.Exec(QStringLiteral("Insert Into HIS_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, StuYear, ObjectValue, ObjectType, AddValue, AddNum) Values(:Param0,:Param1,:Param2, :param3, :param4, :StuYear, :Param5, :param6, :param7, :param8)"),
-                params);
-        if (row.Result_ID == rcTotal) {
-            TParams totals = TotalParams(stuID, row);
-            totals.append({QStringLiteral("StuYear"), year});
-            db.Exec(QStringLiteral("Update HIS_Year Set TotalNum=:param1,TotalCode=:param2,Totaltext=:param3,AddNum=:param4 where STU_ID = :Param0 and StuYear = :StuYear "),
-                    totals);
-        }
+        QVariantList values = ResultRowValues(stuID, row);
+        values.append(year);
+        db.Exec(QStringLiteral("Insert Into HIS_ResultData(STU_ID, Result_ID, ResultValue, ResultCOde, ResultText, ObjectValue, ObjectType, AddValue, AddNum, StuYear) Values(:Param0,:Param1,:Param2, :param3, :param4, :Param5, :param6, :param7, :param8, :Param9)"),
+                values);
+        if (row.Result_ID == rcTotal)
+            db.Exec(QStringLiteral("Update HIS_Year Set TotalNum=:Param0,TotalCode=:Param1,Totaltext=:Param2,AddNum=:Param3 where STU_ID = :Param4 and StuYear = :Param5 "),
+                    QVariantList{row.ResultValue, row.ResultCode, row.ResultText, row.AddNum, stuID, year});
     }
 }
 
@@ -329,7 +419,7 @@ void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &
 {
     RequireTransaction(session.ADOConn);
     TSQLDB db(&session.ADOConn);
-    db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), TParams{{QStringLiteral("Param0"), stuID}});
+    db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
     InsertCurrentResults(db, stuID, result, false);
 }
 

@@ -13,12 +13,21 @@
 #include <QVector>
 
 #include <optional>
+#include <vector>
 
 
 // Ends every line of an accumulated error text (the error list shows one complaint a line).
 inline const QString ErrorLineBreak = QStringLiteral("\r\n");
 
 class TDM;
+
+// A row of the history that shares a student's number: the history student's name and the grade
+// of one of its years (Null when it has none), by history student.
+struct THistoryRow {
+    QVariant StuName;
+    QVariant Class_ID;
+};
+using TNumberHistory = QVector<THistoryRow>;
 
 class TStuInfo {
 public:
@@ -28,6 +37,11 @@ public:
     TStuInfo(TDM &session, int stuID);
 
     bool Found() const { return FFound; }
+
+    // Loads the students of the session's viewing year as the constructor does, in the order of
+    // the IDs, together with the history of their numbers for the check: three statements
+    // whatever the number of students (a run reads its students a block at a time).
+    static std::vector<TStuInfo> LoadMany(TDM &session, const QVector<int> &ids);
 
     // The checks before scoring: history grade, history name, sex, values that are no number,
     // plausible ranges of the values. Appends one line per failure to errorText; true when
@@ -76,8 +90,11 @@ public:
     const TResultSet &StoredResults() const;
 
 private:
+    struct TNotLoaded {};
+    TStuInfo(TDM &session, int stuID, TNotLoaded) : Stu_ID(stuID), FSession(session) {}
     void Load();
-    void LoadValues();
+    // Fills the fields from a student row of the load statements.
+    void ReadRow(const QVariantList &row);
     // Whether scoring every item keeps a stored result: eyesight is never scored, and height
     // without weight gives no body-mass result.
     bool FullScoringKeepsStoredResults() const;
@@ -85,6 +102,8 @@ private:
     TDM &FSession;
     bool FFound = false;
     mutable std::optional<TResultSet> FStoredResults;
+    // The history of the student's number when it was read with others (LoadMany).
+    std::optional<TNumberHistory> FNumberHistory;
 };
 
 // One value row of the editor's item grid.

@@ -4,17 +4,19 @@
 #include "core/utBackup.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
 #include "core/utTransaction.h"
 #include "core/utUserDialogs.h"
 
 namespace {
+const QString OtherWriterMessage = QStringLiteral("另一台计算机正在修改数据库中的数据，学年升级不能同时进行，升级过程终止。请等其他计算机上的操作完成后再升级。");
 
 class TRollover {
 public:
     TRollover(TDM &session, TProgress &progress, const std::function<void(const QString &)> &log, TRolloverOutcome &outcome)
-        : FDb(&session.ADOConn), FProgress(progress), FLog(log), FOutcome(outcome),
+        : FSession(session), FDb(&session.ADOConn), FProgress(progress), FLog(log), FOutcome(outcome),
           FYear(session.CurYear)
     {
     }
@@ -37,8 +39,9 @@ public:
         FOutcome.Students = Count(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main "));
         if (FOutcome.Students == 0)
             refuse(QStringLiteral("没有学生信息，升级过程终止。"));
-        if (Count(QStringLiteral("Select Count(Stu_ID) as StuCount From Stu_main Where TotalNum = -1")) > 0)
-            refuse(QStringLiteral("有学生未评分，升级过程终止。"));
+        const QString unscored = UnscoredStudentsText(FSession);
+        if (!unscored.isEmpty())
+            refuse(QStringLiteral("有学生未评分，升级过程终止。") + unscored + QStringLiteral("。"));
         if (Count(QStringLiteral("Select Count(Stu_ID) as StuCount From HIS_Year Where StuYear >= :StuYear "),
                   TParams{{QStringLiteral("StuYear"), FYear}}) > 0)
             refuse(QStringLiteral("本年度已经生成升级数据，不能重复升级！升级过程终止。"));
@@ -143,6 +146,7 @@ private:
         return FDb.Open(sql, params).FieldByName(QStringLiteral("StuCount")).toInt();
     }
 
+    TDM &FSession;
     TSQLDB FDb;
     TProgress &FProgress;
     const std::function<void(const QString &)> &FLog;
@@ -157,7 +161,7 @@ TRolloverOutcome TStuToHIS::Run(TDM &session, TProgress &progress, const std::fu
     TRolloverOutcome outcome;
     TRollover run(session, progress, log, outcome);
     run.Write(QStringLiteral("正在备份数据..."));
-    outcome.BackupFile = BackupDatabase(BackupBeforeRollover);
+    outcome.BackupFile = BackupDatabase(session.ADOConn, BackupBeforeRollover);
     if (outcome.BackupFile.isEmpty()) {
         // The rollover cannot be undone: it never runs without its copy.
         run.Write(QStringLiteral("备份数据失败，升级过程终止。"));
@@ -170,6 +174,10 @@ TRolloverOutcome TStuToHIS::Run(TDM &session, TProgress &progress, const std::fu
         // The checks read inside the write transaction, so that no other installation can change
         // what they found before the year moves.
         TTransaction transaction(session.ADOConn);
+        if (!session.ADOConn.LockOutOtherWriters()) {
+            run.Write(OtherWriterMessage);
+            return outcome;
+        }
         if (!run.Check())
             return outcome;
         run.Write(QString());

@@ -177,16 +177,17 @@ private slots:
     void gradeOneClassScoresOnlyItsStudents()
     {
         const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--grade"),
-                                    QStringLiteral("21"), QStringLiteral("--class"), QStringLiteral("初一(1)班")});
+                                    QStringLiteral("21"), QStringLiteral("--class"), QStringLiteral("1班")});
         QCOMPARE(run.ExitCode, 0);
         TDBConnection db;
         db.Open(DbFile(FDir));
         TSQLDB sql(&db);
-        const int inClass = sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = 21 and GroupName = '初一(1)班'")).Value(0, 0).toInt();
+        const int inClass = sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = 21 and GroupName = '1班'")).Value(0, 0).toInt();
         QVERIFY(inClass > 0);
         QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), inClass);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt(), inClass);
-        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1 and GroupName <> '初一(1)班'")).Value(0, 0).toInt(), 0);
+        // Every grade has a "1班": only the one of 初一 is scored.
+        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1 and not (Class_ID = 21 and GroupName = '1班')")).Value(0, 0).toInt(), 0);
     }
 
     void gradeAllScoresEveryStudent()

@@ -102,7 +102,7 @@ private slots:
         TCliRun run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
                                            QStringLiteral("--grade"), QStringLiteral("11"), QStringLiteral("--name"), QStringLiteral("没有的班")});
         QCOMPARE(run.ExitCode, 3);
-        const QString className = QStringLiteral("一年级(2)班");
+        const QString className = QStringLiteral("2班");
         run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
                                    QStringLiteral("--grade"), QStringLiteral("11"), QStringLiteral("--name"), className});
         QCOMPARE(run.ExitCode, 0);
@@ -120,8 +120,12 @@ private slots:
         run = RunCli(FDir.path(), {QStringLiteral("rollover"), QStringLiteral("--yes")});
         QCOMPARE(run.ExitCode, 3);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("refused"));
-        QVERIFY(run.Err.contains(QStringLiteral("有学生未评分，升级过程终止。")));
-        QCOMPARE(run.Json.value(QStringLiteral("log")).toArray().last().toString(), QStringLiteral("有学生未评分，升级过程终止。"));
+        // The refusal counts the unscored students and names the first ten, by grade and class.
+        const QString refusal = run.Json.value(QStringLiteral("log")).toArray().last().toString();
+        QVERIFY2(refusal.startsWith(QStringLiteral("有学生未评分，升级过程终止。有 60 名学生未评分：一年级 1班 ")), qPrintable(refusal));
+        QVERIFY(refusal.endsWith(QStringLiteral("等。")));
+        QCOMPARE(refusal.count(QStringLiteral("，")), 1 + 9);
+        QVERIFY(run.Err.contains(refusal));
         QVERIFY(QFile::exists(run.Json.value(QStringLiteral("backup")).toString()));
 
         QCOMPARE(RunCli(FDir.path(), {QStringLiteral("grade"), QStringLiteral("--all")}).ExitCode, 0);
@@ -139,6 +143,11 @@ private slots:
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From His_Year Where StuYear = 2025")).Value(0, 0).toInt(), 60);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = 11")).Value(0, 0).toInt(), 0);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum <> -1")).Value(0, 0).toInt(), 0);
+        // The demonstration classes are named without their grade: moved up, none is called by
+        // the grade it left.
+        QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Sys_GroupDefine Where StuYear = 2026 and GroupName Like '%年级%'")).Value(0, 0).toInt(), 0);
+        QCOMPARE(sql.Open(QStringLiteral("Select GroupName From Sys_GroupDefine Where StuYear = 2026 and Class_ID = 12 Order by GroupNo")).Value(0, 0).toString(),
+                 QStringLiteral("1班"));
         // The classes list shows the new year.
         QCOMPARE(RunCli(FDir.path(), {QStringLiteral("classes")}).Json.value(QStringLiteral("year")).toInt(), 2026);
     }

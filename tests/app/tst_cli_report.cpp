@@ -255,7 +255,10 @@ void TCliReportTest::reportPackageRefused()
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
     const TCliRun run = Run({QStringLiteral("report-package")});
     QCOMPARE(run.ExitCode, 3);
-    QCOMPARE(run.Err.trimmed(), QStringLiteral("有学生未评分，不能生成上报数据！"));
+    const QString last = FHome->Dm.Open(QStringLiteral("Select StuName From Stu_Main Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"))
+                             .Value(0, 0)
+                             .toString();
+    QCOMPARE(run.Err.trimmed(), QStringLiteral("有学生未评分，不能生成上报数据！有 1 名学生未评分：二年级 2班 ") + last + QStringLiteral("。"));
     QVERIFY(run.Out.isEmpty());
     QFile package(TPackageFiles::OfSchool(FHome->Dm).PackagePath());
     QVERIFY(package.open(QIODevice::ReadOnly));
@@ -272,9 +275,9 @@ void TCliReportTest::reportPackageMissingEnvironment()
             QVariantList{klass.Value(0, 0), klass.Value(0, 1)});
     const TCliRun run = Run({QStringLiteral("report-package")});
     QCOMPARE(run.ExitCode, 3);
-    QCOMPARE(run.Err.trimmed(), QStringLiteral("测试环境信息不完整！不能生成上报数据。\n缺少环境测试信息：年级:%1 班级号:%2 项目名称:体重")
-                                    .arg(klass.Value(0, 0).toInt())
-                                    .arg(klass.Value(0, 1).toString()));
+    // The first class of the demonstration school, by its grade's and its own name.
+    QCOMPARE(klass.Value(0, 0).toInt(), 11);
+    QCOMPARE(run.Err.trimmed(), QStringLiteral("测试环境信息不完整！不能生成上报数据。\n缺少环境测试信息：年级:一年级 班级:1班 项目名称:体重"));
     FHome->Dm.Exec(QStringLiteral("Delete From Obj_Envir"));
     RecordEveryEnvirItem(FHome->Dm, FHome->Dm.CurYear);
 }

@@ -1,8 +1,14 @@
 // The command-line program with its database on a PostgreSQL server: init into an empty
 // database (and refusing one with tables), grading and showing a student there, and a server
-// that refuses or cannot be reached giving the reason and exit code 4, the file backups refused.
+// that refuses or cannot be reached giving the reason and exit code 4, backup and restore with the
+// server's dump.
 
+#include "core/utDBConnection.h"
+#include "core/utSQLDB.h"
 #include "support/TTestServer.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,19 +84,45 @@ private Q_SLOTS:
         QVERIFY2(stats.ExitCode == 0, qPrintable(stats.Err));
     }
 
-    void fileBackupsRefuseAServerDatabase_data()
+    void backupAndRestoreUseTheServersDump()
     {
-        QTest::addColumn<QStringList>("command");
-        QTest::newRow("backup") << QStringList{QStringLiteral("backup")};
-        QTest::newRow("restore") << QStringList{QStringLiteral("restore"), QStringLiteral("some.bak")};
-    }
-    void fileBackupsRefuseAServerDatabase()
-    {
-        QFETCH(QStringList, command);
-        const TRun run = RunCli(command + QStringList{QStringLiteral("--home"), FHome.path()});
-        QVERIFY(run.ExitCode != 0);
-        QVERIFY2(run.Err.contains(QStringLiteral("pg_dump")), qPrintable(run.Err));
+        const TRun backup = RunCli({QStringLiteral("backup"), QStringLiteral("--home"), FHome.path()});
+        QVERIFY2(backup.ExitCode == 0, qPrintable(backup.Err));
+        const QString file = QJsonDocument::fromJson(backup.Out).object().value(QStringLiteral("backup")).toString();
+        QFile dump(file);
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        QCOMPARE(dump.read(5), QByteArray("PGDMP"));
+        dump.close();
         QVERIFY(!QFileInfo::exists(FHome.filePath(QStringLiteral("DataBase/Mydb.mdb"))));
+
+        TDBConnection db;
+        db.OpenServer(FServer->Address());
+        const auto classes = [&db] { return TSQLDB(&db).Open(QStringLiteral("Select Count(*) From Sys_GroupDefine")).Value(0, 0).toInt(); };
+        const int before = classes();
+        const TRun added = RunCli({QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
+                                   QStringLiteral("--no"), QStringLiteral("2188"), QStringLiteral("--name"), QStringLiteral("备份后"),
+                                   QStringLiteral("--home"), FHome.path()});
+        QVERIFY2(added.ExitCode == 0, qPrintable(added.Err));
+        QCOMPARE(classes(), before + 1);
+
+        const TRun restore = RunCli({QStringLiteral("restore"), file, QStringLiteral("--home"), FHome.path()});
+        QVERIFY2(restore.ExitCode == 0, qPrintable(restore.Err));
+        QCOMPARE(classes(), before);
+        // The database as it was before the restore is kept as a dump of its own.
+        QDir backups(FHome.filePath(QStringLiteral("备份数据")));
+        QCOMPARE(backups.entryList({QStringLiteral("* 数据恢复前备份.bak")}, QDir::Files).size(), 1);
+    }
+
+    void restoreRefusesAFileDatabase()
+    {
+        QTemporaryDir other;
+        QCOMPARE(RunCli({QStringLiteral("init"), QStringLiteral("--home"), other.path(), QStringLiteral("--school"), QStringLiteral("文件学校"),
+                         QStringLiteral("--type"), QStringLiteral("01"), QStringLiteral("--year"), QStringLiteral("2025")})
+                     .ExitCode,
+                 0);
+        const TRun run = RunCli({QStringLiteral("restore"), other.filePath(QStringLiteral("DataBase/Mydb.mdb")), QStringLiteral("--home"), FHome.path()});
+        QVERIFY(run.ExitCode != 0);
+        QVERIFY2(run.Err.contains(QStringLiteral("migrate")), qPrintable(run.Err));
     }
 
     void refusedServerExitsWithFour_data()

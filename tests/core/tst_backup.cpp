@@ -183,7 +183,7 @@ private slots:
         QString first;
         {
             TFixedClock clock(QDateTime(QDate(2025, 9, 1), QTime(8, 5, 7, 42)));
-            first = BackupDatabase(QStringLiteral("删除学校前备份"));
+            first = BackupDatabase(home.Dm.ADOConn, QStringLiteral("删除学校前备份"));
         }
         // The first backup makes the folder.
         QCOMPARE(first, QDir(home.Path()).filePath(QStringLiteral("备份数据/2025-09-01-08-05-042 删除学校前备份.bak")));
@@ -192,13 +192,13 @@ private slots:
         QString second;
         {
             TFixedClock clock(QDateTime(QDate(2025, 9, 1), QTime(8, 5, 7, 43)));
-            second = BackupDatabase(QStringLiteral("删除学校前备份"));
+            second = BackupDatabase(home.Dm.ADOConn, QStringLiteral("删除学校前备份"));
         }
         QVERIFY(second != first);
         QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
         QCOMPARE(Leftovers(BackupFolder(), QString()).size(), 2);
         // A label that is no file name, or a copy that fails, gives nothing and shows nothing.
-        QCOMPARE(BackupDatabase(QStringLiteral("../x")), QString());
+        QCOMPARE(BackupDatabase(home.Dm.ADOConn, QStringLiteral("../x")), QString());
         QVERIFY(home.Dialogs.Hints.isEmpty());
     }
 
@@ -207,7 +207,7 @@ private slots:
         TTestHome home;
         // A file where the folder should be.
         WriteFile(BackupFolder(), "x");
-        QCOMPARE(BackupDatabase(QStringLiteral("学生升级前备份")), QString());
+        QCOMPARE(BackupDatabase(home.Dm.ADOConn, QStringLiteral("学生升级前备份")), QString());
         QVERIFY(home.Dialogs.Hints.isEmpty() && home.Dialogs.Warnings.isEmpty());
     }
 
@@ -225,7 +225,7 @@ private slots:
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID > 10"));
         QCOMPARE(Students(home.Dm), 5);
         const QString copy = QDir(home.Path()).filePath(QStringLiteral("copy.bak"));
-        CopyDatabaseTo(copy);
+        CopyDatabaseTo(home.Dm.ADOConn, copy);
         QCOMPARE(StudentsIn(copy), 15);
         run.Rollback();
         QCOMPARE(Students(home.Dm), 15);
@@ -238,7 +238,7 @@ private slots:
         TTestHome home(20);
         const QString target = QDir(home.Path()).filePath(QStringLiteral("old.bak"));
         WriteFile(target, "not a database at all");
-        CopyDatabaseTo(target);
+        CopyDatabaseTo(home.Dm.ADOConn, target);
         QCOMPARE(StudentsIn(target), 20);
     }
 
@@ -250,7 +250,7 @@ private slots:
         const QString text = QDir(home.Path()).filePath(QStringLiteral("text.txt"));
         WriteFile(text, "hello");
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, CopyDatabaseFile(text, target));
-        QVERIFY_THROWS_EXCEPTION(EFileError, CopyDatabaseTo(QDir(home.Path()).filePath(QStringLiteral("missing/x.bak"))));
+        QVERIFY_THROWS_EXCEPTION(EFileError, CopyDatabaseTo(home.Dm.ADOConn, QDir(home.Path()).filePath(QStringLiteral("missing/x.bak"))));
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("earlier contents"));
@@ -265,7 +265,7 @@ private slots:
         SetProgramFolder(home.Path());
         home.Dm.ADOConn.Open(other.DatabaseFile());
         const QString copy = QDir(home.Path()).filePath(QStringLiteral("copy.bak"));
-        CopyDatabaseTo(copy);
+        CopyDatabaseTo(home.Dm.ADOConn, copy);
         QCOMPARE(StudentsIn(copy), 20);
     }
 
@@ -296,7 +296,7 @@ private slots:
         case 2: WriteFile(file, QByteArray()); break;
         case 3: {
             // A backup whose second half is lost.
-            CopyDatabaseTo(file);
+            CopyDatabaseTo(home.Dm.ADOConn, file);
             QFile damaged(file);
             QVERIFY(damaged.open(QIODevice::ReadWrite));
             const qint64 size = damaged.size();
@@ -337,7 +337,7 @@ private slots:
     void restoreOfABackup()
     {
         TTestHome home(20);
-        const QString backup = BackupDatabase(QStringLiteral("测试"));
+        const QString backup = BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试"));
         QVERIFY(!backup.isEmpty());
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
         QCOMPARE(Students(home.Dm), 12);
@@ -357,7 +357,7 @@ private slots:
     void restorePutsAsideAStaleJournal()
     {
         TTestHome home(20);
-        const QString backup = BackupDatabase(QStringLiteral("测试"));
+        const QString backup = BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试"));
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         // A journal left by a program that stopped in the middle of a write.
         WriteFile(home.DatabaseFile() + QStringLiteral("-journal"), QByteArray(4096, '\x01'));
@@ -370,7 +370,7 @@ private slots:
     {
 #ifdef Q_OS_UNIX
         TTestHome home(20);
-        const QString backup = BackupDatabase(QStringLiteral("测试"));
+        const QString backup = BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试"));
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 8"));
         const QByteArray before = Digest(home.DatabaseFile());
         TFileDialogScript files;
@@ -411,7 +411,7 @@ private slots:
         QFETCH(QString, reason);
         TTestHome home(20);
         const QString file = QDir(home.Path()).filePath(QStringLiteral("other.bak"));
-        CopyDatabaseTo(file);
+        CopyDatabaseTo(home.Dm.ADOConn, file);
         {
             TDBConnection other;
             other.Open(file);
@@ -438,7 +438,7 @@ private slots:
         TTestHome home(20);
         const QString installed = SchemaText(home.DatabaseFile());
         const QString file = QDir(home.Path()).filePath(QStringLiteral("wide.bak"));
-        CopyDatabaseTo(file);
+        CopyDatabaseTo(home.Dm.ADOConn, file);
         {
             TDBConnection other;
             other.Open(file);
@@ -458,7 +458,7 @@ private slots:
 #ifdef Q_OS_UNIX
         TTestHome home(20);
         const QString backup = QDir(home.Path()).filePath(QStringLiteral("wal.bak"));
-        CopyDatabaseTo(backup);
+        CopyDatabaseTo(home.Dm.ADOConn, backup);
         {
             TDBConnection other;
             other.Open(backup);
@@ -504,9 +504,9 @@ private slots:
                                     QDir(BackupFolder()).filePath(QStringLiteral("2025-09-01-08-05-042 备份数据.bak") + dead),
                                     QDir(BackupFolder()).filePath(QStringLiteral("other.bak") + live)})
             WriteFile(name, "学生身份证号");
-        QVERIFY(!BackupDatabase(QStringLiteral("测试")).isEmpty());
+        QVERIFY(!BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试")).isEmpty());
         QCOMPARE(QDir(BackupFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList{QStringLiteral("other.bak") + live});
-        RestoreDatabase(home.Dm, BackupDatabase(QStringLiteral("再测")));
+        RestoreDatabase(home.Dm, BackupDatabase(home.Dm.ADOConn, QStringLiteral("再测")));
         QCOMPARE(Leftovers(dataFolder, QStringLiteral("Mydb.mdb")), QStringList());
     }
 
@@ -522,7 +522,7 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, chooseFile);
         TTestHome home(20);
-        const QString backup = BackupDatabase(QStringLiteral("测试"));
+        const QString backup = BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试"));
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         TFileDialogScript files;
         files.Answer = chooseFile ? backup : QString();
@@ -555,7 +555,7 @@ private slots:
         TFileDialogScript files;
         files.Answer = answer.replace(QStringLiteral("<folder>"), BackupFolder());
         home.Dialogs.Answers.enqueue(yes);
-        QCOMPARE(RunBackup(), written);
+        QCOMPARE(RunBackup(home.Dm), written);
         QCOMPARE(home.Dialogs.Questions, QStringList{QStringLiteral("是否确定要备份数据？")});
         QCOMPARE(home.Dialogs.Hints, hints);
         QCOMPARE(files.Asked, yes);

@@ -100,6 +100,28 @@ private Q_SLOTS:
         QCOMPARE(GradeNameOf(FHome->Dm, 99), QString());
     }
 
+    void classCaption_data()
+    {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plain class") << QStringLiteral("二年级") << QStringLiteral("1班") << QStringLiteral("二年级 1班");
+        QTest::newRow("class holds its grade") << QStringLiteral("一年级") << QStringLiteral("一年级(1)班")
+                                               << QStringLiteral("一年级(1)班");
+        // A class named after another grade (kept from before a rollover) shows both.
+        QTest::newRow("class of another grade") << QStringLiteral("二年级") << QStringLiteral("一年级(1)班")
+                                                << QStringLiteral("二年级 一年级(1)班");
+        QTest::newRow("unknown grade") << QString() << QStringLiteral("1班") << QStringLiteral("1班");
+    }
+
+    void classCaption()
+    {
+        QFETCH(QString, grade);
+        QFETCH(QString, className);
+        QFETCH(QString, caption);
+        QCOMPARE(ClassCaption(grade, className), caption);
+    }
+
     void itemLookUps_data()
     {
         QTest::addColumn<QString>("name");

@@ -99,6 +99,24 @@ private Q_SLOTS:
         QCOMPARE(FDm->Exec(QStringLiteral("Update U Set Note = :Param0 Where ID > :Param1"), QVariantList{QStringLiteral("y"), 0}), 2);
     }
 
+    // Value i goes to the placeholder Param<i> whatever order, letter case or repetition the
+    // placeholders have in the text.
+    void positionalListsFollowTheNames_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in order") << "Select :Param0 || '-' || :Param1" << "a-b";
+        QTest::newRow("other letter case") << "Select :PARAM0 || '-' || :param1" << "a-b";
+        QTest::newRow("out of order") << "Select :Param1 || '-' || :Param0" << "b-a";
+        QTest::newRow("repeated") << "Select :Param0 || '-' || :Param1 || '-' || :Param0" << "a-b-a";
+    }
+    void positionalListsFollowTheNames()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        QCOMPARE(FDm->Open(sql, QVariantList{QStringLiteral("a"), QStringLiteral("b")}).Value(0, 0).toString(), text);
+    }
+
     void bindingMistakesAreErrors_data()
     {
         QTest::addColumn<QString>("sql");

@@ -239,11 +239,11 @@ void TEnvirImportTest::twoRowsOfOneKeyBothInsert()
 void TEnvirImportTest::failedWriteRollsBack()
 {
     // The second insert fails: the first is undone too.
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailSecond Before Insert On Obj_Envir When (Select Count(*) From Obj_Envir) >= 1 "
-                                          "Begin Select Raise(Abort, 'refused'); End;"));
+    FHome->RefuseWrites(QStringLiteral("FailSecond"), QStringLiteral("Obj_Envir"), QStringLiteral("Insert"), QStringLiteral("refused"),
+                        QStringLiteral("(Select Count(*) From Obj_Envir) >= 1"));
     TEnvirImport import(Sheet({Row(), Row(QStringLiteral("11"), QStringLiteral("2"))}));
     QCOMPARE(import.Run(FHome->Dm), TEnvirImport::Failed);
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailSecond;"));
+    FHome->AllowWrites(QStringLiteral("FailSecond"), QStringLiteral("Obj_Envir"));
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(EnvirCount(), 0);
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("导入异常!")});

@@ -279,11 +279,11 @@ void TEnvirWindowsTest::deleteAsksFirst()
     QVERIFY(!TObjEnvir(FHome->Dm, QStringLiteral("FIRSTID")).Found);
 
     // A delete that fails keeps its row and says why.
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger KeepEnvir Before Delete On Obj_Envir Begin Select Raise(Abort, 'locked'); End;"));
+    FHome->RefuseWrites(QStringLiteral("KeepEnvir"), QStringLiteral("Obj_Envir"), QStringLiteral("Delete"), QStringLiteral("locked"));
     window.tlMain->setCurrentItem(window.tlMain->topLevelItem(0));
     FHome->Dialogs.Answers.enqueue(true);
     QTest::mouseClick(window.btnDelete, Qt::LeftButton);
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger KeepEnvir;"));
+    FHome->AllowWrites(QStringLiteral("KeepEnvir"), QStringLiteral("Obj_Envir"));
     QCOMPARE(window.tlMain->topLevelItemCount(), 1);
     QCOMPARE(FHome->Dialogs.Warnings.size(), 1);
     QVERIFY(FHome->Dialogs.Warnings.first().startsWith(QStringLiteral("删除出错！信息：\r")));
@@ -524,12 +524,12 @@ void TEnvirWindowsTest::existingRecordMayTakeAnotherKey()
 
 void TEnvirWindowsTest::failedSaveKeepsTheWindowOpen()
 {
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir Before Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
+    FHome->RefuseWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"), QStringLiteral("Insert"), QStringLiteral("disk full"));
     TfmEnvirEdit window(FHome->Dm, NewEnvirID(), true);
     window.show();
     FillValid(window);
     QTest::mouseClick(window.btnOK, Qt::LeftButton);
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
+    FHome->AllowWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"));
     QCOMPARE(FHome->Dialogs.Warnings.size(), 1);
     QVERIFY(FHome->Dialogs.Warnings.first().startsWith(QStringLiteral("保存出错！信息：\r")));
     QVERIFY(FHome->Dialogs.Warnings.first().contains(QStringLiteral("disk full")));

@@ -217,25 +217,25 @@ void TObjEnvirTest::missingLines()
     Setting(11, 5);
     QVERIFY(MissingEnvirLines(FHome->Dm).split(QLatin1Char('\r'), Qt::SkipEmptyParts).size() == 2);
     Record(11, QStringLiteral("1"), QStringLiteral("50米跑")).Insert(FHome->Dm);
-    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:2 项目名称:50米跑\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:一年级 班级:一年二班 项目名称:50米跑\r"));
     Record(11, QStringLiteral("2"), QStringLiteral("50米跑")).Insert(FHome->Dm);
     QVERIFY(MissingEnvirLines(FHome->Dm).isEmpty());
     // Result 25 is recorded under its item's name.
     Setting(11, 25);
-    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:肺活量\r"
-                                                 "缺少环境测试信息：年级:11 班级号:2 项目名称:肺活量\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:一年级 班级:一年一班 项目名称:肺活量\r"
+                                                 "缺少环境测试信息：年级:一年级 班级:一年二班 项目名称:肺活量\r"));
 }
 
 void TObjEnvirTest::bmiNeedsHeightAndWeight()
 {
     AddClass(13, QStringLiteral("3"), QStringLiteral("三年三班"));
     Setting(13, 24);
-    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:身高\r"
-                                                 "缺少环境测试信息：年级:13 班级号:3 项目名称:体重\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:三年级 班级:三年三班 项目名称:身高\r"
+                                                 "缺少环境测试信息：年级:三年级 班级:三年三班 项目名称:体重\r"));
     // A record named after the index itself does not count.
     Record(13, QStringLiteral("3"), QStringLiteral("体重指数(BMI)")).Insert(FHome->Dm);
     Record(13, QStringLiteral("3"), QStringLiteral("身高")).Insert(FHome->Dm);
-    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:13 班级号:3 项目名称:体重\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:三年级 班级:三年三班 项目名称:体重\r"));
     Record(13, QStringLiteral("3"), QStringLiteral("体重")).Insert(FHome->Dm);
     QVERIFY(MissingEnvirLines(FHome->Dm).isEmpty());
 }
@@ -247,7 +247,7 @@ void TObjEnvirTest::otherYearDoesNotCount()
     Setting(11, 7);
     Record(11, QStringLiteral("1"), QStringLiteral("坐位体前屈"), 2024).Insert(FHome->Dm);
     // Last year's record does not cover this year's class; last year's class needs none.
-    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:11 班级号:1 项目名称:坐位体前屈\r"));
+    QCOMPARE(MissingEnvirLines(FHome->Dm), QStringLiteral("缺少环境测试信息：年级:一年级 班级:一年一班 项目名称:坐位体前屈\r"));
 }
 
 void TObjEnvirTest::editItemListCompletesEveryGrade()
@@ -395,11 +395,11 @@ void TObjEnvirTest::saveExisting()
 
 void TObjEnvirTest::failedSaveLeavesNothing()
 {
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailEnvir After Insert On Obj_Envir Begin Select Raise(Abort, 'disk full'); End;"));
+    FHome->RefuseWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"), QStringLiteral("Insert"), QStringLiteral("disk full"));
     TObjEnvir envir = Record(11, QStringLiteral("1"), QStringLiteral("身高"));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SaveEnvirRecord(FHome->Dm, envir, true));
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger FailEnvir;"));
+    FHome->AllowWrites(QStringLiteral("FailEnvir"), QStringLiteral("Obj_Envir"));
     QCOMPARE(EnvirCount(), 0);
 }
 

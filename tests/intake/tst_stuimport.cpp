@@ -3,6 +3,7 @@
 // closing messages.
 
 #include "support/TTestHome.h"
+#include "support/TXlrd.h"
 
 #include "core/utClock.h"
 #include "core/utDBConnection.h"
@@ -152,7 +153,7 @@ void TStuImportTest::init()
     for (const char *table : {"Stu_Main", "STU_ObjectData", "STU_ResultData", "HIS_Main", "HIS_Year"})
         FHome->Dm.Exec(QStringLiteral("Delete From ") + QLatin1String(table));
     FHome->Dm.Exec(QStringLiteral("Delete From Code03Dict Where Code = 17"));
-    FHome->Dm.Exec(QStringLiteral("Drop Trigger If Exists FailImport"));
+    FHome->AllowWrites(QStringLiteral("FailImport"), QStringLiteral("Stu_Main"));
     FHome->Dialogs.Reset();
 }
 
@@ -631,7 +632,8 @@ void TStuImportTest::failureInStoreLeavesDatabase()
     Import(itMiddle, irAll, {MiddleBoy(numbers[0], "张三"), MiddleBoy(numbers[1], "李四")});
     const int idBefore = Count(FHome->Dm, QStringLiteral("Select Sum(STU_ID) From Stu_Main"));
     // The third row's insert fails after the first two were overwritten.
-    FHome->Dm.Exec(QStringLiteral("Create Trigger FailImport Before Insert On Stu_Main When NEW.StuName = '坏' Begin Select Raise(Abort, '写入失败'); End"));
+    FHome->RefuseWrites(QStringLiteral("FailImport"), QStringLiteral("Stu_Main"), QStringLiteral("Insert"), QStringLiteral("写入失败"),
+                        QStringLiteral("NEW.StuName = '坏'"));
     const QString file = WriteXls(FHome->FDir.filePath(QStringLiteral("fail.xls")),
                                   {MiddleBoy(numbers[0], "新甲"), MiddleBoy(numbers[1], "新乙"), MiddleBoy(numbers[2], "坏")});
     FHome->Dialogs.ExistingAnswers.enqueue(ecOverwriteAll);
@@ -709,9 +711,14 @@ void TStuImportTest::templatesReadBack_data()
 {
     QTest::addColumn<int>("templateKind");
     QTest::addColumn<int>("columns");
-    QTest::newRow("primary") << 1 << 17;
-    QTest::newRow("middle") << 2 << 17;
-    QTest::newRow("university") << 3 << 19;
+    QTest::addColumn<QStringList>("textHeadings");
+    QTest::addColumn<QString>("timeHeading");
+    QTest::addColumn<QString>("timeExample");
+    const QStringList schoolText{QStringLiteral("班号"), QStringLiteral("学籍号")};
+    QTest::newRow("primary") << 1 << 17 << schoolText << QStringLiteral("50米×8往返跑") << QStringLiteral("1'52\"");
+    QTest::newRow("middle") << 2 << 17 << schoolText << QStringLiteral("1000米跑（男）/800米跑（女）") << QStringLiteral("3'25\"");
+    QTest::newRow("university") << 3 << 19 << schoolText + QStringList{QStringLiteral("学生来源"), QStringLiteral("身份证号")}
+                                << QStringLiteral("1000米跑（男）/800米跑（女）") << QStringLiteral("3'25\"");
 }
 
 void TStuImportTest::templatesReadBack()
@@ -728,6 +735,41 @@ void TStuImportTest::templatesReadBack()
     TStuImport import(TImportParams::Make(templateKind, irAll, {}, path));
     import.Read(path);
     QCOMPARE(import.RowCount(), 0);
+
+    // Read by another reader: the columns of numbers kept as text are text down the whole column
+    // (the column's own format, not a range of rows), the birth date a date; the second sheet
+    // shows an example student with the forms of the values.
+    QFETCH(QStringList, textHeadings);
+    QFETCH(QString, timeHeading);
+    QFETCH(QString, timeExample);
+    const QJsonObject dump = XlrdDump(path);
+    QCOMPARE(dump.value(QStringLiteral("sheets")).toArray().size(), 2);
+    const QJsonObject columnFormats = dump.value(QStringLiteral("sheet")).toObject().value(QStringLiteral("colformats")).toObject();
+    const QStringList headings = TStuImport::TemplateHeadings(templateKind);
+    for (int c = 1; c <= headings.size(); ++c) {
+        const QString expected = textHeadings.contains(headings.at(c - 1)) ? QStringLiteral("@")
+                                 : headings.at(c - 1) == QStringLiteral("出生日期") ? NumberFormatDate
+                                                                                    : QStringLiteral("General");
+        QCOMPARE(columnFormats.value(QString::number(c)).toString(), expected);
+    }
+    const QJsonObject example = dump.value(QStringLiteral("others")).toArray().first().toObject();
+    QCOMPARE(example.value(QStringLiteral("name")).toString(), QStringLiteral("填写示例"));
+    QHash<QString, QString> exampleOf;   // heading -> example value
+    QString note;
+    for (const QJsonValue &v : example.value(QStringLiteral("cells")).toArray()) {
+        const QJsonObject cell = v.toObject();
+        const int col = cell.value(QStringLiteral("col")).toInt();
+        if (cell.value(QStringLiteral("row")).toInt() == 2)
+            exampleOf.insert(headings.at(col - 1), cell.value(QStringLiteral("value")).toString());
+        else if (cell.value(QStringLiteral("row")).toInt() > 2)
+            note += cell.value(QStringLiteral("value")).toString();
+    }
+    QCOMPARE(exampleOf.size(), columns);
+    QCOMPARE(exampleOf.value(QStringLiteral("性别")), QStringLiteral("1"));
+    QCOMPARE(exampleOf.value(timeHeading), timeExample);
+    QVERIFY(exampleOf.value(QStringLiteral("学籍号")).size() >= 10);
+    QVERIFY(note.contains(QStringLiteral("1（男）或 2（女）")));
+    QVERIFY(note.contains(QStringLiteral("3'25\"")));
 }
 
 QTEST_GUILESS_MAIN(TStuImportTest)

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::newRow("school") << int(TTreeNode::Root) << QStringLiteral("[2025] 本校 已评分学生数 / 学生总数: 1 / %1");
         QTest::newRow("grade") << int(TTreeNode::Grade) << QStringLiteral("[2025] 一年级 已评分学生数 / 学生总数: 1 / %1");
-        QTest::newRow("class") << int(TTreeNode::Class) << QStringLiteral("[2025] 一年级 一年级(1)班 已评分学生数 / 学生总数: 1 / %1");
+        QTest::newRow("class") << int(TTreeNode::Class) << QStringLiteral("[2025] 一年级 1班 已评分学生数 / 学生总数: 1 / %1");
     }
 
     void countLineByNode()
@@ -159,7 +159,7 @@ private Q_SLOTS:
             node = TTreeNode::OfGrade(11, QStringLiteral("一年级"));
             all = StudentsOf(home.Dm, 11);
         } else if (level == TTreeNode::Class) {
-            node = TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
+            node = TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("1班"));
             all = StudentsOf(home.Dm, 11, QStringLiteral("1101"));
         }
         QCOMPARE(TStuPub::ShowCountLine(home.Dm, node), start.arg(all));
@@ -210,13 +210,12 @@ private Q_SLOTS:
         QFETCH(int, level);
         TTestHome home(40, QStringLiteral("01"), Year);
         // The last statement of each deletion fails: whatever was deleted before comes back.
-        home.Dm.ADOConn.ExecScript(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        home.RefuseWrites(QStringLiteral("refuse"), QStringLiteral("Stu_Main"), QStringLiteral("Delete"), QStringLiteral("refused"));
         const int before = Students(home.Dm);
         const int values = Count(home.Dm, QStringLiteral("Select Count(*) From STU_ObjectData"));
         const TTreeNode node = level == TTreeNode::Root    ? TTreeNode::School()
                                : level == TTreeNode::Grade ? TTreeNode::OfGrade(11, QStringLiteral("一年级"))
-                                                           : TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("一年级(1)班"));
+                                                           : TTreeNode::OfClass(11, QStringLiteral("一年级"), QStringLiteral("1班"));
         const TDeleteOutcome outcome = TBatchActions::DeleteUnderNode(home.Dm, node);
         QVERIFY(!outcome.Committed);
         QCOMPARE(home.Dialogs.Hints.size(), 1);
@@ -234,8 +233,8 @@ private Q_SLOTS:
     void aFailingStudentDeletionStoresNothing()
     {
         TTestHome home(40, QStringLiteral("01"), Year);
-        home.Dm.ADOConn.ExecScript(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE DELETE ON Stu_Main WHEN old.GroupNo = '1201' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        home.RefuseWrites(QStringLiteral("refuse"), QStringLiteral("Stu_Main"), QStringLiteral("Delete"), QStringLiteral("refused"),
+                          QStringLiteral("OLD.GroupNo = '1201'"));
         const int before = Students(home.Dm);
         const TDeleteOutcome outcome =
             TBatchActions::DeleteStudents(home.Dm, {FirstStudentOf(home.Dm, QStringLiteral("1201")), FirstStudentOf(home.Dm, QStringLiteral("1101"))});
@@ -256,7 +255,7 @@ private Q_SLOTS:
 
         const int inClass = StudentsOf(home.Dm, 12, QStringLiteral("1202"));
         run = RunCli(QStringList{QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("12"), QStringLiteral("--class"),
-                                 QStringLiteral("二年级(2)班"), QStringLiteral("--yes")} + homeOption);
+                                 QStringLiteral("2班"), QStringLiteral("--yes")} + homeOption);
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("deleted")).toInt(), inClass);
         QCOMPARE(Students(home.Dm), before - inClass);

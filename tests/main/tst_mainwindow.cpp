@@ -136,12 +136,12 @@ private Q_SLOTS:
         QVERIFY(w.StudentList()->isColumnHidden(TStudentListModel::Col_ClassID));
         QCOMPARE(w.StudentList()->selectionMode(), QAbstractItemView::ExtendedSelection);
         // The first class is selected, its students listed and the first one's values shown.
-        QCOMPARE(w.ClassTree()->currentItem()->text(0), QStringLiteral("一年级(1)班"));
+        QCOMPARE(w.ClassTree()->currentItem()->text(0), QStringLiteral("1班"));
         QCOMPARE(w.StudentList()->model()->rowCount(), StudentsOfClass(f.Home.Dm, QStringLiteral("1101")));
         QVERIFY(w.ValueList()->topLevelItemCount() > 0);
         QCOMPARE(w.ValueList()->topLevelItem(0)->text(TfmMain::Col_ObjectName), QStringLiteral("01 身高 (厘米)"));
         QCOMPARE(w.ResultList()->topLevelItemCount(), 0);   // not scored yet: no results, no "总分"
-        QCOMPARE(w.CountLine(), QStringLiteral("[2025] 一年级 一年级(1)班 已评分学生数 / 学生总数: 0 / %1")
+        QCOMPARE(w.CountLine(), QStringLiteral("[2025] 一年级 1班 已评分学生数 / 学生总数: 0 / %1")
                                         .arg(StudentsOfClass(f.Home.Dm, QStringLiteral("1101"))));
     }
 
@@ -151,10 +151,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("nodes");   // grades and classes under the root, in order
         QTest::newRow("no class rights") << QStringList() << QStringList();
         QTest::newRow("one class") << QStringList{QStringLiteral("1202")}
-                                   << QStringList{QStringLiteral("二年级"), QStringLiteral("二年级(2)班")};
+                                   << QStringList{QStringLiteral("二年级"), QStringLiteral("2班")};
         QTest::newRow("two grades") << QStringList{QStringLiteral("1602"), QStringLiteral("1101"), QStringLiteral("1102")}
-                                    << QStringList{QStringLiteral("一年级"), QStringLiteral("一年级(1)班"), QStringLiteral("一年级(2)班"),
-                                                   QStringLiteral("六年级"), QStringLiteral("六年级(2)班")};
+                                    << QStringList{QStringLiteral("一年级"), QStringLiteral("1班"), QStringLiteral("2班"),
+                                                   QStringLiteral("六年级"), QStringLiteral("2班")};
     }
 
     void treeFollowsClassRights()
@@ -490,8 +490,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("groupNo");
         QTest::addColumn<QString>("className");
-        QTest::newRow("the class shown") << QStringLiteral("1101") << QStringLiteral("一年级(1)班");
-        QTest::newRow("another class") << QStringLiteral("1302") << QStringLiteral("三年级(2)班");
+        QTest::newRow("the class shown") << QStringLiteral("1101") << QStringLiteral("1班");
+        QTest::newRow("another class") << QStringLiteral("1302") << QStringLiteral("2班");
     }
 
     void theNewStudentIsTheSelectedStudent()
@@ -587,12 +587,12 @@ private Q_SLOTS:
             auto *change = qobject_cast<TfmStuClassChange *>(window);
             Q_ASSERT(change);
             change->cbxClassName->setCurrentIndex(change->cbxClassName->findData(11));
-            change->cbxGroupName->Choose(QStringLiteral("一年级(2)班"));
+            change->cbxGroupName->Choose(QStringLiteral("2班"));
             change->btnOK->click();
         });
         w.Action(QStringLiteral("NStuClassChange"))->trigger();
-        QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("已将 2 名学生调至 一年级 一年级(2)班。")});
-        QCOMPARE(w.ClassTree()->currentItem()->text(0), QStringLiteral("一年级(2)班"));
+        QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("已将 2 名学生调至 一年级 2班。")});
+        QCOMPARE(w.ClassTree()->currentItem()->text(0), QStringLiteral("2班"));
         for (int stuID : moving)
             QVERIFY(w.ListStudentIDs().contains(stuID));
         QCOMPARE(w.ListStudentIDs().size(), StudentsOfClass(f.Home.Dm, QStringLiteral("1102")));

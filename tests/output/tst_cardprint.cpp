@@ -6,6 +6,7 @@
 #include "support/TTestHome.h"
 
 #include "output/ui/utCardPreview.h"
+#include "output/ui/utPagePreview.h"
 #include "output/ui/utPrintPreview.h"
 #include "output/ui/utPrintSetup.h"
 #include "output/utCardPrint.h"
@@ -15,6 +16,8 @@
 #include "core/utErrors.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QPushButton>
@@ -116,6 +119,8 @@ private slots:
     void standardScoreWithoutBonus();
     void girlsRowsShared();
     void mixedOrientationJob();
+    void cardPdfTextIsFindable_data();
+    void cardPdfTextIsFindable();
     void formModeWithoutBaseInfo();
     void formModeFillsOnlyTheViewedGrade();
     void noGradeRowNoCard();
@@ -123,6 +128,7 @@ private slots:
     void printEntries();
     void printSetupWindow();
     void previewPrintsToPdfWithoutAPrinter();
+    void previewShowsEachPageInItsOrientation();
     void previewOfManyCardsCanBeCancelled();
     void renderStopsWhenCancelled();
 
@@ -159,6 +165,35 @@ void TCardPrintTest::repeatedGradeShowsLatestYear()
     // The base information of the rightmost column with data.
     QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("GroupName")), QStringLiteral("12(1)班"));
     QCOMPARE(TextAt(pdf, 1, layout, QStringLiteral("lbSchoolName")), QStringLiteral("示例学校"));
+}
+
+void TCardPrintTest::cardPdfTextIsFindable_data()
+{
+    QTest::addColumn<int>("grade");
+    QTest::newRow("primary, portrait") << 12;
+    QTest::newRow("junior, landscape") << 21;
+}
+
+void TCardPrintTest::cardPdfTextIsFindable()
+{
+    // Every text is text a PDF reader finds as typed, read back without any normalisation: the
+    // student number (letters and digits), a name and captions whose characters a CJK font
+    // shares with radical forms (文, 生, 民), and the scores.
+    QFETCH(int, grade);
+    AddStudent(FHome->Dm, 5, QStringLiteral("马文生"), QStringLiteral("男"), grade, QStringLiteral("01"), QStringLiteral("1班"),
+               QStringLiteral("G110101201409010012"));
+    AddResult(FHome->Dm, 5, 24, 100, QStringLiteral("01"), QStringLiteral("正常"), 16.5, 1);
+    AddResult(FHome->Dm, 5, 99, 86.5, QStringLiteral("02"), QStringLiteral("良好"), QVariant(), 99);
+    SetTotal(FHome->Dm, 5, 86.5, QStringLiteral("02"), QStringLiteral("良好"));
+    const QString pdf = Pdf({5});
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &expected : {QStringLiteral("G110101201409010012"), QStringLiteral("马文生"), QStringLiteral("国家学生体质健康标准登记卡"),
+                                    QStringLiteral("民"), QStringLiteral("出生日期"), QStringLiteral("16.5"), QStringLiteral("86.5"),
+                                    QStringLiteral("良好")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text.left(400)));
 }
 
 void TCardPrintTest::unscoredYearGivesEmptyColumn()
@@ -419,6 +454,53 @@ void TCardPrintTest::previewPrintsToPdfWithoutAPrinter()
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(path));
     QVERIFY(PageText(path, 1).contains(QStringLiteral("韩二一")));
     QVERIFY(PageText(path, 2).contains(QStringLiteral("杨二二")));
+}
+
+void TCardPrintTest::previewShowsEachPageInItsOrientation()
+{
+    // Primary cards are portrait, a 初中 card landscape: the preview shows each page as it
+    // prints, whatever the orientation of the job's last card.
+    AddScored(FHome->Dm, 31, QStringLiteral("周三一"), QStringLiteral("男"), 12, 80);
+    AddScored(FHome->Dm, 32, QStringLiteral("吴三二"), QStringLiteral("男"), 22, 80);
+    AddScored(FHome->Dm, 33, QStringLiteral("郑三三"), QStringLiteral("女"), 12, 80);
+    ShowPrintPreview = FDefaultPreview;
+    QStringList orientations;
+    QImage landscapePage(297 * 4, 210 * 4, QImage::Format_RGB32);   // 4 pixels a millimetre
+    QString pageLine;
+    OnNextModal([&](QWidget *window) {
+        auto *preview = qobject_cast<TfmPrintPreview *>(window);
+        QVERIFY(preview);
+        auto *view = preview->findChild<TPageView *>(QStringLiteral("ppPreview"));
+        QVERIFY(view);
+        for (int page = 1; page <= view->PageCount(); ++page)
+            orientations.append(view->LayoutOf(page).orientation() == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                                                              : QStringLiteral("portrait"));
+        landscapePage.fill(Qt::white);
+        QPainter painter(&landscapePage);
+        view->RenderPage(2, painter, QRectF(landscapePage.rect()));
+        painter.end();
+        preview->showNormal();
+        preview->resize(1366, 768);
+        preview->findChild<QPushButton *>(QStringLiteral("btnNext"))->click();
+        pageLine = preview->findChild<QLabel *>(QStringLiteral("lblPage"))->text();
+        const QString dir = qEnvironmentVariable("QUELLARY_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            preview->grab().save(dir + QStringLiteral("/print-preview-mixed.png"));
+            preview->findChild<QPushButton *>(QStringLiteral("btnFitWidth"))->click();
+            preview->grab().save(dir + QStringLiteral("/print-preview-mixed-width.png"));
+        }
+        preview->reject();
+    });
+    RunPrintCards(FHome->Dm, nullptr, {31, 32, 33});
+    QCOMPARE(orientations, (QStringList{QStringLiteral("portrait"), QStringLiteral("landscape"), QStringLiteral("portrait")}));
+    QCOMPARE(pageLine, QStringLiteral("第 2 / 3 页"));
+    // The landscape card is drawn whole: its ruling reaches beyond where a portrait sheet (210 mm)
+    // would have cut it.
+    int inkBeyondPortrait = 0;
+    for (int x = 230 * 4; x < 280 * 4; ++x)
+        for (int y = 0; y < landscapePage.height(); y += 2)
+            inkBeyondPortrait += qGray(landscapePage.pixel(x, y)) < 128 ? 1 : 0;
+    QVERIFY2(inkBeyondPortrait > 200, qPrintable(QString::number(inkBeyondPortrait)));
 }
 
 void TCardPrintTest::previewOfManyCardsCanBeCancelled()

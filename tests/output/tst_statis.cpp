@@ -6,6 +6,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utTransaction.h"
+#include "output/ui/utPagePreview.h"
 #include "output/ui/utPrintPreview.h"
 #include "output/ui/utStatis.h"
 #include "output/ui/utStatisPrint.h"
@@ -194,6 +195,23 @@ void TStatisTest::windowChecksAndFigures()
     PrinterInstalled = [] { return true; };
     w.btnPrint->click();
     QCOMPARE(previews, 2);
+
+    // The page in the preview window: one portrait page, drawn when the window shows.
+    int pages = 0;
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    ShowPrintPreview = [&](QWidget *, bool landscape, const TDrawJob &draw) {
+        TfmPrintPreview preview(landscape, draw);
+        preview.resize(1366, 768);
+        preview.show();
+        pages = preview.PageCount();
+        orientation = preview.findChild<TPageView *>(QStringLiteral("ppPreview"))->LayoutOf(1).orientation();
+        const QString dir = qEnvironmentVariable("QUELLARY_GRAB_DIR");
+        if (!dir.isEmpty())
+            preview.grab().save(dir + QStringLiteral("/print-preview-statistics.png"));
+    };
+    w.btnPrint->click();
+    QCOMPARE(pages, 1);
+    QCOMPARE(orientation, QPageLayout::Portrait);
 }
 
 void TStatisTest::commandLine()

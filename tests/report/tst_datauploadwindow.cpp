@@ -155,7 +155,10 @@ void TDataUpLoadWindowTest::buildRefusedByAPrecondition()
     TfmDataUpLoad window(FHome->Dm);
     window.show();
     QTest::mouseClick(window.btnExportFile, Qt::LeftButton);
-    QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("有学生未评分，不能生成上报数据！")});
+    QCOMPARE(FHome->Dialogs.Hints.size(), 1);
+    // Counted and named, the first in the first class.
+    QVERIFY2(FHome->Dialogs.Hints.first().startsWith(QStringLiteral("有学生未评分，不能生成上报数据！有 4 名学生未评分：一年级 1班 ")),
+             qPrintable(FHome->Dialogs.Hints.first()));
     ExpectButtonsEnabled(window, false);
 }
 

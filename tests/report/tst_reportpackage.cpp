@@ -5,6 +5,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "intake/utObjEnvirClass.h"
 #include "report/utReportPackage.h"
@@ -338,12 +339,18 @@ void TReportPackageTest::preconditionsInOrder()
     expectRefusal(QStringLiteral("未设置平台密钥（quellary.ini 中 [Platform] 的 PlatformSecret），不能生成上报数据！"));
     FHome->Dm.PlatformSecret = QStringLiteral("secret");
 
-    // The six demonstration students are not scored yet.
-    expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！"));
+    // The six demonstration students are not scored yet; the refusal counts and names them, by
+    // grade and class (two classes a grade, one student in each).
+    const auto nameOf = [this](int id) {
+        return FHome->Dm.Open(QStringLiteral("Select StuName From Stu_Main Where Stu_ID = :Param0"), QVariantList{id}).Value(0, 0).toString();
+    };
+    expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！有 6 名学生未评分：一年级 1班 %1，一年级 2班 %2，二年级 1班 %3，"
+                                 "二年级 2班 %4，三年级 1班 %5，三年级 2班 %6。")
+                      .arg(nameOf(1), nameOf(2), nameOf(3), nameOf(4), nameOf(5), nameOf(6)));
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
     // One unscored student blocks the build although all others are scored.
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = -1 Where Stu_ID = (Select Max(Stu_ID) From Stu_Main)"));
-    expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！"));
+    expectRefusal(QStringLiteral("有学生未评分，不能生成上报数据！有 1 名学生未评分：三年级 2班 ") + nameOf(6) + QStringLiteral("。"));
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 85"));
     expectRefusal(QStringLiteral("测试环境信息未填写。不能生成上报数据！"));
 
@@ -355,9 +362,10 @@ void TReportPackageTest::preconditionsInOrder()
             QVariantList{classes.Value(0, QStringLiteral("Class_ID")), classes.Value(0, QStringLiteral("GroupNo"))});
     const TPackageCheck missing = CheckPackagePreconditions(FHome->Dm);
     QCOMPARE(int(missing.Kind), int(TPackageCheck::EnvirMissing));
-    const QString expectedLine = QStringLiteral("缺少环境测试信息：年级:%1 班级号:%2 项目名称:身高\r")
-                                     .arg(classes.Value(0, QStringLiteral("Class_ID")).toInt())
-                                     .arg(classes.Value(0, QStringLiteral("GroupNo")).toString());
+    // The grade and the class by their names.
+    const QString expectedLine = QStringLiteral("缺少环境测试信息：年级:%1 班级:%2 项目名称:身高\r")
+                                     .arg(GradeNameOf(FHome->Dm, classes.Value(0, QStringLiteral("Class_ID")).toInt()),
+                                          classes.Value(0, QStringLiteral("GroupName")).toString());
     QCOMPARE(missing.Message, expectedLine);
     QVERIFY(!PackagePreconditionsMet(FHome->Dm));
     QCOMPARE(FHome->Dialogs.ErrorLists.size(), 1);

@@ -5,6 +5,7 @@
 
 #include "core/utErrors.h"
 #include "core/utPubFunction.h"
+#include "core/utScoreTables.h"
 #include "core/utSQLDB.h"
 #include "scoring/utStuGrade.h"
 #include "students/utStuInfoClass.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -118,6 +120,7 @@ private slots:
     void resultsPairedByItemCode();
     void historyYearLoading();
     void missingThresholdColumnRaises();
+    void cachesFollowTableChanges_data();
     void cachesFollowTableChanges();
     void cachesFollowOtherConnections();
 
@@ -286,7 +289,9 @@ void TStuGradeTest::emptyThresholdCellsAreSkipped()
     TFixtureChange change(FHome->Dm);
     // Cells left empty (null or blank) are passed over: a count reaching the row above gets it.
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum in (78, 10)"));
-    FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
+    // A blank cell only exists in a file database; a server's number column holds Null.
+    FHome->Dm.Exec(FHome->OnServer() ? QStringLiteral("Update Sys_G21_Boy Set Obj_14 = NULL Where GradeNum = 20")
+                                     : QStringLiteral("Update Sys_G21_Boy Set Obj_14 = '' Where GradeNum = 20"));
     const QVector<QPair<int, double>> cases = {{0, 0}, {1, 30}, {8, 76}, {9, 80}, {13, 100}};
     int id = 1;
     for (const auto &[count, expected] : cases) {
@@ -646,13 +651,26 @@ void TStuGradeTest::missingThresholdColumnRaises()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, second.Score(-1));
 }
 
+void TStuGradeTest::cachesFollowTableChanges_data()
+{
+    QTest::addColumn<bool>("inPass");
+    QTest::newRow("each student its own pass") << false;
+    // A grading run holds one pass over all its students: what it kept ends with it.
+    QTest::newRow("both students in one pass") << true;
+}
+
 void TStuGradeTest::cachesFollowTableChanges()
 {
+    QFETCH(bool, inPass);
     TFixtureChange change(FHome->Dm);
     AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
     AddStudent(FHome->Dm, 2, 21, Boy, With(Junior1BoyBest(), 14, 17));
+    std::optional<TScoreTables::TPass> pass;
+    if (inPass)
+        pass.emplace(*FHome->Dm.ScoreTables);
     QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 100.0);
     QCOMPARE(RowOf(TStuInfo(FHome->Dm, 2).Engine().Score(-1), 14).AddNum, 4.0);
+    pass.reset();
 
     FHome->Dm.Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
     FHome->Dm.Exec(QStringLiteral("Update Sys_AddNum Set AddNum = 9 Where Object_ID = 14 and Class_ID = 21 and Sex = 1 and AddValue = 4"));

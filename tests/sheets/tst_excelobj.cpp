@@ -96,6 +96,7 @@ private slots:
     void longStringsSpanRecords();
     void largeCompoundFileReadByXlrd();
     void ownFilesReadBack();
+    void workbookOfTwoSheetsWithColumnFormats();
     void libreOfficeFixtures_data();
     void libreOfficeFixtures();
     void badFiles_data();
@@ -342,6 +343,46 @@ void TExcelObjTest::ownFilesReadBack()
     QCOMPARE(sheet.Cell(2, 1), QString());
     QCOMPARE(sheet.Cell(3, 1), QStringLiteral("41"));
     QCOMPARE(sheet.Cell(3, 4), QStringLiteral("20240010"));
+}
+
+void TExcelObjTest::workbookOfTwoSheetsWithColumnFormats()
+{
+    // The first sheet: a text column and a date column without any cell of their own below the
+    // headings, and a column with a width and a format; the second sheet: cells in other formats.
+    TExcelObj first(QStringLiteral("模板"));
+    first.SetCellValue(1, 1, QStringLiteral("学籍号"));
+    first.SetCellValue(1, 3, QStringLiteral("出生日期"));
+    first.SetColumnFormat(1, NumberFormatText);
+    first.SetColumnFormat(3, NumberFormatDate);
+    first.SetColumnWidth(3, 15);
+    first.SetColumnWidth(4, 9);
+    TExcelObj second(QStringLiteral("示例"));
+    second.FormatRange(2, 1, 2, 1, -1, -1, false, false, QStringLiteral("-1"), 0, false, false, NumberFormatText);
+    second.SetCellValue(2, 1, QStringLiteral("0012"));
+    second.SetCellValue(2, 2, 3.5);
+    second.SetCellValue(2, 3, QDate(2014, 9, 1));
+    const QString path = Path(QStringLiteral("two.xls"));
+    SaveWorkbook(path, {&first, &second});
+
+    const QJsonObject dump = XlrdDump(path);
+    QCOMPARE(dump.value(QStringLiteral("sheets")).toArray(), (QJsonArray{QStringLiteral("模板"), QStringLiteral("示例")}));
+    const QJsonObject sheet = dump.value(QStringLiteral("sheet")).toObject();
+    QCOMPARE(sheet.value(QStringLiteral("colformats")).toObject(),
+             (QJsonObject{{QStringLiteral("1"), QStringLiteral("@")}, {QStringLiteral("3"), NumberFormatDate},
+                          {QStringLiteral("4"), QStringLiteral("General")}}));
+    QCOMPARE(sheet.value(QStringLiteral("colwidths")).toObject().value(QStringLiteral("3")).toInt(), int((15 + 0.71) * 256));
+    const QJsonArray others = dump.value(QStringLiteral("others")).toArray();
+    QCOMPARE(others.size(), 1);
+    QStringList cells;
+    for (const QJsonValue &v : others.first().toObject().value(QStringLiteral("cells")).toArray()) {
+        const QJsonObject c = v.toObject();
+        cells.append(QStringLiteral("%1,%2 %3 %4").arg(c.value(QStringLiteral("row")).toInt()).arg(c.value(QStringLiteral("col")).toInt())
+                         .arg(c.value(QStringLiteral("value")).toVariant().toString(), c.value(QStringLiteral("format")).toString()));
+    }
+    QCOMPARE(cells, (QStringList{QStringLiteral("2,1 0012 @"), QStringLiteral("2,2 3.5 General"),
+                                 QStringLiteral("2,3 %1 %2").arg(ExcelSerialOfDate(QDate(2014, 9, 1))).arg(NumberFormatDate)}));
+    // Our own reader takes the first sheet.
+    QCOMPARE(TExcelReader::ReadFirstSheet(path).Name, QStringLiteral("模板"));
 }
 
 void TExcelObjTest::libreOfficeFixtures_data()

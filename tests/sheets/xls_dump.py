@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Dumps an .xls file as JSON, read by python3-xlrd (an independent reader): sheet names, every
 cell with its type, value, number format, font and alignment and borders, merged ranges, column
-widths, row heights, grid lines, and the page set-up records (margins, centring, orientation,
+widths and formats, row heights, grid lines, the cells of the further sheets, and the page set-up
+records (margins, centring, orientation,
 footer), which xlrd does not interpret and which are read here from the sheet's records."""
 import json
 import struct
@@ -68,10 +69,22 @@ def main(path):
         "cells": cells,
         "merged": [[r1 + 1, c1 + 1, r2, c2] for (r1, r2, c1, c2) in sh.merged_cells],
         "colwidths": {str(c + 1): info.width for c, info in sh.colinfo_map.items()},
+        "colformats": {str(c + 1): book.format_map[book.xf_list[info.xf_index].format_key].format_str
+                       for c, info in sh.colinfo_map.items()},
         "rowheights": {str(r + 1): info.height for r, info in sh.rowinfo_map.items() if info.has_default_height == 0},
         "gridlines": sh.show_grid_lines,
         "page": page_setup(path, book),
     }
+    out["others"] = []
+    for index in range(1, book.nsheets):
+        other = book.sheet_by_index(index)
+        out["others"].append({
+            "name": other.name,
+            "cells": [{"row": r + 1, "col": c + 1, "value": other.cell(r, c).value,
+                       "format": book.format_map[book.xf_list[other.cell(r, c).xf_index].format_key].format_str}
+                      for r in range(other.nrows) for c in range(other.ncols)
+                      if other.cell(r, c).ctype != xlrd.XL_CELL_EMPTY],
+        })
     json.dump(out, sys.stdout, ensure_ascii=False)
 
 

@@ -63,7 +63,9 @@ QList<int> HistoryYears(TDM &session, int id)
 QList<int> ValueItems(TDM &session, int id)
 {
     QList<int> items;
-    const TDataSet rows = session.Open(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where Stu_ID = :Param0 Order by rowid"),
+    // In the order written: a file's row number, a server's row position (the rows are new).
+    const QString written = session.ADOConn.Engine() == TEngine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    const TDataSet rows = session.Open(QStringLiteral("Select Object_ID, ObjectValue From STU_ObjectData Where Stu_ID = :Param0 Order by ") + written,
                                     QVariantList{id});
     for (int row = 0; row < rows.RecordCount(); ++row) {
         items.append(rows.Value(row, 0).toInt());

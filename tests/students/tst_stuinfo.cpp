@@ -53,6 +53,39 @@ void AddHistoryYear(TDM &session, int id, int year, int grade, double total = -1
             QVariantList{id, year, grade, total});
 }
 
+// Every loaded field of two records of the same student.
+void CompareLoaded(const TStuInfo &many, const TStuInfo &one)
+{
+    QCOMPARE(many.Found(), one.Found());
+    QCOMPARE(many.Stu_ID, one.Stu_ID);
+    QCOMPARE(many.Class_ID, one.Class_ID);
+    QCOMPARE(many.ClassName, one.ClassName);
+    QCOMPARE(many.StuNo, one.StuNo);
+    QCOMPARE(many.StuName, one.StuName);
+    QCOMPARE(many.SexCode, one.SexCode);
+    QCOMPARE(many.Sex, one.Sex);
+    QCOMPARE(many.Birthday, one.Birthday);
+    QCOMPARE(many.GroupNo, one.GroupNo);
+    QCOMPARE(many.GroupName, one.GroupName);
+    QCOMPARE(many.Nation_ID, one.Nation_ID);
+    QCOMPARE(many.Nation, one.Nation);
+    QCOMPARE(many.Address, one.Address);
+    QCOMPARE(many.Areacode, one.Areacode);
+    QCOMPARE(many.AddNum, one.AddNum);
+    QCOMPARE(many.TotalNum, one.TotalNum);
+    QCOMPARE(many.TotalText, one.TotalText);
+    QCOMPARE(many.IDCardNo, one.IDCardNo);
+    QCOMPARE(many.TotalCode, one.TotalCode);
+    QCOMPARE(many.Values.size(), one.Values.size());
+    for (int i = 0; i < one.Values.size(); ++i) {
+        QCOMPARE(many.Values.at(i).Object_ID, one.Values.at(i).Object_ID);
+        QCOMPARE(many.Values.at(i).ObjectValue, one.Values.at(i).ObjectValue);
+        QCOMPARE(many.Values.at(i).ObjectType, one.Values.at(i).ObjectType);
+        QCOMPARE(many.Values.at(i).Field, one.Values.at(i).Field);
+        QCOMPARE(many.Values.at(i).NotANumber, one.Values.at(i).NotANumber);
+    }
+}
+
 QVariant One(TDM &session, const QString &sql, const QVariantList &params)
 {
     const TDataSet rows = session.Open(sql, params);
@@ -265,6 +298,48 @@ private slots:
         QVERIFY(s.Values.isEmpty());
     }
 
+    // Reading many students at once gives each the record loading it alone gives, in the order
+    // of the IDs, an ID listed twice in both places and an unknown one not found.
+    void loadManyAsOneByOne_data()
+    {
+        QTest::addColumn<bool>("historyYear");
+        QTest::newRow("current year") << false;
+        QTest::newRow("history year") << true;
+    }
+    void loadManyAsOneByOne()
+    {
+        QFETCH(bool, historyYear);
+        const int year = FHome->Dm.CurYear - 1;
+        AddCurrentStudent(FHome->Dm, 10, 11, FHan);
+        AddValue(FHome->Dm, 10, 4, 3456.7, 3);
+        AddValue(FHome->Dm, 10, 2, QVariant(), 2);
+        AddValue(FHome->Dm, 10, 1, 170.55, 1);
+        AddCurrentStudent(FHome->Dm, 11, 12, 9999, QStringLiteral("N2"), QStringLiteral("李四"));
+        AddValue(FHome->Dm, 11, 1, QStringLiteral("abc"), 1);
+        AddHistoryMain(FHome->Dm, 10, PupilNo, QStringLiteral("张三"), FHan);
+        AddHistoryYear(FHome->Dm, 10, year, 12, 75.5);
+        AddHistoryMain(FHome->Dm, 11, QStringLiteral("N2"), QStringLiteral("李四"), 9999);
+        AddHistoryYear(FHome->Dm, 11, year, 13);
+        for (int id : {10, 11})
+            FHome->Dm.Exec(QStringLiteral("Insert Into HIS_ObjectData(Stu_ID, StuYear, Object_ID, ObjectValue, ObjectType) Values (:Param0, :Param1, 2, 40.26, 2)"),
+                           QVariantList{id, year});
+        if (historyYear)
+            FHome->Dm.ViewYear = year;
+
+        const QVector<int> ids{11, 4242, 10, 11};
+        const std::vector<TStuInfo> many = TStuInfo::LoadMany(FHome->Dm, ids);
+        QCOMPARE(int(many.size()), ids.size());
+        for (int i = 0; i < ids.size(); ++i) {
+            CompareLoaded(many.at(i), TStuInfo(FHome->Dm, ids.at(i)));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("student %1").arg(ids.at(i))));
+        }
+        QVERIFY(!many.at(1).Found());
+        QVERIFY(many.at(0).Found());
+        QVERIFY(!many.at(0).Values.isEmpty());
+        QVERIFY(TStuInfo::LoadMany(FHome->Dm, {}).empty());
+    }
+
     // ---- the check before scoring ----
 
     void checkForGrading_data()
@@ -273,29 +348,32 @@ private slots:
         QTest::addColumn<QString>("historyName");
         QTest::addColumn<QString>("values");        // "item=value;..."
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("historyNo");
         const QString grade = QStringLiteral("学籍号为 ") + PupilNo + QStringLiteral(" 的学生的年级编号与其历史数据中的年级存在冲突。");
         const QString name = QStringLiteral("学籍号重复。学籍号为 ") + PupilNo + QStringLiteral(" 的学生的姓名与其历史数据中的姓名不同。");
         auto range = [](const QString &item, const QString &bounds) {
             return QStringLiteral("学籍号为 ") + PupilNo + QStringLiteral(" 的学生数据中,") + item +
                    QStringLiteral("数据超出标准值范围。标准值范围：") + bounds;
         };
-        QTest::newRow("clean") << 0 << QString() << "1=170;2=50;4=3000" << QStringList();
-        QTest::newRow("history grade lower") << 11 << QStringLiteral("张三") << "" << QStringList();
-        QTest::newRow("history grade equal") << 12 << QStringLiteral("张三") << "" << QStringList{grade};
-        QTest::newRow("history grade higher") << 13 << QStringLiteral("张三") << "" << QStringList{grade};
-        QTest::newRow("history name differs") << 11 << QStringLiteral("张四") << "" << QStringList{name};
-        QTest::newRow("bounds are allowed") << 0 << QString() << "1=220;2=10;4=8000" << QStringList();
-        QTest::newRow("height above") << 0 << QString() << "1=220.1" << QStringList{range(FHeight, QStringLiteral("80 - 220 厘米"))};
-        QTest::newRow("height below") << 0 << QString() << "1=79.9" << QStringList{range(FHeight, QStringLiteral("80 - 220 厘米"))};
+        QTest::newRow("clean") << 0 << QString() << "1=170;2=50;4=3000" << QStringList() << PupilNo;
+        QTest::newRow("history grade lower") << 11 << QStringLiteral("张三") << "" << QStringList() << PupilNo;
+        QTest::newRow("history grade equal") << 12 << QStringLiteral("张三") << "" << QStringList{grade} << PupilNo;
+        QTest::newRow("history grade higher") << 13 << QStringLiteral("张三") << "" << QStringList{grade} << PupilNo;
+        QTest::newRow("history name differs") << 11 << QStringLiteral("张四") << "" << QStringList{name} << PupilNo;
+        QTest::newRow("bounds are allowed") << 0 << QString() << "1=220;2=10;4=8000" << QStringList() << PupilNo;
+        QTest::newRow("height above") << 0 << QString() << "1=220.1" << QStringList{range(FHeight, QStringLiteral("80 - 220 厘米"))} << PupilNo;
+        QTest::newRow("height below") << 0 << QString() << "1=79.9" << QStringList{range(FHeight, QStringLiteral("80 - 220 厘米"))} << PupilNo;
         QTest::newRow("two values in row order")
             << 0 << QString() << "2=5;1=300"
-            << QStringList{range(FWeight, QStringLiteral("10 - 160 千克")), range(FHeight, QStringLiteral("80 - 220 厘米"))};
+            << QStringList{range(FWeight, QStringLiteral("10 - 160 千克")), range(FHeight, QStringLiteral("80 - 220 厘米"))} << PupilNo;
         QTest::newRow("decimal bounds in shortest form")
-            << 0 << QString() << "30=6" << QStringList{range(ItemName(30), QStringLiteral("0.5 - 5.3 "))};
-        QTest::newRow("empty value not checked") << 0 << QString() << "1=" << QStringList();
+            << 0 << QString() << "30=6" << QStringList{range(ItemName(30), QStringLiteral("0.5 - 5.3 "))} << PupilNo;
+        QTest::newRow("empty value not checked") << 0 << QString() << "1=" << QStringList() << PupilNo;
         QTest::newRow("every check runs")
             << 14 << QStringLiteral("韩梅梅") << "1=20"
-            << QStringList{grade, name, range(FHeight, QStringLiteral("80 - 220 厘米"))};
+            << QStringList{grade, name, range(FHeight, QStringLiteral("80 - 220 厘米"))} << PupilNo;
+        QTest::newRow("history number in other letter case")
+            << 13 << QStringLiteral("张三") << "" << QStringList{grade} << PupilNo.toLower();
     }
     void checkForGrading()
     {
@@ -303,10 +381,11 @@ private slots:
         QFETCH(QString, historyName);
         QFETCH(QString, values);
         QFETCH(QStringList, lines);
+        QFETCH(QString, historyNo);
         AddCurrentStudent(FHome->Dm, 40, 12, FHan);
         FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set StuName = '张三' Where Stu_ID = 40"));
         if (historyGrade) {
-            AddHistoryMain(FHome->Dm, 41, PupilNo, historyName);
+            AddHistoryMain(FHome->Dm, 41, historyNo, historyName);
             AddHistoryYear(FHome->Dm, 41, FHome->Dm.CurYear - 2, 11);
             AddHistoryYear(FHome->Dm, 41, FHome->Dm.CurYear - 1, historyGrade);
         }
@@ -324,6 +403,13 @@ private slots:
         for (const QString &line : lines)
             expected += line + QStringLiteral("\r\n");
         QCOMPARE(text, expected);
+
+        // The same when the student was read with others (the history of the numbers read at once).
+        AddCurrentStudent(FHome->Dm, 42, 12, FHan, QStringLiteral("其他"));
+        const std::vector<TStuInfo> many = TStuInfo::LoadMany(FHome->Dm, {42, 40});
+        QString manyText = before;
+        QCOMPARE(many.at(1).CheckForGrading(manyText), lines.isEmpty());
+        QCOMPARE(manyText, expected);
     }
 
     void checkIgnoresEmptyBound()

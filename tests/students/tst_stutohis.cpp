@@ -48,10 +48,8 @@ void AddClass(TDM &session, int grade, const QString &groupNo, int year)
 QStringList Dump(TDM &session)
 {
     QStringList lines;
-    const TDataSet tables = session.Open(QStringLiteral("Select name From sqlite_master Where type = 'table' Order by name"));
-    for (int t = 0; t < tables.RecordCount(); ++t) {
-        const QString table = tables.Value(t, 0).toString();
-        const TDataSet rows = session.Open(QStringLiteral("Select * From \"%1\"").arg(table));
+    for (const QString &table : session.ADOConn.TableNames()) {
+        const TDataSet rows = session.Open(QStringLiteral("Select * From %1").arg(table));
         QStringList tableLines;
         for (const QVariantList &row : rows.Rows()) {
             QStringList cells;
@@ -111,13 +109,23 @@ void TestStuToHIS::refusedChecks_data()
     QTest::addColumn<bool>("history");
     QTest::addColumn<QStringList>("refusals");
     const QString none = QStringLiteral("没有学生信息，升级过程终止。");
-    const QString unscored = QStringLiteral("有学生未评分，升级过程终止。");
+    // The refusal counts the unscored students and names the first ten by class and student number.
+    const auto unscored = [](const QString &list) {
+        return QStringLiteral("有学生未评分，升级过程终止。") + list + QStringLiteral("。");
+    };
     const QString again = QStringLiteral("本年度已经生成升级数据，不能重复升级！升级过程终止。");
     QTest::newRow("no students") << QVector<double>{} << false << QStringList{none};
-    QTest::newRow("one unscored") << QVector<double>{80, -1, 95} << false << QStringList{unscored};
+    QTest::newRow("one unscored") << QVector<double>{80, -1, 95} << false
+                                  << QStringList{unscored(QStringLiteral("有 1 名学生未评分：五年级 一班 学生2"))};
     QTest::newRow("history of the year") << QVector<double>{80} << true << QStringList{again};
     QTest::newRow("all three") << QVector<double>{} << true << QStringList{none, again};
-    QTest::newRow("two of them") << QVector<double>{-1} << true << QStringList{unscored, again};
+    QTest::newRow("two of them") << QVector<double>{-1} << true
+                                 << QStringList{unscored(QStringLiteral("有 1 名学生未评分：五年级 一班 学生1")), again};
+    QTest::newRow("twelve unscored") << QVector<double>(12, -1) << false
+                                     << QStringList{unscored(QStringLiteral("有 12 名学生未评分：五年级 一班 学生1，五年级 一班 学生10，"
+                                                                            "五年级 一班 学生11，五年级 一班 学生12，五年级 一班 学生2，"
+                                                                            "五年级 一班 学生3，五年级 一班 学生4，五年级 一班 学生5，"
+                                                                            "五年级 一班 学生6，五年级 一班 学生7等"))};
 }
 
 void TestStuToHIS::refusedChecks()
@@ -215,7 +223,7 @@ void TestStuToHIS::secondRolloverRefused()
     // Right after: everyone is unscored.
     TRolloverOutcome again = Run();
     QCOMPARE(again.Kind, TRolloverOutcome::Refused);
-    QCOMPARE(again.Log.last(), QStringLiteral("有学生未评分，升级过程终止。"));
+    QCOMPARE(again.Log.last(), QStringLiteral("有学生未评分，升级过程终止。有 1 名学生未评分：三年级 一班 学生1。"));
     // The year counter set back and the students scored: the history of the year refuses it.
     FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
     FHome->Dm.Exec(QStringLiteral("Update Stu_Main Set TotalNum = 80"));
@@ -266,10 +274,10 @@ void TestStuToHIS::failurePartWayChangesNothing()
     AddStudent(FHome->Dm, 2, 16, 90);
     FHome->Dm.Exec(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID,FuncCode,FuncName,StuYear) Values(5, 'UTSTUGRADE', '学生评分', 2025)"));
     // The last statement of the run fails.
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("CREATE TRIGGER FailYear BEFORE UPDATE ON Info BEGIN SELECT RAISE(ABORT, 'year locked'); END;"));
+    FHome->RefuseWrites(QStringLiteral("FailYear"), QStringLiteral("Info"), QStringLiteral("Update"), QStringLiteral("year locked"));
     const QStringList before = Dump(FHome->Dm);
     const TRolloverOutcome outcome = Run();
-    FHome->Dm.ADOConn.ExecScript(QStringLiteral("DROP TRIGGER FailYear;"));
+    FHome->AllowWrites(QStringLiteral("FailYear"), QStringLiteral("Info"));
     QCOMPARE(outcome.Kind, TRolloverOutcome::Failed);
     QVERIFY2(outcome.FailureMessage.contains(QStringLiteral("year locked")), qPrintable(outcome.FailureMessage));
     QCOMPARE(outcome.Log.last(), QStringLiteral("正在保存升级后的所有信息..."));
@@ -325,7 +333,7 @@ void TestStuToHIS::windowRefusalKeepsItOpen()
     w.btnOK->click();
     QVERIFY(w.isVisible());
     QVERIFY(w.btnOK->isEnabled());
-    QVERIFY(w.Memo->toPlainText().endsWith(QStringLiteral("有学生未评分，升级过程终止。")));
+    QVERIFY(w.Memo->toPlainText().endsWith(QStringLiteral("有学生未评分，升级过程终止。有 1 名学生未评分：一年级 一班 学生1。")));
     QVERIFY(FHome->Dialogs.Hints.isEmpty());   // checks are logged, not shown in boxes
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select TotalNum From Stu_Main")), -1);
 }

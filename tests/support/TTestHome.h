@@ -20,6 +20,14 @@ public:
 
     QString Path() const { return FDir.path(); }
     QString DatabaseFile() const;
+    bool OnServer() const { return Server != nullptr; }
+
+    // Makes each row's `event` ("Insert", "Update" or "Delete") on table fail with message while
+    // condition (on NEW or OLD; empty: always) holds, on either engine: a write that fails part
+    // way through a run. AllowWrites(name, table) takes it back.
+    void RefuseWrites(const QString &name, const QString &table, const QString &event, const QString &message,
+                      const QString &condition = QString());
+    void AllowWrites(const QString &name, const QString &table);
 
     QTemporaryDir FDir;
     std::unique_ptr<TTestServer> Server;   // set when the database is on the server

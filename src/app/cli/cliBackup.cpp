@@ -29,7 +29,7 @@ int RunBackup(const QStringList &arguments)
         QString fileName;
         try {
             fileName = QDir(EnsureBackupFolder()).filePath(BackupFileName(label));
-            CopyDatabaseTo(fileName);
+            CopyDatabaseTo(dm.ADOConn, fileName);
         } catch (const EQuellaryError &e) {
             throw TCliError{BackupFailedMessage + ErrorReason(e), FailureExit(e)};
         }

@@ -59,6 +59,36 @@ int FailureExit(const EQuellaryError &error)
     return database && database->IsEnvironmental() ? ExitDatabase : ExitFailed;
 }
 
+void AddServerOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("db-host"), QStringLiteral("数据库服务器地址"), QStringLiteral("HOST")});
+    parser.addOption({QStringLiteral("db-port"), QStringLiteral("数据库服务器端口"), QStringLiteral("PORT")});
+    parser.addOption({QStringLiteral("db-name"), QStringLiteral("服务器上的数据库名"), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("db-user"), QStringLiteral("数据库用户（口令取自 ~/.pgpass 或 PGPASSWORD）"), QStringLiteral("USER")});
+    parser.addOption({QStringLiteral("sslmode"), QStringLiteral("与服务器连接的加密方式（libpq 的 sslmode）"), QStringLiteral("MODE")});
+}
+
+TInstallSettings ServerSettingsFromOptions(const QCommandLineParser &parser)
+{
+    TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
+    settings.Engine = TEngine::PostgreSQL;
+    const auto take = [&parser](const char *option, QString &field) {
+        if (parser.isSet(QLatin1String(option)))
+            field = parser.value(QLatin1String(option));
+    };
+    take("db-host", settings.Server.Host);
+    take("db-name", settings.Server.Name);
+    take("db-user", settings.Server.User);
+    take("sslmode", settings.Server.SslMode);
+    if (parser.isSet(QStringLiteral("db-port"))) {
+        bool ok = false;
+        settings.Server.Port = parser.value(QStringLiteral("db-port")).toInt(&ok);
+        if (!ok || settings.Server.Port <= 0 || settings.Server.Port > 65535)
+            throw TCliError{QStringLiteral("--db-port 必须是 1 到 65535 的端口号。")};
+    }
+    return settings;
+}
+
 void RequireRight(TDM &session, const QString &funcCode)
 {
     if (!TUserClass::HasRight(session, funcCode))

@@ -67,6 +67,12 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode 
 // Logs in on a new session (LoginFromOptions with the mode) and runs the command on it; the
 // session is closed when the command returns or throws.
 int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::function<int(TDM &)> &command);
+// --db-host, --db-port, --db-name, --db-user and --sslmode: where a server database is.
+void AddServerOptions(QCommandLineParser &parser);
+// The installation's settings pointed at the server the options name (fields not given keep
+// the settings' values).
+struct TInstallSettings;
+TInstallSettings ServerSettingsFromOptions(const QCommandLineParser &parser);
 // Refuses when the logged-in user lacks the function right.
 void RequireRight(TDM &session, const QString &funcCode);
 
@@ -85,6 +91,7 @@ QVector<int> RequireVisibleStudents(TDM &session, const QVector<int> &ids);
 void ApplyYearOption(const QCommandLineParser &parser, TDM &dm);
 
 int RunInit(const QStringList &arguments);
+int RunMigrate(const QStringList &arguments);
 int RunGrade(const QStringList &arguments);
 int RunShow(const QStringList &arguments);
 int RunUsers(const QStringList &arguments);

@@ -19,11 +19,7 @@ int RunInit(const QStringList &arguments)
     parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("engine"), QStringLiteral("数据库：sqlite（数据库文件，默认）或 postgresql（数据库服务器）"),
                       QStringLiteral("ENGINE"), QStringLiteral("sqlite")});
-    parser.addOption({QStringLiteral("db-host"), QStringLiteral("数据库服务器地址"), QStringLiteral("HOST")});
-    parser.addOption({QStringLiteral("db-port"), QStringLiteral("数据库服务器端口"), QStringLiteral("PORT"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("db-name"), QStringLiteral("服务器上的数据库名"), QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("db-user"), QStringLiteral("数据库用户（口令取自 ~/.pgpass 或 PGPASSWORD）"), QStringLiteral("USER")});
-    parser.addOption({QStringLiteral("sslmode"), QStringLiteral("与服务器连接的加密方式（libpq 的 sslmode）"), QStringLiteral("MODE")});
+    AddServerOptions(parser);
     parser.process(arguments);
     ApplyHome(parser);
 
@@ -43,13 +39,7 @@ int RunInit(const QStringList &arguments)
     QString database;
     if (engine == QStringLiteral("postgresql")) {
         // The schema goes onto the server; the installation's settings point there.
-        TInstallSettings settings = TInstallSettings::Load(ProgramFolder());
-        settings.Engine = TEngine::PostgreSQL;
-        settings.Server.Host = parser.value(QStringLiteral("db-host"));
-        settings.Server.Port = parser.value(QStringLiteral("db-port")).toInt();
-        settings.Server.Name = parser.value(QStringLiteral("db-name"));
-        settings.Server.User = parser.value(QStringLiteral("db-user"));
-        settings.Server.SslMode = parser.value(QStringLiteral("sslmode"));
+        TInstallSettings settings = ServerSettingsFromOptions(parser);
         TDemoData::CreateSchoolOnServer(settings.Server, setup);
         settings.Save(ProgramFolder());
         database = settings.Server.Describe();

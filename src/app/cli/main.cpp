@@ -24,6 +24,7 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"init", RunInit, "--school NAME --type 01|02|03|04 --year YYYY [--demo N]"},
+    {"migrate", RunMigrate, "FILE [--db-host H --db-port P --db-name N --db-user U --sslmode M]"},
     {"grade", RunGrade, "[--all | --not-scored | --grade G [--class NAME] | --ids 1,2]"},
     {"show", RunShow, "--stuno NO [--year Y]"},
     {"users", RunUsers, "[add NAME | rights NAME [--func CODE...] [--class GRADE:NO...]]"},

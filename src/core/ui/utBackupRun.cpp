@@ -3,6 +3,7 @@
 
 #include "core/utBackup.h"
 #include "core/utClock.h"
+#include "core/utDM.h"
 #include "core/utErrors.h"
 #include "core/utUserDialogs.h"
 
@@ -41,7 +42,7 @@ void SetBackupFileDialogHook(TBackupFileDialogHook hook)
     FileDialogHook() = std::move(hook);
 }
 
-bool RunBackup(QWidget *parent)
+bool RunBackup(TDM &session, QWidget *parent)
 {
     if (!MsgQuestion(BackupQuestion))
         return false;
@@ -56,7 +57,7 @@ bool RunBackup(QWidget *parent)
     if (fileName.isEmpty())
         return false;
     try {
-        CopyDatabaseTo(fileName);
+        CopyDatabaseTo(session.ADOConn, fileName);
     } catch (const EQuellaryError &) {
         MsgHint(BackupFailedMessage);
         return false;

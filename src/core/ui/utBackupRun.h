@@ -13,7 +13,7 @@ class QWidget;
 
 // Backs the database up to a file the user chooses in the backup folder. True when a copy was
 // written ("备份成功！").
-bool RunBackup(QWidget *parent = nullptr);
+bool RunBackup(TDM &session, QWidget *parent = nullptr);
 
 // Restores the database from a file the user chooses. True when the restore ran (successful or
 // not): the program must then end, so that the next start begins with a login; false when the

@@ -307,7 +307,7 @@ void TfmMain::CreateActions()
                [this] { RolloverEntry(); });
     MakeAction(QStringLiteral("actObject"), QStringLiteral("测试项目设置"), QStringLiteral("utObject"),
                [this] { ItemSettingsEntry(); });
-    MakeAction(QStringLiteral("actback"), QStringLiteral("备份数据"), QStringLiteral("utBack"), [this] { RunBackup(this); });
+    MakeAction(QStringLiteral("actback"), QStringLiteral("备份数据"), QStringLiteral("utBack"), [this] { RunBackup(FSession, this); });
     MakeAction(QStringLiteral("actHF"), QStringLiteral("数据恢复"), QStringLiteral("utHF"), [this] { RestoreEntry(); });
     MakeAction(QStringLiteral("actChangePWD"), QStringLiteral("修改口令"), QStringLiteral("utPassword"),
                [this] { TfmChangePWD::Execute(FSession, FSession.UserID, FSession.UserName, this); });
@@ -831,7 +831,7 @@ void TfmMain::FillYearList()
     const QSignalBlocker block(FYearSelector);
     FYearSelector->clear();
     FYearSelector->addItem(QString::number(FSession.CurYear) + QStringLiteral(" (当前学年)"), FSession.CurYear);
-    const TDataSet years = FSession.Open(QStringLiteral("Select * from (Select Distinct StuYear From His_Year) order by StuYear Desc "));
+    const TDataSet years = FSession.Open(QStringLiteral("Select Distinct StuYear From His_Year Order by StuYear Desc"));
     for (int row = 0; row < years.RecordCount(); ++row) {
         const int year = years.Value(row, 0).toInt();
         FYearSelector->addItem(QString::number(year), year);

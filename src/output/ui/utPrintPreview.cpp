@@ -3,6 +3,7 @@
 
 #include "core/utErrors.h"
 #include "output/utCardPrint.h"
+#include "utPagePreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -75,11 +75,14 @@ QPushButton *ToolButton(const QString &name, const QString &caption, QWidget *pa
 } // namespace
 
 TfmPrintPreview::TfmPrintPreview(bool landscape, TDrawJob draw, QWidget *parent)
-    : QDialog(parent), FDraw(std::move(draw)), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QDialog(parent), FDraw(std::move(draw)), FLandscape(landscape),
+      FRecorder(std::make_unique<TPageRecorder>(QPageLayout(QPageSize(QPageSize::A4),
+                                                            landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                                            QMarginsF(CardMargin, CardMargin, CardMargin, CardMargin),
+                                                            QPageLayout::Millimeter)))
 {
     setObjectName(QStringLiteral("fmPrintPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
-    FPrinter->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     FTools = new QWidget(this);
     auto *tools = new QHBoxLayout(FTools);
@@ -96,6 +99,8 @@ TfmPrintPreview::TfmPrintPreview(bool landscape, TDrawJob draw, QWidget *parent)
     QPushButton *next = ToolButton(QStringLiteral("btnNext"), QStringLiteral("下一页"), FTools, tools);
     FPageLine = new QLabel(FTools);
     FPageLine->setObjectName(QStringLiteral("lblPage"));
+    // Room for the page line of a long job from the start: the tools do not move as it grows.
+    FPageLine->setMinimumWidth(FPageLine->fontMetrics().horizontalAdvance(QStringLiteral("第 0000 / 0000 页")));
     tools->addWidget(FPageLine);
     tools->addStretch(1);
     QPushButton *close = ToolButton(QStringLiteral("btnClose"), QStringLiteral("关闭"), FTools, tools);
@@ -112,7 +117,7 @@ TfmPrintPreview::TfmPrintPreview(bool landscape, TDrawJob draw, QWidget *parent)
     progressRow->addWidget(FProgressBar, 1);
     progressRow->addWidget(FCancelButton);
 
-    FView = new QPrintPreviewWidget(FPrinter.get(), this);
+    FView = new TPageView(this);
     FView->setObjectName(QStringLiteral("ppPreview"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTools);
@@ -120,16 +125,15 @@ TfmPrintPreview::TfmPrintPreview(bool landscape, TDrawJob draw, QWidget *parent)
     layout->addWidget(FView, 1);
     ShowDrawingProgress(false);
 
-    connect(FView, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) { Draw(printer); });
-    connect(FView, &QPrintPreviewWidget::previewChanged, this, &TfmPrintPreview::UpdatePageLine);
+    connect(FView, &TPageView::CurrentPageChanged, this, &TfmPrintPreview::UpdatePageLine);
     connect(print, &QPushButton::clicked, this, &TfmPrintPreview::PrintOnPrinter);
     connect(pdf, &QPushButton::clicked, this, &TfmPrintPreview::PrintToPdf);
-    connect(fitWidth, &QPushButton::clicked, FView, &QPrintPreviewWidget::fitToWidth);
-    connect(fitPage, &QPushButton::clicked, FView, &QPrintPreviewWidget::fitInView);
-    connect(zoomIn, &QPushButton::clicked, FView, [this] { FView->zoomIn(); });
-    connect(zoomOut, &QPushButton::clicked, FView, [this] { FView->zoomOut(); });
-    connect(previous, &QPushButton::clicked, FView, [this] { FView->setCurrentPage(FView->currentPage() - 1); UpdatePageLine(); });
-    connect(next, &QPushButton::clicked, FView, [this] { FView->setCurrentPage(FView->currentPage() + 1); UpdatePageLine(); });
+    connect(fitWidth, &QPushButton::clicked, FView, &TPageView::FitToWidth);
+    connect(fitPage, &QPushButton::clicked, FView, &TPageView::FitInView);
+    connect(zoomIn, &QPushButton::clicked, FView, &TPageView::ZoomIn);
+    connect(zoomOut, &QPushButton::clicked, FView, &TPageView::ZoomOut);
+    connect(previous, &QPushButton::clicked, FView, [this] { FView->SetCurrentPage(FView->CurrentPage() - 1); UpdatePageLine(); });
+    connect(next, &QPushButton::clicked, FView, [this] { FView->SetCurrentPage(FView->CurrentPage() + 1); UpdatePageLine(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(FCancelButton, &QPushButton::clicked, this, [this] { FCancelled = true; });
     resize(1000, 720);
@@ -144,6 +148,22 @@ void TfmPrintPreview::ShowDrawingProgress(bool shown)
 }
 
 TfmPrintPreview::~TfmPrintPreview() = default;
+
+void TfmPrintPreview::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!FGenerated) {
+        FGenerated = true;
+        Generate();
+    }
+}
+
+void TfmPrintPreview::Generate()
+{
+    if (Draw(FRecorder.get()))
+        FView->ShowPages(*FRecorder);
+    UpdatePageLine();
+}
 
 bool TfmPrintPreview::Draw(QPrinter *printer)
 {
@@ -198,12 +218,12 @@ void TfmPrintPreview::Finish()
 
 int TfmPrintPreview::PageCount() const
 {
-    return FView->pageCount();
+    return FView->PageCount();
 }
 
 void TfmPrintPreview::UpdatePageLine()
 {
-    FPageLine->setText(QStringLiteral("第 %1 / %2 页").arg(FView->currentPage()).arg(FView->pageCount()));
+    FPageLine->setText(QStringLiteral("第 %1 / %2 页").arg(FView->CurrentPage()).arg(FView->PageCount()));
 }
 
 void TfmPrintPreview::PrintOnPrinter()
@@ -214,7 +234,7 @@ void TfmPrintPreview::PrintOnPrinter()
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(FPrinter->pageLayout().orientation());
+    printer.setPageOrientation(FLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
@@ -231,8 +251,14 @@ void TfmPrintPreview::PrintToPdf()
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
-    printer.setPageOrientation(FPrinter->pageLayout().orientation());
+    printer.setPageOrientation(FLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (Draw(&printer)) {
+        try {
+            MakePdfTextFindable(file);
+        } catch (const EQuellaryError &e) {
+            MsgFailure(e);
+            return;
+        }
         MsgHint(QStringLiteral("已保存为PDF文件：") + QDir::toNativeSeparators(file));
         accept();
     } else {

@@ -16,10 +16,11 @@
 
 class QLabel;
 class QPrinter;
-class QPrintPreviewWidget;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class TPageRecorder;
+class TPageView;
 
 using TDrawJob = std::function<void(QPrinter *)>;
 
@@ -35,8 +36,9 @@ extern std::function<QString(QWidget *parent)> AskPdfFileName;
 void RunPrintEntry(const std::function<QVector<int>(QString *refusal)> &gather,
                    const std::function<void(const QVector<int> &)> &preview);
 
-// The preview window ("打印预览"). While a job is drawn it is the progress of the run (its bar
-// and 取消); a cancelled drawing closes it.
+// The preview window ("打印预览"). The job is drawn when the window is first shown, every page in
+// its own orientation. While a job is drawn it is the progress of the run (its bar and 取消); a
+// cancelled drawing closes it.
 class TfmPrintPreview final : public QDialog, public TProgress {
     Q_OBJECT
 
@@ -58,16 +60,23 @@ public:
     void Finish() override;
     bool Cancelled() const override { return FCancelled; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Draws the job onto a printer with this window as the run's progress; false when cancelled.
     bool Draw(QPrinter *printer);
+    // Draws the job for the preview and shows its pages.
+    void Generate();
     void UpdatePageLine();
     // The bar, its caption and 取消 while a long job is drawn; the tools wait meanwhile.
     void ShowDrawingProgress(bool shown);
 
     TDrawJob FDraw;
-    std::unique_ptr<QPrinter> FPrinter;
-    QPrintPreviewWidget *FView = nullptr;
+    bool FLandscape = false;
+    std::unique_ptr<TPageRecorder> FRecorder;
+    TPageView *FView = nullptr;
+    bool FGenerated = false;
     QLabel *FPageLine = nullptr;
     QLabel *FProgressCaption = nullptr;
     QProgressBar *FProgressBar = nullptr;
