@@ -364,6 +364,13 @@ void TDBConnection::BeginTrans()
     FWriteTransVersion = DataVersion();
 }
 
+void TDBConnection::LockRow(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    RequireTransaction(*this);
+    if (FServer)
+        FServer->LockRow(table, keyColumn, key);
+}
+
 bool TDBConnection::LockOutOtherWriters()
 {
     RequireTransaction(*this);

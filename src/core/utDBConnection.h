@@ -77,6 +77,12 @@ public:
     // file's write transaction already does (BEGIN IMMEDIATE); a server locks the table
     // against other writers.
     void LockForNewID(const QString &table);
+    // In a write transaction: keeps other installations off the row of table whose key column
+    // holds key until this transaction ends, so that a run that replaces the rows belonging to
+    // it (a student's results) never interleaves with another run doing the same. A file's write
+    // transaction already excludes every other writer; a server locks the row (waiting while
+    // another transaction holds it).
+    void LockRow(const QString &table, const QString &keyColumn, const QVariant &key);
     // In a write transaction: true when no other installation is writing until it ends. A file's
     // write transaction always is alone; a server answers false at once while another
     // installation's transaction is open.

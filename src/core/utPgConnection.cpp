@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -278,12 +279,19 @@ void TPgConnection::Begin()
     Execute("BEGIN; SELECT pg_advisory_xact_lock_shared(" WholeDatabaseLock ")");
 }
 
+void TPgConnection::LockRow(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    const TPgStatement &statement = Prepare(QStringLiteral("Select 1 From %1 Where %2 = :Key For Update").arg(table, keyColumn));
+    Run(statement, {&key}, nullptr);
+}
+
 qint64 TPgConnection::SnapshotVersion()
 {
     TResult result{PQexec(FConn, "SELECT pg_current_snapshot()::text")};
     if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
         ThrowResult(result.Result);
-    return qint64(qHash(QByteArray(PQgetvalue(result.Result, 0, 0)), 0));
+    // Never negative, as SQLite's data version: callers keep -1 for "not read yet".
+    return qint64(qHash(QByteArray(PQgetvalue(result.Result, 0, 0)), 0) & std::numeric_limits<qint64>::max());
 }
 
 bool TPgConnection::TryLockWholeDatabase()

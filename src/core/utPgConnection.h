@@ -64,6 +64,8 @@ public:
     // In a transaction: takes the database's lock for this transaction alone, or answers false
     // at once when another connection's transaction holds it.
     bool TryLockWholeDatabase();
+    // Locks the row of table whose keyColumn holds key until the transaction ends.
+    void LockRow(const QString &table, const QString &keyColumn, const QVariant &key);
     // A stamp of the transactions the server has seen committed: equal stamps, equal data.
     qint64 SnapshotVersion();
 

@@ -62,7 +62,7 @@ void TStuPrintInfo::Load(TDM &session)
                            " Union Select C.Class_ID, A.StuName, A.Sex, C.GroupNo, C.GroupName, A.StuNo, A.Birthday, A.Nation_ID, "
                            "B.Nation, C.StuYear from HIS_Main A, HIS_Year C, Sys_Nation B "
                            "Where A.Stu_ID = C.Stu_ID AND A.Nation_ID=B.Nation_ID AND A.STU_ID = :STUID2 AND C.Class_ID = :ClassID2 "
-                           ") Where StuYear = :MaxYear "),
+                           ") R Where StuYear = :MaxYear "),
         params);
     if (!base.IsEmpty()) {
         FoundGradeCode = base.AsInteger(QStringLiteral("Class_ID"));

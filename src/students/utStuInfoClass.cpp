@@ -396,12 +396,14 @@ void TStuInfo::SaveGradeResult(TDM &session, int stuID, const TResultSet &result
     RequireTransaction(session.ADOConn);
     TSQLDB db(&session.ADOConn);
     if (session.IsCurrentYear()) {
+        session.ADOConn.LockRow(QStringLiteral("STU_Main"), QStringLiteral("STU_ID"), stuID);
         db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
         InsertCurrentResults(db, stuID, result, true);
         return;
     }
 
     const int year = session.ViewYear;
+    session.ADOConn.LockRow(QStringLiteral("HIS_Main"), QStringLiteral("STU_ID"), stuID);
     db.Exec(QStringLiteral("Delete From HIS_ResultData Where STU_ID=:Param0 and StuYear = :StuYear "),
             TParams{{QStringLiteral("Param0"), stuID}, {QStringLiteral("StuYear"), year}});
     for (const TResultRec &row : result) {
@@ -419,6 +421,7 @@ void TStuInfo::SaveObjectGradeResult(TDM &session, int stuID, const TResultSet &
 {
     RequireTransaction(session.ADOConn);
     TSQLDB db(&session.ADOConn);
+    session.ADOConn.LockRow(QStringLiteral("STU_Main"), QStringLiteral("STU_ID"), stuID);
     db.Exec(QStringLiteral("Delete From STU_ResultData Where STU_ID=:Param0 "), QVariantList{stuID});
     InsertCurrentResults(db, stuID, result, false);
 }
