@@ -6,6 +6,8 @@
 # make package: the Debian package $(BUILD)/quellary_<version>_amd64.deb (make package-check checks it).
 
 BUILD ?= build
+# WERROR=ON (as CI builds) turns every compiler warning into an error.
+WERROR ?= OFF
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -17,7 +19,7 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLARY_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 $(HOME_DIR)/DataBase/Mydb.mdb:

@@ -1,3 +1,4 @@
+// Backup and restore of the program folder's database file.
 #include "utBackup.h"
 
 #include "utClock.h"

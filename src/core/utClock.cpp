@@ -1,3 +1,4 @@
+// "Today" for the rules that depend on it (birth years, creation dates, backup names).
 #include "utClock.h"
 
 namespace {

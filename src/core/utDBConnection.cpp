@@ -1,3 +1,4 @@
+// One database connection.
 #include "utDBConnection.h"
 
 #include "utErrors.h"
@@ -14,6 +15,18 @@
 #include <cstring>
 
 namespace {
+
+// How long a statement waits for another installation's lock before it fails as busy: 8 s. Tests
+// that wait for the failure on purpose shorten it with QUELLARY_TEST_BUSY_TIMEOUT_MS.
+int BusyTimeoutMs()
+{
+    static const int timeout = [] {
+        bool ok = false;
+        const int fromTest = qEnvironmentVariableIntValue("QUELLARY_TEST_BUSY_TIMEOUT_MS", &ok);
+        return ok && fromTest > 0 ? fromTest : 8000;
+    }();
+    return timeout;
+}
 
 // Val(text): leading blanks skipped, the longest numeric prefix, else 0 (as Jet's Val).
 void SqlVal(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -159,7 +172,7 @@ void TDBConnection::Open(const QString &path, TOpenMode mode)
     FReadOnly = mode == TOpenMode::ReadOnly || sqlite3_db_readonly(db, "main") == 1;
     // Every opening is a new database as far as caches are concerned.
     FSerial = NextSerial();
-    sqlite3_busy_timeout(FDb, 8000);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs());
     sqlite3_extended_result_codes(FDb, 1);
     try {
         if (!create)
@@ -206,7 +219,7 @@ void TDBConnection::RollBackHotJournal(const QString &path)
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 8000);
+        sqlite3_busy_timeout(db, BusyTimeoutMs());
         sqlite3_extended_result_codes(db, 1);
         // The first read of a connection that may write rolls the journal back.
         rc = sqlite3_exec(db, "Select Count(*) From sqlite_master", nullptr, nullptr, nullptr);

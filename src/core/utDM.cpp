@@ -1,3 +1,4 @@
+// The data module.
 #include "utDM.h"
 
 #include "utObjInfoClass.h"

@@ -1,3 +1,4 @@
+// Builds a new installed database.
 #include "utDatabaseBuilder.h"
 
 #include "utClock.h"

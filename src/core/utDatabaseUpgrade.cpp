@@ -1,3 +1,4 @@
+// Brings a database made by an earlier installation up to the installed data of this program.
 #include "utDatabaseUpgrade.h"
 
 #include "utBackup.h"

@@ -1,3 +1,4 @@
+// The program's error contract.
 #include "utErrors.h"
 
 #include <sqlite3.h>

@@ -1,3 +1,4 @@
+// The item dictionary (Code03Dict) in memory.
 #include "utItemDict.h"
 
 #include "utDBConnection.h"

@@ -1,3 +1,4 @@
+// Temporary files that a run writes beside their target and renames over it at the end.
 #include "utLeftovers.h"
 
 #include <QCoreApplication>

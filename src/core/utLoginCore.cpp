@@ -1,3 +1,4 @@
+// The login.
 #include "utLoginCore.h"
 
 #include "core/utObjInfoClass.h"

@@ -1,3 +1,4 @@
+// Moving a school from its database file onto a PostgreSQL server.
 #include "utMigrate.h"
 
 #include "utDBConnection.h"

@@ -1,3 +1,4 @@
+// Item settings.
 #include "utObjInfoClass.h"
 
 #include "utDBConnection.h"

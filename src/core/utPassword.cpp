@@ -1,3 +1,4 @@
+// User passwords.
 #include "utPassword.h"
 
 #include <QCryptographicHash>

@@ -1,3 +1,4 @@
+// One connection to a PostgreSQL server on libpq.
 #include "utPgConnection.h"
 
 #include "utErrors.h"

@@ -1,3 +1,4 @@
+// Class-level operations on students that several units share.
 #include "utPubClass.h"
 
 #include "utStandard.h"
@@ -197,48 +198,37 @@ QVector<TGradeBranch> TStuPub::ClassTree(TDM &session)
     return tree;
 }
 
+QString TStuPub::StudentListSelect(const TVisibleStudents &visible)
+{
+    return QStringLiteral("Select A.*, B.Value as ClassName from ") + visible.From
+           + QStringLiteral(", Code01Dict B where A.Class_ID = B.Code and ") + visible.Where;
+}
+
 QVector<TStudentRow> TStuPub::StudentRows(TDM &session, const TTreeNode &node, int stuID, int year)
 {
-    const bool current = year == session.CurYear;
-    // Current-year columns are read from Stu_Main (A), history columns from His_Year (C).
-    const QString alias = current ? QStringLiteral("A.") : QStringLiteral("C.");
-    QString sql;
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}};
-    if (current) {
-        sql = QStringLiteral("Select A.*, B.Value as ClassName from STU_Main A, code01dict B, Sys_UserGroupDefine F "
-                             "where A.Class_ID = B.Code and A.Class_ID  = F.Class_ID and A.GroupNo = F.GroupNo   "
-                             "and F.User_ID = :User_ID and F.StuYear  = :StuYear ");
-    } else {
-        sql = QStringLiteral("Select A.*, C.Class_ID, C.GroupName, C.GroupNo, C.AddNum, C.TotalNum, C.TotalText, C.TotalCode, "
-                             "B.Value as ClassName from His_Main A, His_Year C, code01dict B, Sys_UserGroupDefine F "
-                             "where C.Class_ID = B.Code and A.Stu_ID = C.Stu_ID and C.StuYear = :StuYear   "
-                             "and C.Class_ID  = F.Class_ID and C.GroupNo = F.GroupNo and C.StuYear = F.StuYear   "
-                             "and F.User_ID = :User_ID ");
-    }
+    const TVisibleStudents visible = TUserClass::VisibleStudents(session, year);
+    QString sql = StudentListSelect(visible);
+    TParams params = visible.Params;
     if (stuID != -1) {
         sql += QStringLiteral(" AND A.STU_ID = :STU_ID");
         params.append({QStringLiteral("STU_ID"), stuID});
     } else if (node.Level == TTreeNode::Grade) {
-        sql += QStringLiteral(" AND ") + alias + QStringLiteral("Class_ID = :Class_ID");
+        sql += QStringLiteral(" AND A.Class_ID = :Class_ID");
         params.append({QStringLiteral("Class_ID"), node.GradeCode});
     } else if (node.Level == TTreeNode::Class) {
-        sql += QStringLiteral(" AND ") + alias + QStringLiteral("Class_ID = :Class_ID and ") + alias
-               + QStringLiteral("GroupName = :GroupName ");
+        sql += QStringLiteral(" AND A.Class_ID = :Class_ID and A.GroupName = :GroupName");
         params.append({QStringLiteral("Class_ID"), node.GradeCode});
         params.append({QStringLiteral("GroupName"), node.ClassName});
     }
-    sql += QStringLiteral(" Order By ") + alias + QStringLiteral("Class_ID, A.STUNO");
+    sql += QStringLiteral(" Order By A.Class_ID, A.STUNO");
     return StudentRowsOf(session.Open(sql, params));
 }
 
 QVector<TStudentRow> TStuPub::QuickSearch(TDM &session, const QString &noPart, const QString &namePart, int year)
 {
-    QString sql = year == session.CurYear
-                      ? QStringLiteral("Select A.*, B.Value as ClassName from STU_MainRights A, code01dict B "
-                                       "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ")
-                      : QStringLiteral("Select A.*, B.Value as ClassName From His_MainRights A, code01dict B "
-                                       "where A.Class_ID = B.Code and A.User_ID = :User_ID and A.StuYear = :StuYear ");
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year}};
+    const TVisibleStudents visible = TUserClass::VisibleStudents(session, year);
+    QString sql = StudentListSelect(visible);
+    TParams params = visible.Params;
     if (!namePart.isEmpty()) {
         sql += QStringLiteral(" AND A.STUName Like :STUName");
         params.append({QStringLiteral("STUName"), QStringLiteral("%") + namePart + QStringLiteral("%")});
@@ -251,9 +241,9 @@ QVector<TStudentRow> TStuPub::QuickSearch(TDM &session, const QString &noPart, c
     return StudentRowsOf(session.Open(sql, params));
 }
 
-QVector<TStudentRow> TStuPub::StudentRowsOfStatement(TDM &session, const QString &sql)
+QVector<TStudentRow> TStuPub::StudentRowsOfStatement(TDM &session, const QString &sql, const TParams &params)
 {
-    return StudentRowsOf(session.Open(sql));
+    return StudentRowsOf(session.Open(sql, params));
 }
 
 QVector<TValueRow> TStuPub::ShowTestValues(TDM &session, int stuID, int year)
@@ -328,22 +318,18 @@ QVector<TResultRow> TStuPub::ShowResults(TDM &session, int stuID, int year, bool
 
 QString TStuPub::ScoredCountText(TDM &session, const TTreeNode &node)
 {
-    const QString view = session.IsCurrentYear() ? QStringLiteral("Stu_MainRights") : QStringLiteral("His_MainRights");
-    QString scored = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
-                     + QStringLiteral(" where TotalNum > -1 and User_ID = :User_ID and StuYear = :StuYear ");
-    QString all = QStringLiteral("Select Count(Stu_ID) as StuCount From ") + view
-                  + QStringLiteral(" Where 1=1 and User_ID = :User_ID and StuYear = :StuYear ");
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear}};
+    const TVisibleStudents visible = TUserClass::VisibleStudents(session, session.ViewYear);
+    QString all = visible.Select(QStringLiteral("Count(A.Stu_ID) as StuCount"));
+    TParams params = visible.Params;
     if (node.Level != TTreeNode::Root) {
-        scored += QStringLiteral(" AND Class_ID = :ClassID");
-        all += QStringLiteral(" AND Class_ID = :ClassID");
+        all += QStringLiteral(" AND A.Class_ID = :ClassID");
         params.append({QStringLiteral("ClassID"), node.GradeCode});
     }
     if (node.Level == TTreeNode::Class) {
-        scored += QStringLiteral(" AND GroupName = :GroupName");
-        all += QStringLiteral(" AND GroupName = :GroupName");
+        all += QStringLiteral(" AND A.GroupName = :GroupName");
         params.append({QStringLiteral("GroupName"), node.ClassName});
     }
+    const QString scored = all + QStringLiteral(" AND A.TotalNum > -1");
     const int scoredCount = session.Open(scored, params).Value(0, 0).toInt();
     const int allCount = session.Open(all, params).Value(0, 0).toInt();
     return QStringLiteral("已评分学生数 / 学生总数: ") + QString::number(scoredCount) + QStringLiteral(" / ")

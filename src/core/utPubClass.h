@@ -1,6 +1,9 @@
 #pragma once
 // Class-level operations on students that several units share.
 
+#include "utSQLDB.h"
+#include "utUserClass.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -95,15 +98,17 @@ public:
     // The grades of the school type with the classes the user holds rights on in the viewed
     // year; a grade without such classes is left out.
     static QVector<TGradeBranch> ClassTree(TDM &session);
+    // The start of a statement for rows of the student list: the visible students (A) with
+    // their grade's name as ClassName; conditions follow with " and ...".
+    static QString StudentListSelect(const TVisibleStudents &visible);
     // The students of a tree node (or the one student stuID when it is not -1) in the year,
     // through the user's class rights, ordered by grade and student number.
     static QVector<TStudentRow> StudentRows(TDM &session, const TTreeNode &node, int stuID, int year);
     // Quick search: student numbers and names containing the parts (an empty part matches
     // everything), through the user's class rights in the viewed year, by student number.
     static QVector<TStudentRow> QuickSearch(TDM &session, const QString &noPart, const QString &namePart, int year);
-    // The rows an advanced search statement finds (a statement built with its values checked or
-    // quoted; it carries no placeholders).
-    static QVector<TStudentRow> StudentRowsOfStatement(TDM &session, const QString &sql);
+    // The rows an advanced search statement finds with the values of its placeholders.
+    static QVector<TStudentRow> StudentRowsOfStatement(TDM &session, const QString &sql, const TParams &params);
     // The student's raw values in the year, by ObjectType.
     static QVector<TValueRow> ShowTestValues(TDM &session, int stuID, int year);
     // The student's results in the year, by ObjectType, the last row named "总分"; the student

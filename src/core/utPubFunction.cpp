@@ -1,3 +1,4 @@
+// Shared free routines.
 #include "utPubFunction.h"
 
 #include "utDM.h"

@@ -1,3 +1,4 @@
+// The query helpers every unit shares.
 #include "utSQLDB.h"
 
 #include "utDBConnection.h"

@@ -1,3 +1,4 @@
+// The standard's tables as the engine reads them.
 #include "utScoreTables.h"
 
 #include "utDBConnection.h"

@@ -1,3 +1,4 @@
+// The installation's settings (quellary.ini beside DataBase/) and the program folder.
 #include "utSettings.h"
 
 #include "utDM.h"

@@ -1,3 +1,4 @@
+// What differs between the two database engines, one place per difference.
 #include "utSqlDialect.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// The standard's codes in one place.
 #include "utStandard.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A write transaction held for the length of a run.
 #include "utTransaction.h"
 
 #include "utDBConnection.h"

@@ -1,3 +1,4 @@
+// The logged-in user's rights.
 #include "utUserClass.h"
 
 #include "utDM.h"
@@ -23,12 +24,44 @@ bool TUserClass::CheckRight(TDM &session, const QString &funcCode)
     return false;
 }
 
+QString TVisibleStudents::Select(const QString &columns) const
+{
+    return QStringLiteral("Select ") + columns + QStringLiteral(" From ") + From + QStringLiteral(" Where ") + Where;
+}
+
+TVisibleStudents TUserClass::VisibleStudents(int userID, int year, bool currentYear)
+{
+    return {currentYear ? QStringLiteral("Stu_MainRights A") : QStringLiteral("His_MainRights A"),
+            QStringLiteral("A.User_ID = :User_ID and A.StuYear = :StuYear"),
+            TParams{{QStringLiteral("User_ID"), userID}, {QStringLiteral("StuYear"), year}}};
+}
+
+TVisibleStudents TUserClass::VisibleStudents(const TDM &session, int year)
+{
+    return VisibleStudents(session.UserID, year, year == session.CurYear);
+}
+
+TVisibleStudents TUserClass::CurrentStudents(const TDM &session)
+{
+    return VisibleStudents(session.UserID, session.ViewYear, true);
+}
+
+bool TUserClass::HoldsClass(TDM &session, int gradeCode, const QString &groupNo, const QString &groupName, int year)
+{
+    return !session
+                .Open(QStringLiteral("Select A.User_ID From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID "
+                                     "and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear and A.User_ID = :User_ID and A.StuYear = :StuYear "
+                                     "and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName"),
+                      TParams{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), year},
+                              {QStringLiteral("Class_ID"), gradeCode}, {QStringLiteral("GroupNo"), groupNo},
+                              {QStringLiteral("GroupName"), groupName}})
+                .IsEmpty();
+}
+
 int TUserClass::StudentCountOfUser(TDM &session, int userID)
 {
-    const TDataSet rows = session.Open(
-        QStringLiteral("Select Count(A.Stu_ID) as FStuCount from Stu_Main A, Sys_UserGroupDefine B Where A.Class_ID = B.Class_ID "
-                       "and A.GroupNo = B.GroupNo and B.StuYear = :StuYear and B.User_ID = :User_ID "),
-        TParams{{QStringLiteral("StuYear"), session.ViewYear}, {QStringLiteral("User_ID"), userID}});
+    const TVisibleStudents visible = VisibleStudents(userID, session.ViewYear, true);
+    const TDataSet rows = session.Open(visible.Select(QStringLiteral("Count(A.Stu_ID) as FStuCount")), visible.Params);
     return rows.IsEmpty() ? 0 : rows.FieldByName(QStringLiteral("FStuCount")).toInt();
 }
 

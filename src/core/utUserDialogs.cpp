@@ -1,3 +1,4 @@
+// What the core asks of the user in the middle of a run goes through this interface.
 #include "utUserDialogs.h"
 
 #include "utErrors.h"

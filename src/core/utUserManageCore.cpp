@@ -1,3 +1,4 @@
+// Users and their rights.
 #include "utUserManageCore.h"
 
 #include "utDM.h"

@@ -1,3 +1,4 @@
+// The version check made at every login.
 #include "utVersionHint.h"
 
 #include <QEventLoop>

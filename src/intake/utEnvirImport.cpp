@@ -1,3 +1,4 @@
+// The import of test environment records from a worksheet.
 #include "utEnvirImport.h"
 
 #include "utObjEnvirClass.h"

@@ -1,3 +1,4 @@
+// Instrument records are texts in the Chinese ANSI code page.
 #include "utGBText.h"
 
 #include "core/utErrors.h"

@@ -1,3 +1,4 @@
+// Finding an import's columns by their headings.
 #include "utImportColumns.h"
 
 #include "core/utErrors.h"

@@ -1,3 +1,4 @@
+// The forms in which people write an import's values, read into the one form the checks take.
 #include "utImportValues.h"
 
 #include <QRegularExpression>

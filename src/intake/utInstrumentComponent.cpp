@@ -1,3 +1,4 @@
+// What the collection windows ask of an instrument maker's component.
 #include "utInstrumentComponent.h"
 
 #include "utGBText.h"

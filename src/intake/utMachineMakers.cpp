@@ -1,3 +1,4 @@
+// The instrument makers of the submenu "仪器数据采集".
 #include "utMachineMakers.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// Test environment records (Obj_Envir).
 #include "utObjEnvirClass.h"
 
 #include "core/utClock.h"

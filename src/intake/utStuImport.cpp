@@ -1,3 +1,4 @@
+// The Excel import of students and results.
 #include "utStuImport.h"
 
 #include "core/utClock.h"
@@ -6,6 +7,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 #include "sheets/N16ExcelObj.h"
 #include "sheets/utExcelReader.h"
@@ -636,12 +638,7 @@ bool TStuImport::CheckClassRight(TStuImportInfo &row, TRowCheck &c)
 {
     if (!Tested(slClassNo))
         return true;
-    const TDataSet right = Session().Open(
-        QStringLiteral("Select A.* From Sys_UserGroupDefine A, Sys_GroupDefine B Where A.Class_ID = B.Class_ID and A.GroupNo = B.GroupNo and A.StuYear = B.StuYear   and A.User_ID = :User_ID and A.StuYear = :StuYear and A.Class_ID = :Class_ID and A.GroupNo = :GroupNo and B.GroupName = :GroupName "),
-        TParams{{QStringLiteral("User_ID"), Session().UserID}, {QStringLiteral("StuYear"), Session().ViewYear},
-                {QStringLiteral("Class_ID"), c.Grade}, {QStringLiteral("GroupNo"), row[slClassNo]},
-                {QStringLiteral("GroupName"), row[slClassName]}});
-    if (right.IsEmpty()) {
+    if (!TUserClass::HoldsClass(Session(), c.Grade, row[slClassNo], row[slClassName], Session().ViewYear)) {
         c.Fail(0, QStringLiteral(" 的学生，其年级、班级号和班级名不存在、或不在当前用户的管理权限内。"));
         return false;
     }

@@ -1,3 +1,4 @@
+// Instrument records.
 #include "utStuMachineImport.h"
 
 #include "utGBText.h"
@@ -9,6 +10,7 @@
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
 #include "core/utTransaction.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 
 #include <QRegularExpression>
@@ -195,9 +197,9 @@ bool TestRecord(TDM &session, const QString &makerCode, const QString &record, T
 
     // Values reach only the students of the classes the user holds rights on, as every other
     // change of students does.
-    const TDataSet right = session.Open(
-        QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Param0 and User_ID = :Param1 and StuYear = :Param2"),
-        QVariantList{row.StuID, session.UserID, session.CurYear});
+    TVisibleStudents visible = TUserClass::VisibleStudents(session, session.CurYear);
+    visible.Params.append({QStringLiteral("Stu_ID"), row.StuID});
+    const TDataSet right = session.Open(visible.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Stu_ID = :Stu_ID"), visible.Params);
     if (right.IsEmpty())
         return fail(MachineText::NoClassRight);
 

@@ -1,3 +1,4 @@
+// The batch entries of the main window.
 #include "utBatchActions.h"
 
 #include "core/utBackup.h"
@@ -5,6 +6,7 @@
 #include "core/utErrors.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 
 #include <QJsonArray>
@@ -59,30 +61,27 @@ void TellFailure(TDeleteOutcome &outcome, const QString &message, const std::exc
 // The students of a grade or class (by its name) that the user may see in the viewed year.
 QVector<int> StudentsUnder(TSQLDB &db, const TDM &session, const TTreeNode &node)
 {
-    QString sql = QStringLiteral("Select Stu_ID From Stu_MainRights Where Class_ID = :Param0 and User_ID = :User_ID and StuYear = :StuYear");
-    TParams params{{QStringLiteral("Param0"), node.GradeCode},
-                   {QStringLiteral("User_ID"), session.UserID},
-                   {QStringLiteral("StuYear"), session.ViewYear}};
+    const TVisibleStudents students = TUserClass::CurrentStudents(session);
+    QString sql = students.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Class_ID = :Class_ID");
+    TParams params = students.Params;
+    params.append({QStringLiteral("Class_ID"), node.GradeCode});
     if (node.Level == TTreeNode::Class) {
-        sql += QStringLiteral(" and GroupName = :Param1");
-        params.append({QStringLiteral("Param1"), node.ClassName});
+        sql += QStringLiteral(" and A.GroupName = :GroupName");
+        params.append({QStringLiteral("GroupName"), node.ClassName});
     }
     return IdsOf(db.Open(sql, params));
 }
 
 int DeleteSchool(TSQLDB &db, const TDM &session)
 {
-    const QVariantList params{session.UserID, session.ViewYear};
+    const TVisibleStudents students = TUserClass::CurrentStudents(session);
+    const QString visibleIDs = QStringLiteral(" Where Stu_ID In (") + students.Select(QStringLiteral("A.Stu_ID")) + QLatin1Char(')');
     Progress().SetPercent(10);
-    db.RunSQL(QStringLiteral("Delete From STU_ObjectData Where Stu_ID In (Select Stu_ID From Stu_MainRights Where User_ID = :Param0 and StuYear = :Param1)"),
-              params);
+    db.Exec(QStringLiteral("Delete From STU_ObjectData") + visibleIDs, students.Params);
     Progress().SetPercent(40);
-    db.RunSQL(QStringLiteral("Delete From STU_ResultData Where Stu_ID In (Select Stu_ID From Stu_MainRights Where User_ID = :Param0 and StuYear = :Param1)"),
-              params);
+    db.Exec(QStringLiteral("Delete From STU_ResultData") + visibleIDs, students.Params);
     Progress().SetPercent(70);
-    const int deleted = db.Exec(
-        QStringLiteral("Delete From STU_Main Where Stu_ID In (Select Stu_ID From Stu_MainRights Where User_ID = :Param0 and StuYear = :Param1)"),
-        TSQLDB::PositionalParams(params));
+    const int deleted = db.Exec(QStringLiteral("Delete From STU_Main") + visibleIDs, students.Params);
     Progress().SetPercent(100);
     return deleted;
 }
@@ -126,12 +125,11 @@ TDeleteOutcome TBatchActions::DeleteStudents(TDM &session, const QVector<int> &i
         TSQLDB db(&session.ADOConn);
         TTransaction transaction(session.ADOConn);
         // Only students the user may see: the IDs come from the list, or from a script.
+        const TVisibleStudents students = TUserClass::CurrentStudents(session);
+        TParams params = students.Params;
+        params.append({QStringLiteral("IDs"), IdListParam(ids)});
         const QVector<int> allowedIDs = IdsOf(db.Open(
-            QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
-                           "and Stu_ID in (Select value From json_each(:IDs))"),
-            TParams{{QStringLiteral("User_ID"), session.UserID},
-                    {QStringLiteral("StuYear"), session.ViewYear},
-                    {QStringLiteral("IDs"), IdListParam(ids)}}));
+            students.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Stu_ID in (Select value From json_each(:IDs))"), params));
         const QSet<int> allowed(allowedIDs.cbegin(), allowedIDs.cend());
         for (auto it = ids.crbegin(); it != ids.crend(); ++it)
             if (allowed.contains(*it)) {

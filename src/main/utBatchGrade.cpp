@@ -1,3 +1,4 @@
+// Grading runs over many students.
 #include "utBatchGrade.h"
 
 #include "core/utDM.h"
@@ -6,6 +7,7 @@
 #include "core/utScoreTables.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 #include "students/utStuInfoClass.h"
 
@@ -30,12 +32,13 @@ QVector<int> WithoutRepeats(const QVector<int> &ids)
 
 TDataSet StudentsOfRun(TDM &session, TGradeTarget target, const QVector<int> &ids)
 {
-    QString sql = QStringLiteral("Select Stu_ID, StuNO From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear ");
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear}};
+    const TVisibleStudents students = TUserClass::CurrentStudents(session);
+    QString sql = students.Select(QStringLiteral("A.Stu_ID, A.StuNO"));
+    TParams params = students.Params;
     if (target == TGradeTarget::NotScored) {
-        sql += QStringLiteral(" and TotalNum = -1 ");
+        sql += QStringLiteral(" and A.TotalNum = -1 ");
     } else if (target == TGradeTarget::List) {
-        sql += QStringLiteral(" and Stu_ID in (Select value From json_each(:IDs)) ");
+        sql += QStringLiteral(" and A.Stu_ID in (Select value From json_each(:IDs)) ");
         params.append({QStringLiteral("IDs"), IdListText(ids)});
     }
     TDataSet rows = TSQLDB(&session.ADOConn).Open(sql, params);

@@ -1,3 +1,4 @@
+// Single-item grading.
 #include "utGradeByObjectCore.h"
 
 #include "core/utDM.h"
@@ -5,6 +6,7 @@
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utObjInfoClass.h"
+#include "core/utUserClass.h"
 #include "students/utStuInfoClass.h"
 
 QVector<QPair<int, QString>> TGradeByObject::ItemChoices(TDM &session, int gradeCode)
@@ -24,14 +26,15 @@ QVector<QPair<int, QString>> TGradeByObject::ItemChoices(TDM &session, int grade
 TGradeRunOutcome TGradeByObject::Run(TDM &session, const TGradeByObjectTarget &target, int itemCode)
 {
     const auto students = [&] {
-        QString sql = QStringLiteral("Select Stu_ID, StuNO, Class_ID From Stu_MainRights Where Class_ID  = :Class_ID and User_ID = :User_ID and StuYear = :StuYear ");
-        TParams params{{QStringLiteral("Class_ID"), target.ClassID}, {QStringLiteral("User_ID"), session.UserID},
-                       {QStringLiteral("StuYear"), session.ViewYear}};
+        const TVisibleStudents visible = TUserClass::CurrentStudents(session);
+        QString sql = visible.Select(QStringLiteral("A.Stu_ID, A.StuNO, A.Class_ID")) + QStringLiteral(" and A.Class_ID = :Class_ID");
+        TParams params = visible.Params;
+        params.append({QStringLiteral("Class_ID"), target.ClassID});
         if (!target.StuIDs.isEmpty()) {
-            sql += QStringLiteral(" and Stu_ID In (Select value From json_each(:IDs)) ");
+            sql += QStringLiteral(" and A.Stu_ID In (Select value From json_each(:IDs)) ");
             params.append({QStringLiteral("IDs"), IdListText(target.StuIDs)});
         } else if (!target.GroupNo.isEmpty()) {
-            sql += QStringLiteral(" and GroupNo = :GroupNO ");
+            sql += QStringLiteral(" and A.GroupNo = :GroupNO ");
             params.append({QStringLiteral("GroupNO"), target.GroupNo});
         }
         return TSQLDB(&session.ADOConn).Open(sql, params);

@@ -1,3 +1,4 @@
+// Editing the prescription texts of Sys_CFDefine row by row, for the window "处方定义".
 #include "utCFDefine.h"
 
 #include "core/utDM.h"

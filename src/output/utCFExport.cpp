@@ -1,3 +1,4 @@
+// The exercise prescription workbook "学生体质健康标准运动处方".
 #include "utCFExport.h"
 
 #include "utExport.h"

@@ -1,3 +1,4 @@
+// The registration card run.
 #include "utCardPrint.h"
 
 #include "core/utClock.h"

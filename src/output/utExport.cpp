@@ -1,9 +1,11 @@
+// The Excel export of students with their raw values.
 #include "utExport.h"
 
 #include "sheets/N16ExcelObj.h"
 #include "core/utDM.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
+#include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 
 #include <QDate>
@@ -77,7 +79,8 @@ QVector<QVariantList> TExport::Gather(TDM &session, int templateKind, const TExp
 {
     TSQLDB db(&session.ADOConn);
     const bool current = session.IsCurrentYear();
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear}};
+    const TVisibleStudents visible = TUserClass::VisibleStudents(session, session.ViewYear);
+    TParams params = visible.Params;
     QString condition;
     if (selection.Kind == TExportSelection::List) {
         QStringList ids;
@@ -93,11 +96,8 @@ QVector<QVariantList> TExport::Gather(TDM &session, int templateKind, const TExp
             params.append({QStringLiteral("GName"), selection.GroupName});
         }
     }
-    const QString students = current
-        ? QStringLiteral("Select A.* from STU_MainRights A Where 1=1 and User_ID = :User_ID and StuYear = :StuYear ") + condition
-        : QStringLiteral("Select A.* From HIS_MainRights A Where A.User_ID = :User_ID and A.StuYear = :StuYear ") + condition;
-    const TDataSet rows = db.Open(students + (current ? QStringLiteral(" Order by Class_ID, GroupName, StuNo ")
-                                                      : QStringLiteral(" Order by A.Class_ID, A.GroupName, A.StuNo ")),
+    const QString students = visible.Select(QStringLiteral("A.*")) + condition;
+    const TDataSet rows = db.Open(students + QStringLiteral(" Order by A.Class_ID, A.GroupName, A.StuNo "),
                                   params);
 
     // The values and results of all these students, one statement each.

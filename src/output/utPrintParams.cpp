@@ -1,3 +1,4 @@
+// The print parameters of Sys_Param.
 #include "utPrintParams.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// Registration card pages as data.
 #include "utRptBase.h"
 
 #include "core/utErrors.h"
@@ -144,8 +145,8 @@ char16_t IdeographOf(char16_t c)
             return map;
         const auto glyphsOf = [&font](char16_t first, char16_t last) {
             QString chars;
-            for (char16_t c = first; c <= last; ++c)
-                chars.append(QChar(c));
+            for (char16_t code = first; code <= last; ++code)
+                chars.append(QChar(code));
             return font.glyphIndexesForString(chars);
         };
         constexpr char16_t FirstIdeograph = 0x4E00, LastIdeograph = 0x9FFF, FirstRadical = 0x2E80, LastRadical = 0x2FDF;

@@ -1,158 +1,198 @@
+// The advanced search.
 #include "utSearchCon.h"
 
-#include "core/utPubFunction.h"
+#include "core/utPubClass.h"
+#include "core/utUserClass.h"
 
 #include <cmath>
 
 namespace {
 
-QString StartOf(bool current, int userID, int year)
+// Placeholders with names of their own (V0, V1, ...) for the values of one statement.
+class TBinder {
+public:
+    explicit TBinder(TParams &params) : FParams(params) {}
+    QString operator()(const QVariant &value)
+    {
+        const QString name = QStringLiteral("V%1").arg(FCount++);
+        FParams.append({name, value});
+        return QLatin1Char(':') + name;
+    }
+
+private:
+    TParams &FParams;
+    int FCount = 0;
+};
+
+QString ComparisonOf(TSearchCondition::TOperator op)
 {
-    if (current)
-        return QStringLiteral("Select A.*, B.Value as ClassName from STU_Main A, code01dict B, Sys_UserGroupDefine F "
-                              "where A.Class_ID = B.Code and A.Class_ID  = F.Class_ID and A.GroupNo = F.GroupNo   "
-                              "and F.User_ID = %1 and F.StuYear  = %2 ")
-            .arg(userID)
-            .arg(year);
-    return QStringLiteral("Select A.*, C.Class_ID, C.GroupName, C.GroupNo, C.TotalNum, C.TotalText, C.TotalCode, B.Value as ClassName "
-                          "from His_Main A, His_Year C, code01dict B, Sys_UserGroupDefine F where C.Class_ID = B.Code "
-                          "and A.Stu_ID = C.Stu_ID and C.StuYear = %2   and C.Class_ID  = F.Class_ID and C.GroupNo = F.GroupNo "
-                          "and C.StuYear = F.StuYear   and F.User_ID = %1 ")
-        .arg(userID)
-        .arg(year);
+    switch (op) {
+    case TSearchCondition::AtLeast:
+        return QStringLiteral(" >= ");
+    case TSearchCondition::AtMost:
+        return QStringLiteral(" <= ");
+    default:
+        return QStringLiteral(" = ");
+    }
 }
 
-// The grade and class conditions of the main row (alias A for the current year, C for history).
-QString ScopeOf(bool current, int grade, const QString &groupName)
+// The condition on the row A of the rights view; the item fields look into the year's value or
+// result rows.
+QString SqlOf(const TSearchCondition &c, bool current, int year, TBinder &bind)
 {
-    const QString alias = current ? QStringLiteral("A") : QStringLiteral("C");
-    QString sql;
-    if (grade != 0)
-        sql += QStringLiteral(" AND %1.Class_ID = %2 ").arg(alias).arg(grade);
-    if (!groupName.isEmpty())
-        sql += QStringLiteral(" and %1.GroupName = %2 ").arg(alias, TSearchCon::Quoted(groupName));
-    return sql;
+    const bool present = c.Operator == TSearchCondition::Present;
+    const bool absent = c.Operator == TSearchCondition::Absent;
+    switch (c.Field) {
+    case TSearchCondition::Grade:
+        return QStringLiteral("A.Class_ID") + ComparisonOf(c.Operator) + bind(c.Value);
+    case TSearchCondition::ClassName:
+        return QStringLiteral("A.GroupName") + ComparisonOf(c.Operator) + bind(c.Value);
+    case TSearchCondition::TotalLevel:
+        return QStringLiteral("A.TotalCode") + ComparisonOf(c.Operator) + bind(c.Value);
+    case TSearchCondition::TotalScore:
+        // A student without a total holds -1.
+        if (present || absent)
+            return QStringLiteral("A.TotalNum") + (present ? QStringLiteral(" <> ") : QStringLiteral(" = ")) + bind(-1);
+        return QStringLiteral("A.TotalNum") + ComparisonOf(c.Operator) + bind(c.Value);
+    case TSearchCondition::ItemLevel:
+    case TSearchCondition::ItemScore:
+    case TSearchCondition::ItemValue:
+        break;
+    }
+    const bool values = c.Field == TSearchCondition::ItemValue;
+    QString rows = values ? (current ? QStringLiteral("Stu_ObjectData") : QStringLiteral("His_ObjectData"))
+                          : (current ? QStringLiteral("Stu_ResultData") : QStringLiteral("His_ResultData"));
+    QString sql = QStringLiteral("Select Y.Stu_ID From ") + rows + QStringLiteral(" Y Where ");
+    if (!current)
+        sql += QStringLiteral("Y.StuYear = ") + bind(year) + QStringLiteral(" and ");
+    sql += (values ? QStringLiteral("Y.Object_ID = ") : QStringLiteral("Y.Result_ID = ")) + bind(c.Item);
+    const QString column = values ? QStringLiteral("Y.ObjectValue")
+                                  : (c.Field == TSearchCondition::ItemLevel ? QStringLiteral("Y.ResultCode") : QStringLiteral("Y.ResultValue"));
+    bool notIn = false;
+    if (values && absent) {
+        sql += QStringLiteral(" and ") + column + QStringLiteral(" Is Null");
+    } else if (present || absent) {
+        // Not scored: no result row, or one without a score.
+        sql += QStringLiteral(" and ") + column + QStringLiteral(" Is Not Null");
+        notIn = absent;
+    } else {
+        sql += QStringLiteral(" and ") + column + ComparisonOf(c.Operator) + bind(c.Value);
+    }
+    return (notIn ? QStringLiteral("A.Stu_ID Not In (") : QStringLiteral("A.Stu_ID In (")) + sql + QLatin1Char(')');
 }
 
-// A typed range bound: a finite number written back in its shortest form, or empty.
-bool NumberOf(const QString &text, QString *out)
+// A typed range bound: empty (no bound), or a finite number.
+bool NumberOf(const QString &text, QVariant *out)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        out->clear();
+    *out = QVariant();
+    if (trimmed.isEmpty())
         return true;
-    }
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return false;
-    *out = NumberText(value);
+    *out = value;
     return true;
 }
 
-} // namespace
-
-QString TSearchCon::Quoted(const QString &text)
+void AddScope(QVector<TSearchCondition> &conditions, int grade, const QString &groupName)
 {
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    if (grade != 0)
+        conditions.append({TSearchCondition::Grade, TSearchCondition::Equal, grade});
+    if (!groupName.isEmpty())
+        conditions.append({TSearchCondition::ClassName, TSearchCondition::Equal, groupName});
 }
+
+} // namespace
 
 int TSearchCon::ResultOfItem(int itemCode)
 {
     return itemCode == 1 ? 24 : (itemCode == 4 ? 25 : itemCode);
 }
 
-QString TSearchCon::ItemStatement(const TItemSearch &s, int userID, int curYear)
+TSearchStatement TSearchCon::Statement(int userID, int year, int curYear, const QVector<TSearchCondition> &conditions)
 {
-    const bool current = s.Year == curYear;
-    const QString main = current ? QStringLiteral("A") : QStringLiteral("C");
-    QString sql = StartOf(current, userID, s.Year) + ScopeOf(current, s.GradeCode, s.GroupName);
-    if (s.ObjectID == 0) {
-        switch (s.Condition) {
-        case TItemSearch::Level:
-            if (!s.LevelCode.isEmpty())
-                sql += QStringLiteral(" and %1.TotalCode = %2 ").arg(main, Quoted(s.LevelCode));
-            break;
-        case TItemSearch::Tested:
-        case TItemSearch::Scored:
-            sql += s.Yes ? QStringLiteral(" and %1.TotalNum <> -1 ").arg(main) : QStringLiteral(" and %1.TotalNum = -1 ").arg(main);
-            break;
-        }
-        return sql;
+    const TVisibleStudents visible = TUserClass::VisibleStudents(userID, year, year == curYear);
+    TSearchStatement statement;
+    statement.Params = visible.Params;
+    statement.Sql = TStuPub::StudentListSelect(visible);
+    if (conditions.isEmpty())
+        return statement;
+    TBinder bind(statement.Params);
+    QString where;
+    for (const TSearchCondition &condition : conditions) {
+        if (!where.isEmpty())
+            where += condition.Join == TSearchCondition::Or ? QStringLiteral(" or ") : QStringLiteral(" and ");
+        where += SqlOf(condition, year == curYear, year, bind);
     }
+    statement.Sql += QStringLiteral(" and (") + where + QLatin1Char(')');
+    return statement;
+}
 
-    // The sub-selects: the same grade and class (when chosen), the same year's rows in history.
-    QString where = QStringLiteral("Where X.Stu_ID=Y.Stu_ID ");
-    if (!current)
-        where += QStringLiteral("and X.StuYear = %1 and Y.StuYear = X.StuYear ").arg(s.Year);
-    if (s.GradeCode != 0)
-        where += QStringLiteral("and X.Class_ID = %1 ").arg(s.GradeCode);
-    if (!s.GroupName.isEmpty())
-        where += QStringLiteral("and X.GroupName = %1 ").arg(Quoted(s.GroupName));
-    const QString results = current ? QStringLiteral("Select X.Stu_ID From Stu_Main X, Stu_ResultData Y ")
-                                    : QStringLiteral("Select X.Stu_ID From His_Year X, His_ResultData Y ");
-    const QString values = current ? QStringLiteral("Select X.Stu_ID From Stu_Main X, Stu_ObjectData Y ")
-                                   : QStringLiteral("Select X.Stu_ID From His_Year X, His_ObjectData Y ");
+QVector<TSearchCondition> TSearchCon::ItemConditions(const TItemSearch &s)
+{
+    QVector<TSearchCondition> conditions;
+    AddScope(conditions, s.GradeCode, s.GroupName);
+    const TSearchCondition::TOperator state = s.Yes ? TSearchCondition::Present : TSearchCondition::Absent;
+    if (s.ObjectID == 0) {
+        if (s.Condition != TItemSearch::Level)
+            conditions.append({TSearchCondition::TotalScore, state});
+        else if (!s.LevelCode.isEmpty())
+            conditions.append({TSearchCondition::TotalLevel, TSearchCondition::Equal, s.LevelCode});
+        return conditions;
+    }
     switch (s.Condition) {
     case TItemSearch::Level:
         if (!s.LevelCode.isEmpty())
-            sql += QStringLiteral(" and A.Stu_ID In (") + results + where +
-                   QStringLiteral("  and Y.Result_ID = %1 and Y.ResultCode = %2 )").arg(s.ResultID).arg(Quoted(s.LevelCode));
+            conditions.append({TSearchCondition::ItemLevel, TSearchCondition::Equal, s.LevelCode, s.ResultID});
         break;
     case TItemSearch::Tested:
-        sql += QStringLiteral(" and A.Stu_ID In (") + values + where +
-               (s.Yes ? QStringLiteral("  and Y.Object_ID = %1 and Y.ObjectValue IS NOT Null) ")
-                      : QStringLiteral("  and Y.Object_ID = %1 and Y.ObjectValue IS Null) "))
-                   .arg(s.ObjectID);
+        conditions.append({TSearchCondition::ItemValue, state, {}, s.ObjectID});
         break;
     case TItemSearch::Scored:
-        sql += (s.Yes ? QStringLiteral(" and A.Stu_ID In (") : QStringLiteral(" and A.Stu_ID NOT In (")) + results + where +
-               QStringLiteral("  and Y.Result_ID = %1 and Y.ResultValue IS NOT Null) ").arg(s.ResultID);
+        conditions.append({TSearchCondition::ItemScore, state, {}, s.ResultID});
         break;
     }
-    return sql;
+    return conditions;
 }
 
-QString TSearchCon::ScoreStatement(const TScoreSearch &s, int userID, int curYear, QString *error)
+std::optional<QVector<TSearchCondition>> TSearchCon::ScoreConditions(const TScoreSearch &s, QString *error)
 {
-    QString totalFrom, totalTo, scoreFrom, scoreTo;
+    QVariant totalFrom, totalTo, scoreFrom, scoreTo;
     if (!NumberOf(s.TotalFrom, &totalFrom) || !NumberOf(s.TotalTo, &totalTo)) {
         if (error)
             *error = QStringLiteral("总分必须是数字。");
-        return QString();
+        return std::nullopt;
     }
     if (!NumberOf(s.ScoreFrom, &scoreFrom) || !NumberOf(s.ScoreTo, &scoreTo)) {
         if (error)
             *error = QStringLiteral("项目分数必须是数字。");
-        return QString();
+        return std::nullopt;
     }
-    const bool current = s.Year == curYear;
-    const QString main = current ? QStringLiteral("A") : QStringLiteral("C");
-    QString sql = StartOf(current, userID, s.Year) + ScopeOf(current, s.GradeCode, s.GroupName);
-    if (!totalFrom.isEmpty())
-        sql += QStringLiteral(" and %1.TotalNum >= %2").arg(main, totalFrom);
-    if (!totalTo.isEmpty())
-        sql += QStringLiteral(" and %1.TotalNum <= %2").arg(main, totalTo);
+    QVector<TSearchCondition> conditions;
+    AddScope(conditions, s.GradeCode, s.GroupName);
+    if (totalFrom.isValid())
+        conditions.append({TSearchCondition::TotalScore, TSearchCondition::AtLeast, totalFrom});
+    if (totalTo.isValid())
+        conditions.append({TSearchCondition::TotalScore, TSearchCondition::AtMost, totalTo});
     if (s.ItemCode != 0) {
-        QString condition;
-        if (!scoreFrom.isEmpty())
-            condition += QStringLiteral(" and Y.ResultValue >= ") + scoreFrom;
-        if (!scoreTo.isEmpty())
-            condition += QStringLiteral(" and Y.ResultValue <= ") + scoreTo;
-        if (!condition.isEmpty()) {
-            const int result = ResultOfItem(s.ItemCode);
-            sql += current ? QStringLiteral(" and A.Stu_ID In (Select X.Stu_ID From Stu_Main X, Stu_ResultData Y Where X.Stu_ID=Y.Stu_ID "
-                                            "  and Y.Result_ID = %1%2) ")
-                                 .arg(result)
-                                 .arg(condition)
-                           : QStringLiteral(" and A.Stu_ID In (Select X.Stu_ID From His_Year X, His_ResultData Y Where X.Stu_ID=Y.Stu_ID "
-                                            "and X.StuYear = %3 and Y.StuYear = X.StuYear   and Y.Result_ID = %1%2)")
-                                 .arg(result)
-                                 .arg(condition)
-                                 .arg(s.Year);
-        }
+        const int result = ResultOfItem(s.ItemCode);
+        if (scoreFrom.isValid())
+            conditions.append({TSearchCondition::ItemScore, TSearchCondition::AtLeast, scoreFrom, result});
+        if (scoreTo.isValid())
+            conditions.append({TSearchCondition::ItemScore, TSearchCondition::AtMost, scoreTo, result});
     }
-    return sql;
+    return conditions;
+}
+
+TSearchStatement TSearchCon::ItemStatement(const TItemSearch &search, int userID, int curYear)
+{
+    return Statement(userID, search.Year, curYear, ItemConditions(search));
+}
+
+TSearchStatement TSearchCon::ScoreStatement(const TScoreSearch &search, int userID, int curYear, QString *error)
+{
+    const std::optional<QVector<TSearchCondition>> conditions = ScoreConditions(search, error);
+    return conditions ? Statement(userID, search.Year, curYear, *conditions) : TSearchStatement();
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The statements of the advanced search: students of the viewed year found by grade, class and
-// a test item's level, tested or scored state, or by ranges of total and item score. Every
-// value in a statement is a number the program checked or a class name quoted with its quotes
-// doubled, so no typed text changes what a statement does.
+// The advanced search: its pages' choices as a list of conditions, and the one statement with
+// bound values that finds the students of a year the user may see under those conditions.
+
+#include "core/utSQLDB.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <optional>
 
 // Page "按测试项目查询".
 struct TItemSearch {
@@ -29,15 +33,54 @@ struct TScoreSearch {
     QString ScoreFrom, ScoreTo;
 };
 
+// One condition on a student of the searched year: a field compared by an operator with a value,
+// joined to the conditions before it by and or or (and binds closer, as in SQL).
+struct TSearchCondition {
+    enum TField {
+        Grade,       // the grade code
+        ClassName,   // the class name
+        TotalLevel,  // the level code of the total ("01".."04")
+        TotalScore,  // the total score; Present: scored (not -1)
+        ItemLevel,   // the level code of result Item
+        ItemScore,   // the score of result Item; Present: scored, Absent: no score (or no row)
+        ItemValue,   // the tested value of test item Item; Present: tested, Absent: row without value
+    };
+    enum TOperator { Equal, AtLeast, AtMost, Present, Absent };
+    enum TJoin { And, Or };
+    TSearchCondition(TField field, TOperator op, const QVariant &value = QVariant(), int item = 0, TJoin join = And)
+        : Field(field), Operator(op), Value(value), Item(item), Join(join)
+    {
+    }
+
+    TField Field;
+    TOperator Operator;
+    QVariant Value;           // compared with; none for Present and Absent
+    int Item;                 // the result or test item code of the Item fields
+    TJoin Join;               // ignored on the first condition
+};
+
+// A statement and the values of its placeholders.
+struct TSearchStatement {
+    QString Sql;
+    TParams Params;
+    bool IsEmpty() const { return Sql.isEmpty(); }
+};
+
 class TSearchCon {
 public:
-    // The statement for the user (class rights of the year) and the current year; curYear tells
-    // the current tables from the history tables.
-    static QString ItemStatement(const TItemSearch &search, int userID, int curYear);
-    // The statement, or empty with the message in *error when a range text is not a number.
-    static QString ScoreStatement(const TScoreSearch &search, int userID, int curYear, QString *error);
-    // A text as an SQL string literal: in single quotes, its quotes doubled.
-    static QString Quoted(const QString &text);
+    // The students of year that user may see (curYear tells the current year's tables from the
+    // history tables) and that meet the conditions; every value is bound, none is in the text.
+    static TSearchStatement Statement(int userID, int year, int curYear, const QVector<TSearchCondition> &conditions);
+
+    // The conditions of each page; none for the score page when a range text is not a number,
+    // with the message in *error.
+    static QVector<TSearchCondition> ItemConditions(const TItemSearch &search);
+    static std::optional<QVector<TSearchCondition>> ScoreConditions(const TScoreSearch &search, QString *error);
+
+    // The statement of each page; the score page's is empty when *error says why.
+    static TSearchStatement ItemStatement(const TItemSearch &search, int userID, int curYear);
+    static TSearchStatement ScoreStatement(const TScoreSearch &search, int userID, int curYear, QString *error);
+
     // The result code an item is scored into on the score page: 24 for 1, 25 for 4.
     static int ResultOfItem(int itemCode);
 };

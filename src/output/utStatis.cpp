@@ -1,3 +1,4 @@
+// Statistics of the viewed year by overall level.
 #include "utStatis.h"
 
 #include "core/utDM.h"

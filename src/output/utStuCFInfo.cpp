@@ -1,3 +1,4 @@
+// Exercise prescriptions (运动处方).
 #include "utStuCFInfo.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The prescription page "学生运动处方".
 #include "utStuCFPrint.h"
 
 #include "core/utDM.h"
@@ -25,7 +26,7 @@ const char *const SectionHeadings[4] = {"身高标准体重处方", "耐力项�
 
 QString MemoName(int area)
 {
-    return QStringLiteral("QRMemo%1").arg(area);
+    return QStringLiteral("Advice%1").arg(area);
 }
 
 void AddText(TCardLayout &layout, const QString &name, int tag, const QRectF &rect, const QString &text, double size = 10.5,
@@ -107,12 +108,12 @@ TCardLayout BuildLayout()
         AddText(layout, QString(), ctFixed, QRectF(0, top, PageWidth, 7), QString::fromUtf8(SectionHeadings[area - 1]), 12, true,
                 Qt::AlignLeft | Qt::AlignVCenter);
         const QString n = QString::number(area);
-        const QVector<TCell> tail = {{120, "成绩", {}}, {135, nullptr, QStringLiteral("QRLBNum") + n}, {158, "等级", {}},
-                                     {173, nullptr, QStringLiteral("QRLBLevel") + n}};
+        const QVector<TCell> tail = {{120, "成绩", {}}, {135, nullptr, QStringLiteral("ItemScore") + n}, {158, "等级", {}},
+                                     {173, nullptr, QStringLiteral("ItemLevel") + n}};
         QVector<TCell> cells = area == cfHeightWeight
             ? QVector<TCell>{{0, "身高", {}}, {22, nullptr, QStringLiteral("Height")}, {60, "体重", {}}, {82, nullptr, QStringLiteral("Heft")}}
-            : QVector<TCell>{{0, "测试项目", {}}, {22, nullptr, QStringLiteral("QRLBName") + n}, {60, "测试成绩", {}},
-                             {82, nullptr, QStringLiteral("QRLBValue") + n}};
+            : QVector<TCell>{{0, "测试项目", {}}, {22, nullptr, QStringLiteral("ItemName") + n}, {60, "测试成绩", {}},
+                             {82, nullptr, QStringLiteral("ItemValue") + n}};
         cells += tail;
         AddRow(layout, top + RowHeight, cells);
         // The text box spans the page width, word-wrapped and left-aligned, in a frame.
@@ -174,11 +175,11 @@ QHash<QString, QString> TCFPrintRun::FillPage(const TStuCFInfo &info)
         if (area == cfEndurance && CFEnduranceNotTested(info.Class_ID))
             continue;
         if (area != cfHeightWeight) {
-            v.insert(QStringLiteral("QRLBName") + n, s.ItemName);
-            v.insert(QStringLiteral("QRLBValue") + n, s.ValueText);
+            v.insert(QStringLiteral("ItemName") + n, s.ItemName);
+            v.insert(QStringLiteral("ItemValue") + n, s.ValueText);
         }
-        v.insert(QStringLiteral("QRLBNum") + n, s.Score);
-        v.insert(QStringLiteral("QRLBLevel") + n, s.Level);
+        v.insert(QStringLiteral("ItemScore") + n, s.Score);
+        v.insert(QStringLiteral("ItemLevel") + n, s.Level);
         v.insert(MemoName(area), PrepareCFText(s.Text));
     }
     return v;
@@ -188,7 +189,7 @@ TCardLayout TCFPrintRun::PageLayout(const QHash<QString, QString> &values)
 {
     TCardLayout layout = CFPageLayout();
     for (TCardField &field : layout.Fields) {
-        if (!field.Name.startsWith(QStringLiteral("QRMemo")))
+        if (!field.Name.startsWith(QStringLiteral("Advice")))
             continue;
         if (values.value(field.Name).section(QLatin1Char('\n'), 0, 0) != CFPraiseText)
             continue;

@@ -14,8 +14,8 @@ class QPagedPaintDevice;
 class TDM;
 
 // The page design: base fields Name, Sex, Birthday, ClassName, GroupName, GroupNo, TotalNum,
-// TotalText; section 1 Height, Heft; sections 2 to 4 QRLBName2..4 and QRLBValue2..4; every
-// section QRLBNum1..4, QRLBLevel1..4 and the text box QRMemo1..4.
+// TotalText; section 1 Height, Heft; sections 2 to 4 ItemName2..4 and ItemValue2..4; every
+// section ItemScore1..4, ItemLevel1..4 and the text box Advice1..4.
 const TCardLayout &CFPageLayout();
 
 class TCFPrintRun {

@@ -1,3 +1,4 @@
+// What one column of a registration card shows.
 #include "utStuPrintClass.h"
 
 #include "core/utDM.h"

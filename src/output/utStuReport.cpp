@@ -1,3 +1,4 @@
+// The five registration card designs (一二年级, 三四年级, 五六年级, 初中/高中, 大学).
 #include "utStuReport.h"
 
 #include <QMap>

@@ -1,3 +1,4 @@
+// The token cipher shared with the national platform.
 #include "Des.h"
 
 #include "core/utErrors.h"

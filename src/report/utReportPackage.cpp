@@ -1,3 +1,4 @@
+// The report package for the national platform.
 #include "utReportPackage.h"
 
 #include "core/utDM.h"

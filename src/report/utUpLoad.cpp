@@ -1,3 +1,4 @@
+// The upload of the report package through the platform's upload library.
 #include "utUpLoad.h"
 
 #include "Des.h"

@@ -1,3 +1,4 @@
+// The bonus table (Sys_AddNum) replaced from the standard's bonus workbook.
 #include "utAddNumTable.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The scoring engine.
 #include "utStuGrade.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The spreadsheet object every export and report writes through.
 #include "N16ExcelObj.h"
 
 #include "core/utErrors.h"

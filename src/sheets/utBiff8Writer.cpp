@@ -1,3 +1,4 @@
+// The Excel 97-2003 file writer.
 #include "utBiff8Writer.h"
 
 #include "N16ExcelObj.h"

@@ -1,3 +1,4 @@
+// Reading the worksheets of an Excel 97-2003 workbook stream (BIFF8, and BIFF5 of Excel 5/95).
 #include "utBiffReader.h"
 
 #include "utWorkbookParts.h"

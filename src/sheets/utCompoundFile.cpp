@@ -1,3 +1,4 @@
+// Reading the streams of a compound file (the container of Excel 97-2003 workbooks) held in memory.
 #include "utCompoundFile.h"
 
 #include "utWorkbookParts.h"

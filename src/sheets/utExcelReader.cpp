@@ -1,3 +1,4 @@
+// Reading workbooks.
 #include "utExcelReader.h"
 
 #include "N16ExcelObj.h"

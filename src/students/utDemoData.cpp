@@ -1,3 +1,4 @@
+// Demonstration classes and students for a new database.
 #include "utDemoData.h"
 
 #include "core/utClock.h"

@@ -1,3 +1,4 @@
+// The classes of the current school year.
 #include "utGroupDefineCore.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// Moving students to another class or grade of the current year.
 #include "utStuClassChangeCore.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The rules a student's identity must satisfy.
 #include "utStuIdentity.h"
 
 #include "core/utDM.h"

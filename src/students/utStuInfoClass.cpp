@@ -1,3 +1,4 @@
+// The student record.
 #include "utStuInfoClass.h"
 
 #include "core/utClock.h"

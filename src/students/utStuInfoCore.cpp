@@ -1,3 +1,4 @@
+// What the student editor shows and does, without the window.
 #include "utStuInfoCore.h"
 
 #include "core/utDM.h"

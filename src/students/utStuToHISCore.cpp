@@ -1,3 +1,4 @@
+// The school-year rollover.
 #include "utStuToHISCore.h"
 
 #include "core/utBackup.h"

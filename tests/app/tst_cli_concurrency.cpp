@@ -25,12 +25,16 @@ struct TCliRun {
     QString Err;
 };
 
-std::unique_ptr<QProcess> StartCli(const QStringList &arguments)
+// A run that waits for a lock no one releases gives up after busyTimeoutMs (0: the program's own
+// time-out).
+std::unique_ptr<QProcess> StartCli(const QStringList &arguments, int busyTimeoutMs = 0)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QUELLARY_HOME"));
     env.remove(QStringLiteral("QUELLARY_PASSWORD"));
+    if (busyTimeoutMs > 0)
+        env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QString::number(busyTimeoutMs));
     process->setProcessEnvironment(env);
     process->start(QStringLiteral(QUELLARY_CLI_PATH), arguments);
     process->waitForStarted();
@@ -239,11 +243,13 @@ void TCliConcurrencyTest::everyCommandReportsTheLock()
     TDBConnection readLock;
     readLock.Open(DatabaseOf(readHome));
     readLock.ExecScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    // The locks stay until every command has given up, so a short wait tells the same.
+    constexpr int busyTimeoutMs = 500;
     std::vector<std::pair<QStringList, std::unique_ptr<QProcess>>> runs;
     for (const QStringList &command : writers)
-        runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), home} + command.mid(1)));
+        runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), home} + command.mid(1), busyTimeoutMs));
     for (const QStringList &command : readers)
-        runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), readHome} + command.mid(1)));
+        runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), readHome} + command.mid(1), busyTimeoutMs));
     for (auto &[command, process] : runs) {
         const TCliRun run = Finish(*process);
         const QString what = command.join(QLatin1Char(' ')) + QStringLiteral(": ") + run.Err;

@@ -169,6 +169,8 @@ private slots:
         if (setup == QStringLiteral("@LOCKED")) {
             locker.Open(file);
             locker.BeginTrans();
+            // The lock stays until the run has given up: a short wait tells the same.
+            env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
         }
         const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.path()}, env), input);
         locker.Close();

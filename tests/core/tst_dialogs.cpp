@@ -123,11 +123,11 @@ private Q_SLOTS:
         QCOMPARE(frame.size(), QSize(500, 369));
         QCOMPARE(frame.findChild<QPushButton *>(QStringLiteral("btnOK"))->text(), QStringLiteral("确定"));
         QCOMPARE(frame.findChild<QPushButton *>(QStringLiteral("btnCancel"))->text(), QStringLiteral("取消"));
-        QVERIFY(frame.findChild<QLabel *>(QStringLiteral("Image1")));
+        QVERIFY(frame.findChild<QLabel *>(QStringLiteral("Picture")));
         frame.show();
         QCOMPARE(frame.findChild<QWidget *>(QStringLiteral("Panel1"))->height(), 89);
         QCOMPARE(frame.findChild<QWidget *>(QStringLiteral("Panel3"))->height(), 34);
-        QVERIFY(!frame.Image1->pixmap().isNull());
+        QVERIFY(!frame.Picture->pixmap().isNull());
 
         frame.btnOK->click();
         QCOMPARE(frame.result(), int(QDialog::Accepted));
@@ -303,7 +303,7 @@ private Q_SLOTS:
         TfmStuSelect window;
         QCOMPARE(window.windowTitle(), QStringLiteral("学生列表"));
         QCOMPARE(window.size(), QSize(460, 313));
-        auto *list = window.findChild<QTreeWidget *>(QStringLiteral("cxTLSelect"));
+        auto *list = window.findChild<QTreeWidget *>(QStringLiteral("StudentList"));
         QVERIFY(list);
         const QStringList captions{"年度", "姓名", "年级", "学号", "性别", "班级名", "班号", "出生日期",
                                    "Class_ID", "民族ID", "学生来源", "通讯地址"};
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(list->editTriggers() == QAbstractItemView::NoEditTriggers);
         QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
         QVERIFY(!list->rootIsDecorated());
-        QVERIFY(window.findChild<QLabel *>(QStringLiteral("Label1"))->text().contains(QStringLiteral("系统将选择的学生与新增的学生做关联。")));
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("lblMatches"))->text().contains(QStringLiteral("系统将选择的学生与新增的学生做关联。")));
     }
 
     void chooserOKWithEmptyListDoesNothing()
@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
         QVERIFY(window.result() != QDialog::Accepted);
         QCOMPARE(window.SelectedIndex(), -1);
-        emit window.cxTLSelect->itemDoubleClicked(nullptr, 0);
+        emit window.StudentList->itemDoubleClicked(nullptr, 0);
         QVERIFY(window.isVisible());
         window.btnCancel->click();
         QVERIFY(!window.isVisible());
@@ -338,7 +338,7 @@ private Q_SLOTS:
     {
         TfmStuSelect window;
         window.LoadRecords(EarlierRecords());
-        QTreeWidget *list = window.cxTLSelect;
+        QTreeWidget *list = window.StudentList;
         QCOMPARE(list->topLevelItemCount(), 3);
         QCOMPARE(list->topLevelItem(0)->text(TfmStuSelect::cYear), QStringLiteral("2023"));
         QCOMPARE(list->topLevelItem(1)->text(TfmStuSelect::cYear), QStringLiteral("2024"));
@@ -372,10 +372,10 @@ private Q_SLOTS:
         window.LoadRecords(EarlierRecords());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeWidgetItem *last = window.cxTLSelect->topLevelItem(2);
-        const QPoint at = window.cxTLSelect->visualItemRect(last).center();
-        QTest::mouseClick(window.cxTLSelect->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(window.cxTLSelect->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidgetItem *last = window.StudentList->topLevelItem(2);
+        const QPoint at = window.StudentList->visualItemRect(last).center();
+        QTest::mouseClick(window.StudentList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window.StudentList->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(window.SelectedIndex(), 0);   // 2025 is row 0 of the data set
@@ -400,7 +400,7 @@ private Q_SLOTS:
             auto *window = qobject_cast<TfmStuSelect *>(modal);
             if (!window)
                 return modal->close(), void();
-            window->cxTLSelect->setCurrentItem(window->cxTLSelect->topLevelItem(focusRow));
+            window->StudentList->setCurrentItem(window->StudentList->topLevelItem(focusRow));
             (confirm ? window->btnOK : window->btnCancel)->click();
         });
         QCOMPARE(gui.ChooseRecord(EarlierRecords()), expected);

@@ -594,8 +594,8 @@ void TestLogin::windowControls()
     QVERIFY(window.findChild<QPushButton *>(QStringLiteral("btnCancel")));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lbCorpCode"))->text(), QStringLiteral("通用版：00000 版本：3.0"));
     QVERIFY(!window.findChild<QLabel *>(QStringLiteral("lbCorp"))->text().isEmpty());
-    QVERIFY(window.findChild<QLabel *>(QStringLiteral("Image2_Other"))->isVisible());
-    QVERIFY(!window.findChild<QLabel *>(QStringLiteral("Image2"))->isVisible());
+    QVERIFY(window.findChild<QLabel *>(QStringLiteral("PictureOther"))->isVisible());
+    QVERIFY(!window.findChild<QLabel *>(QStringLiteral("Picture"))->isVisible());
     QVERIFY(window.findChild<QWidget *>(QStringLiteral("rbDBAddr"))->isVisible());
 }
 

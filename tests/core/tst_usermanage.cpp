@@ -389,9 +389,9 @@ private slots:
         QVERIFY(window.btnOK->isHidden());
         QVERIFY(window.btnEdit->isHidden());
 
-        QCOMPARE(window.cxTreeList->headerItem()->text(0), QStringLiteral("用户名"));
-        QCOMPARE(window.cxTreeList->topLevelItemCount(), 2);
-        QCOMPARE(window.cxTreeList->currentItem()->text(0), QStringLiteral("管理员"));
+        QCOMPARE(window.UserList->headerItem()->text(0), QStringLiteral("用户名"));
+        QCOMPARE(window.UserList->topLevelItemCount(), 2);
+        QCOMPARE(window.UserList->currentItem()->text(0), QStringLiteral("管理员"));
         QCOMPARE(window.FocusedUserID(), 0);
 
         QCOMPARE(window.tlFunc->topLevelItemCount(), 18);
@@ -432,7 +432,7 @@ private slots:
         const int teacher = f.AddTeacher();
         TUserManage::SaveGroupRights(f.Home.Dm, teacher, {{12, QStringLiteral("1202")}});
         TfmUserManage window(f.Home.Dm);
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         window.PageControl->setCurrentIndex(1);
         QCOMPARE(Sorted(CheckedTexts(window.tlFunc, TfmUserManage::Col_FuncCode)), UpperCodes(DefaultFunctionCodes()));
         QVERIFY(AllCheckable(window.tlFunc, true));
@@ -459,7 +459,7 @@ private slots:
 
         // The administrator's function rights are never saved.
         window.PageControl->setCurrentIndex(0);
-        window.cxTreeList->setCurrentItem(window.cxTreeList->topLevelItem(0));
+        window.UserList->setCurrentItem(window.UserList->topLevelItem(0));
         window.PageControl->setCurrentIndex(1);
         f.Home.Dialogs.Reset();
         window.btnFuncSave->setEnabled(true);
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(AllCheckable(window.tlFunc, false));
         QCOMPARE(window.tlGroup->topLevelItemCount(), 1);
 
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         window.PageControl->setCurrentIndex(2);
         QCOMPARE(CheckedTexts(window.tlGroup, TfmUserManage::Col_GroupNo), QStringList{QStringLiteral("1101")});
         window.tlGroup->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -508,8 +508,8 @@ private slots:
         QCOMPARE(script.Caption, QStringLiteral("新增用户"));
         QVERIFY(!script.StayedOpen);
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("新增用户口令为空，请及时修改口令。")});
-        QCOMPARE(window.cxTreeList->topLevelItemCount(), 2);
-        QCOMPARE(window.cxTreeList->currentItem()->text(0), QStringLiteral("王老师"));
+        QCOMPARE(window.UserList->topLevelItemCount(), 2);
+        QCOMPARE(window.UserList->currentItem()->text(0), QStringLiteral("王老师"));
         QCOMPARE(window.FocusedUserID(), 1);
         QCOMPARE(Sorted(CheckedTexts(window.tlFunc, TfmUserManage::Col_FuncCode)), UpperCodes(DefaultFunctionCodes()));
         QCOMPARE(Sorted(TUserManage::FuncRights(f.Home.Dm, 1, Year)), UpperCodes(DefaultFunctionCodes()));
@@ -540,7 +540,7 @@ private slots:
         window.btnEdit->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("管理员用户不允许修改。")});
 
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         f.Home.Dialogs.Reset();
         TNameDialogScript script;
         script.Answer(QStringLiteral("Teacher"));   // his own name again is fine
@@ -550,7 +550,7 @@ private slots:
         QVERIFY(!script.StayedOpen);
         script.Answer(QStringLiteral("赵老师"));
         window.btnEdit->click();
-        QCOMPARE(window.cxTreeList->currentItem()->text(0), QStringLiteral("赵老师"));
+        QCOMPARE(window.UserList->currentItem()->text(0), QStringLiteral("赵老师"));
         QCOMPARE(TUserManage::UserNameOf(f.Home.Dm, teacher), QStringLiteral("赵老师"));
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
     }
@@ -566,13 +566,13 @@ private slots:
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("管理员用户不允许删除。")});
         QVERIFY(f.Home.Dialogs.Questions.isEmpty());
 
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Second")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Second")));
         f.Home.Dialogs.Reset();
         window.btnDelete->click();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("该用户所拥有的班级权限下，存在多个学生信息。用户不允许删除。")});
         QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Second")), second);
 
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         f.Home.Dialogs.Reset();
         f.Home.Dialogs.Answers.enqueue(false);
         window.btnDelete->click();
@@ -582,8 +582,8 @@ private slots:
         f.Home.Dialogs.Reset();
         window.btnDelete->click();
         QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Teacher")), -1);
-        QVERIFY(!RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
-        QCOMPARE(window.cxTreeList->topLevelItemCount(), 2);
+        QVERIFY(!RowOf(window.UserList, 0, QStringLiteral("Teacher")));
+        QCOMPARE(window.UserList->topLevelItemCount(), 2);
     }
 
     void teacherInTheManager()
@@ -598,9 +598,9 @@ private slots:
         // The password button only on his own row.
         QCOMPARE(window.FocusedUserID(), 0);
         QVERIFY(!window.btnPWD->isEnabled());
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Second")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Second")));
         QVERIFY(!window.btnPWD->isEnabled());
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         QVERIFY(window.btnPWD->isEnabled());
         // His rights can be looked at, not saved.
         window.PageControl->setCurrentIndex(1);
@@ -682,7 +682,7 @@ private slots:
         const int teacher = f.AddTeacher();
         TfmUserManage window(f.Home.Dm);
         window.show();
-        window.cxTreeList->setCurrentItem(RowOf(window.cxTreeList, 0, QStringLiteral("Teacher")));
+        window.UserList->setCurrentItem(RowOf(window.UserList, 0, QStringLiteral("Teacher")));
         bool oldEnabled = true;
         OnNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<TfmChangePWD *>(modal);

@@ -118,7 +118,7 @@ void TImportWindowsTest::setupRefusesMissingChoices()
     QCOMPARE(FHome->Dialogs.Hints.last(), QStringLiteral("请选择要导入文件。"));
     QVERIFY(w.isVisible());
     w.ChooseFile = [](QWidget *) { return QStringLiteral("/tmp/学生.xlsx"); };
-    w.RzBitBtn1->click();
+    w.btnBrowse->click();
     QCOMPARE(w.edtFileName->text(), QStringLiteral("/tmp/学生.xlsx"));
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -161,7 +161,7 @@ void TImportWindowsTest::setupBuildsKeys()
         for (QCheckBox *b : w.findChildren<QCheckBox *>())
             b->setChecked(ticked.contains(b->objectName()));
     w.ChooseFile = [](QWidget *) { return QStringLiteral("a.xls"); };
-    w.RzBitBtn1->click();
+    w.btnBrowse->click();
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     auto slotSet = [](const QList<int> &list) {
@@ -241,9 +241,9 @@ void TImportWindowsTest::setupNoteNotClipped()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     Grab(w, QStringLiteral("import-setup"));
     QVERIFY(w.height() <= 768);
-    QVERIFY(WhollyShown(w.Label1));
+    QVERIFY(WhollyShown(w.lblSteps));
     // Below the picture band, not under it.
-    QVERIFY(w.Label1->mapTo(&w, QPoint(0, 0)).y() >= w.Panel1->height());
+    QVERIFY(w.lblSteps->mapTo(&w, QPoint(0, 0)).y() >= w.Panel1->height());
 }
 
 void TImportWindowsTest::setupByHeadings()
@@ -255,7 +255,7 @@ void TImportWindowsTest::setupByHeadings()
     // Every item of every grade can be chosen.
     QVERIFY(w.chObj18->isEnabled() && w.chObj9->isEnabled() && w.chObj6->isEnabled() && w.chObj11_10->isEnabled());
     w.ChooseFile = [](QWidget *) { return QStringLiteral("a.xlsx"); };
-    w.RzBitBtn1->click();
+    w.btnBrowse->click();
     w.btnOK->click();
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(w.Params().Template, int(itByHeadings));

@@ -116,20 +116,20 @@ private slots:
         QTEST(window->windowTitle(), "caption");
         QTEST(window->MakerCode(), "maker");
         QStringList pages;
-        for (int page = 0; page < window->RzPageControl1->count(); ++page)
-            pages.append(window->RzPageControl1->tabText(page));
+        for (int page = 0; page < window->Pages->count(); ++page)
+            pages.append(window->Pages->tabText(page));
         QTEST(pages, "pages");
-        QCOMPARE(window->RzPageControl1->currentIndex(), 0);
+        QCOMPARE(window->Pages->currentIndex(), 0);
         QCOMPARE(window->btnOK->text(), QStringLiteral("确定"));
-        QCOMPARE(window->RzBitBtn1->text(), QStringLiteral("传输设置"));
+        QCOMPARE(window->btnTransferSettings->text(), QStringLiteral("传输设置"));
         const QRegularExpression guid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
         QVERIFY(guid.match(window->ProductID()).hasMatch());
         QStringList shown;
         for (int column = 0; column < window->List()->columnCount(); ++column)
-            if (!window->cxTreeList->isColumnHidden(column))
+            if (!window->ReceivedList->isColumnHidden(column))
                 shown.append(window->List()->headerData(column, Qt::Horizontal).toString());
         QCOMPARE(shown, (QStringList{"学号", "项目名称", "成绩", "描述"}));
-        auto *label = window->findChild<QLabel *>(QStringLiteral("Label2"));
+        auto *label = window->findChild<QLabel *>(QStringLiteral("lblSteps"));
         QTEST(label != nullptr, "note");
         if (label)
             QCOMPARE(label->text(), QStringLiteral("1. 开始采集后，系统将采集到的数据显示在[采集结果]中。\n2. 要保存采集到的正确的成绩，请点确定。"));
@@ -250,7 +250,7 @@ private slots:
             dialog->edtReplayFile->setText(file.fileName());
             QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
         });
-        QTest::mouseClick(window.RzBitBtn1, Qt::LeftButton);
+        QTest::mouseClick(window.btnTransferSettings, Qt::LeftButton);
         QVERIFY(seen);
         QCOMPARE(int(TLinkSettings::Load(FHome->Path(), window.ProductID()).Kind), int(TLinkKind::Replay));
         QCOMPARE(TLinkSettings::Load(FHome->Path(), window.ProductID()).ReplayFile, file.fileName());

@@ -128,9 +128,9 @@ private Q_SLOTS:
         TfmMain &w = f.Show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Quellary - 客户端"));
         QCOMPARE(w.CurrentYearLine(), QStringLiteral("当前学年：2025"));
-        QCOMPARE(Button(w, "RzToolbtnImport")->text(), QStringLiteral("数据管理"));
-        QCOMPARE(Button(w, "RzToolbtnGrade")->text(), QStringLiteral("自动评分"));
-        QVERIFY(!Button(w, "RzToolbtnCF")->isEnabled());
+        QCOMPARE(Button(w, "btnData")->text(), QStringLiteral("数据管理"));
+        QCOMPARE(Button(w, "btnGrade")->text(), QStringLiteral("自动评分"));
+        QVERIFY(!Button(w, "btnPrescription")->isEnabled());
         QCOMPARE(w.StudentList()->model()->headerData(TStudentListModel::Col_TotalNum, Qt::Horizontal).toString(), QStringLiteral("总分"));
         QVERIFY(w.StudentList()->isColumnHidden(TStudentListModel::Col_CreateDate));
         QVERIFY(w.StudentList()->isColumnHidden(TStudentListModel::Col_ClassID));
@@ -231,9 +231,9 @@ private Q_SLOTS:
         emit w.YearSelector()->activated(1);
         QCOMPARE(f.Home.Dm.ViewYear, 2024);
         QCOMPARE(w.Action(action)->isEnabled(), enabledInHistory);
-        QVERIFY(!Button(w, "RzToolbtnGrade")->isEnabled());
-        QVERIFY(!Button(w, "RzToolbtnDelete")->isEnabled());
-        QVERIFY(Button(w, "RzToolbtnImport")->isEnabled());
+        QVERIFY(!Button(w, "btnGrade")->isEnabled());
+        QVERIFY(!Button(w, "btnDeleteData")->isEnabled());
+        QVERIFY(Button(w, "btnData")->isEnabled());
         // The closed year's student is listed from history; a tree click keeps the read-only set.
         QCOMPARE(f.ListNames(), QStringList{QStringLiteral("往年学生")});
         QCOMPARE(f.ListCell(0, TStudentListModel::Col_TotalNum), QStringLiteral("85"));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         emit w.YearSelector()->activated(0);
         QCOMPARE(f.Home.Dm.ViewYear, Year);
         QVERIFY(w.Action(action)->isEnabled());
-        QVERIFY(Button(w, "RzToolbtnGrade")->isEnabled());
+        QVERIFY(Button(w, "btnGrade")->isEnabled());
     }
 
     void gradingAClassStoresTotalsAndRefreshesTheList()
@@ -419,7 +419,7 @@ private Q_SLOTS:
         // students are not scored yet, so the prints stop at their check.
         TMainFixture f;
         TfmMain &w = f.Show();
-        QVERIFY(!Button(w, "RzToolbtnCF")->isEnabled());
+        QVERIFY(!Button(w, "btnPrescription")->isEnabled());
         w.Action(QStringLiteral("ActCFPrint"))->trigger();
         QCOMPARE(f.Home.Dialogs.Hints, QStringList{QStringLiteral("学生当前学年未评分，不能打印。")});
         f.Home.Dialogs.Reset();
@@ -524,9 +524,9 @@ private Q_SLOTS:
         TMainFixture f;
         f.AddHistoryYear();
         TfmMain &w = f.Show();
-        const QStringList buttons{QStringLiteral("RzToolButtonGroup"), QStringLiteral("RzToolButtonAdd"),
-                                  QStringLiteral("RzToolButtonUser"), QStringLiteral("RzToolButtonEnvir"),
-                                  QStringLiteral("RzToolButtonUp"), QStringLiteral("RzToolbtnGrade")};
+        const QStringList buttons{QStringLiteral("btnClasses"), QStringLiteral("btnAddStudent"),
+                                  QStringLiteral("btnUsers"), QStringLiteral("btnEnvironment"),
+                                  QStringLiteral("btnReport"), QStringLiteral("btnGrade")};
         const auto allDrawn = [&] {
             for (const QString &name : buttons) {
                 const QToolButton *button = w.findChild<QToolButton *>(name);
@@ -543,7 +543,7 @@ private Q_SLOTS:
         w.YearSelector()->setCurrentIndex(1);                         // a history year
         emit w.YearSelector()->activated(1);
         QVERIFY(allDrawn());
-        QCOMPARE(Button(w, "RzToolButtonGroup")->text(), QStringLiteral("班级管理"));
+        QCOMPARE(Button(w, "btnClasses")->text(), QStringLiteral("班级管理"));
         // The idle progress bar is not shown (it would look like an empty box).
         QVERIFY(!w.ProgressShown());
     }
@@ -602,12 +602,12 @@ private Q_SLOTS:
     {
         TMainFixture f;
         TfmMain &w = f.Show();
-        QVERIFY(!Button(w, "RzToolbtnCF")->isEnabled());   // nobody scored yet
+        QVERIFY(!Button(w, "btnPrescription")->isEnabled());   // nobody scored yet
         w.Action(QStringLiteral("ActGradeAll"))->trigger();
-        QVERIFY(Button(w, "RzToolbtnCF")->isEnabled());
+        QVERIFY(Button(w, "btnPrescription")->isEnabled());
         // Another class, not scored: off again.
         w.ClassTree()->setCurrentItem(w.ClassTree()->topLevelItem(0)->child(1)->child(0));
-        QVERIFY(!Button(w, "RzToolbtnCF")->isEnabled());
+        QVERIFY(!Button(w, "btnPrescription")->isEnabled());
     }
 
     void prescriptionSettingsForTheAdministrator()

@@ -321,21 +321,21 @@ void TCFPrescriptionTest::pages()
                                 QStringLiteral("初二(1)班"), QStringLiteral("2012-03-04")})
         QVERIFY2(first.contains(text), qPrintable(text));
     QCOMPARE(TextAt(pdf, QStringLiteral("Height")), QStringLiteral("165.3厘米"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBName3")), QStringLiteral("引体向上"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBLevel3")), QStringLiteral("不及格"));
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRLBValue2")), QStringLiteral("4′05〞"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemName3")), QStringLiteral("引体向上"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemLevel3")), QStringLiteral("不及格"));
+    QCOMPARE(TextAt(pdf, QStringLiteral("ItemValue2")), QStringLiteral("4′05〞"));
     // The praise is shown larger, centred and lower in its box.
     const TCardLayout praised = TCFPrintRun::PageLayout(TCFPrintRun::FillPage(TStuCFInfo::Load(FHome->Dm, {1}).first()));
-    const TCardField *memo1 = praised.Field(QStringLiteral("QRMemo1"));
+    const TCardField *memo1 = praised.Field(QStringLiteral("Advice1"));
     QCOMPARE(memo1->PointSize, 14.0);
     QVERIFY(memo1->Align & Qt::AlignHCenter);
-    QVERIFY(memo1->Rect.top() > CFPageLayout().Field(QStringLiteral("QRMemo1"))->Rect.top());
-    QCOMPARE(praised.Field(QStringLiteral("QRMemo3"))->PointSize, 10.5);
-    QCOMPARE(TextAt(pdf, QStringLiteral("QRMemo1")), CFPraiseText.normalized(QString::NormalizationForm_KC));
+    QVERIFY(memo1->Rect.top() > CFPageLayout().Field(QStringLiteral("Advice1"))->Rect.top());
+    QCOMPARE(praised.Field(QStringLiteral("Advice3"))->PointSize, 10.5);
+    QCOMPARE(TextAt(pdf, QStringLiteral("Advice1")), CFPraiseText.normalized(QString::NormalizationForm_KC));
     // Each of a prescription's lines ("|") begins a line of the text box.
     // (The font's wave dash comes back as U+301C.)
     const auto plain = [](QString text) { return text.normalized(QString::NormalizationForm_KC).replace(QChar(0x301C), QLatin1Char('~')); };
-    const QStringList boxLines = plain(TextAt(pdf, QStringLiteral("QRMemo3"))).split(QLatin1Char('\n'));
+    const QStringList boxLines = plain(TextAt(pdf, QStringLiteral("Advice3"))).split(QLatin1Char('\n'));
     for (const QString &part : InstalledText(FHome->Dm, 3, 2, QStringLiteral("04"), 2, 1).split(QLatin1Char('|'))) {
         const QString start = plain(part.left(5));
         QVERIFY2(std::any_of(boxLines.cbegin(), boxLines.cend(), [&start](const QString &line) { return line.startsWith(start); }),
@@ -490,11 +490,11 @@ void TCFPrescriptionTest::definitionWindow()
     TfmCFDefine w(FHome->Dm);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("处方定义"));
-    QCOMPARE(w.cxGrid->rowCount(), before);
-    QCOMPARE(w.cxGrid->horizontalHeaderItem(5)->text(), QStringLiteral("处方"));
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->horizontalHeaderItem(5)->text(), QStringLiteral("处方"));
     QCOMPARE(w.CurrentRow(), 0);
     QCOMPARE(w.edtCFType->text(), QStringLiteral("1"));
-    QCOMPARE(w.edtCFText->toPlainText(), w.cxGrid->item(0, 5)->text());
+    QCOMPARE(w.edtCFText->toPlainText(), w.PrescriptionGrid->item(0, 5)->text());
     QVERIFY(!w.btnPost->isEnabled() && !w.btnPrior->isEnabled());
 
     // Editing the text and moving on posts it.
@@ -503,13 +503,13 @@ void TCFPrescriptionTest::definitionWindow()
     QTest::mouseClick(w.btnNext, Qt::LeftButton);
     QCOMPARE(w.CurrentRow(), 1);
     QCOMPARE(FHome->Dm.Open(QStringLiteral("Select CFText From Sys_CFDefine Order by ID")).Value(0, 0).toString(), QStringLiteral("新的处方|第二行"));
-    QCOMPARE(w.cxGrid->item(0, 5)->text(), QStringLiteral("新的处方|第二行"));
+    QCOMPARE(w.PrescriptionGrid->item(0, 5)->text(), QStringLiteral("新的处方|第二行"));
 
     // Cancel gives the stored values back.
     QTest::keyClicks(w.edtSex, QStringLiteral("1"));
     QVERIFY(w.Modified());
     QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-    QCOMPARE(w.edtSex->text(), w.cxGrid->item(1, 4)->text());
+    QCOMPARE(w.edtSex->text(), w.PrescriptionGrid->item(1, 4)->text());
     QVERIFY(!w.Modified());
 
     // A new row: a type that is no number is refused, then it is stored.
@@ -535,7 +535,7 @@ void TCFPrescriptionTest::definitionWindow()
     // Inserting and cancelling leaves nothing; deleting asks first.
     QTest::mouseClick(w.btnInsert, Qt::LeftButton);
     QTest::mouseClick(w.btnCancel, Qt::LeftButton);
-    QCOMPARE(w.cxGrid->rowCount(), before + 1);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before + 1);
     QTest::mouseClick(w.btnLast, Qt::LeftButton);
     QCOMPARE(w.edtCFText->toPlainText(), QStringLiteral("本校处方"));
     FHome->Dialogs.Answers.enqueue(false);
@@ -544,12 +544,12 @@ void TCFPrescriptionTest::definitionWindow()
     QTest::mouseClick(w.btnDelete, Qt::LeftButton);
     QCOMPARE(FHome->Dialogs.Questions.size(), 2);
     QCOMPARE(count(), before);
-    QCOMPARE(w.cxGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
     QCOMPARE(w.CurrentRow(), before - 1);
     QTest::mouseClick(w.btnFirst, Qt::LeftButton);
     QCOMPARE(w.CurrentRow(), 0);
     QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
-    QCOMPARE(w.cxGrid->rowCount(), before);
+    QCOMPARE(w.PrescriptionGrid->rowCount(), before);
     QCOMPARE(w.edtCFText->toPlainText(), QStringLiteral("新的处方|第二行"));
     // The first row's text back as installed, for the other cases.
     TCFDefineRow first = TCFDefine::Rows(FHome->Dm).first();

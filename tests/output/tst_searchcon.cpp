@@ -1,6 +1,6 @@
 // The advanced search: the statements of both pages run against a small school (levels, tested
-// and scored states, ranges, history years, class rights), typed text that tries to change a
-// statement, and the window's lists and checks.
+// and scored states, ranges, history years, class rights), conditions joined by or, typed text
+// that tries to change a statement (it stays a bound value), and the window's lists and checks.
 
 #include "TStudentRows.h"
 #include "support/TTestHome.h"
@@ -21,9 +21,9 @@
 using namespace TStudentRows;
 
 namespace {
-QVector<int> Found(TDM &session, const QString &sql)
+QVector<int> Found(TDM &session, const TSearchStatement &statement)
 {
-    const TDataSet rows = session.Open(sql);
+    const TDataSet rows = session.Open(statement.Sql, statement.Params);
     QVector<int> ids;
     for (int row = 0; row < rows.RecordCount(); ++row)
         ids.append(rows.Value(row, QStringLiteral("Stu_ID")).toInt());
@@ -31,6 +31,9 @@ QVector<int> Found(TDM &session, const QString &sql)
     return ids;
 }
 const QString Class1 = QStringLiteral("初二(1)班");
+// A class name with a quote and the pattern signs of Like.
+const QString OddClass = QStringLiteral("初三'50%_班");
+constexpr int OddClassUser = 9;
 } // namespace
 
 class TSearchConTest : public QObject {
@@ -51,6 +54,7 @@ private slots:
     void historyYearTakesSameYearRows();
     void scorePage_data();
     void scorePage();
+    void conditionsJoinedByOr();
     void typedTextCannotChangeStatement();
     void window();
 
@@ -81,6 +85,8 @@ void TSearchConTest::initTestCase()
     AddStudent(FHome->Dm, 4, QStringLiteral("四"), QStringLiteral("女"), 21, QStringLiteral("01"), QStringLiteral("初一(1)班"));
     AddResult(FHome->Dm, 4, 25, 92, QStringLiteral("01"), QStringLiteral("优秀"), 2900, 3);
     AddStudent(FHome->Dm, 5, QStringLiteral("五"), QStringLiteral("女"), 22, QStringLiteral("01"), Class1);
+    AddClass(FHome->Dm, 23, QStringLiteral("09"), OddClass, 2025, OddClassUser);
+    AddStudent(FHome->Dm, 6, QStringLiteral("六"), QStringLiteral("女"), 23, QStringLiteral("09"), OddClass);
     // History 2024: student 10 excellent in 2024; student 11 excellent only in 2023.
     AddHistoryYear(FHome->Dm, 10, QStringLiteral("十"), QStringLiteral("男"), 2024, 21, QStringLiteral("01"), QStringLiteral("初一(1)班"), 80);
     AddHistoryResult(FHome->Dm, 10, 2024, 25, 95, QStringLiteral("01"), QStringLiteral("优秀"), 3000, 3);
@@ -196,8 +202,33 @@ void TSearchConTest::scorePage()
     QVERIFY(error.isEmpty());
 }
 
+void TSearchConTest::conditionsJoinedByOr()
+{
+    // Excellent vital capacity, or no total at all, among the second grade: and binds closer.
+    const QVector<TSearchCondition> conditions{
+        {TSearchCondition::Grade, TSearchCondition::Equal, 22},
+        {TSearchCondition::ItemLevel, TSearchCondition::Equal, QStringLiteral("01"), 25},
+        {TSearchCondition::Grade, TSearchCondition::Equal, 22, 0, TSearchCondition::Or},
+        {TSearchCondition::TotalScore, TSearchCondition::Absent}};
+    QCOMPARE(Found(FHome->Dm, TSearchCon::Statement(0, 2025, 2025, conditions)), (QVector<int>{1, 2, 3, 5}));
+    const QVector<TSearchCondition> ranges{
+        {TSearchCondition::TotalScore, TSearchCondition::AtLeast, 85},
+        {TSearchCondition::TotalLevel, TSearchCondition::Equal, QStringLiteral("03"), 0, TSearchCondition::Or}};
+    QCOMPARE(Found(FHome->Dm, TSearchCon::Statement(0, 2025, 2025, ranges)), (QVector<int>{1, 3}));
+}
+
 void TSearchConTest::typedTextCannotChangeStatement()
 {
+    // A class name with a quote and % is a value: it finds its own class and nothing else.
+    TItemSearch odd;
+    odd.Year = 2025;
+    odd.GroupName = OddClass;
+    const TSearchStatement oddStatement = TSearchCon::ItemStatement(odd, OddClassUser, 2025);
+    QVERIFY(!oddStatement.Sql.contains(QLatin1Char('%')) && !oddStatement.Sql.contains(QStringLiteral("50")));
+    QCOMPARE(Found(FHome->Dm, oddStatement), QVector<int>{6});
+    odd.GroupName = QStringLiteral("初三'%");
+    QCOMPARE(Found(FHome->Dm, TSearchCon::ItemStatement(odd, OddClassUser, 2025)), QVector<int>{});
+
     const QString attack = QStringLiteral("' or 1=1 --");
     TItemSearch item;
     item.Year = 2025;
@@ -220,10 +251,9 @@ void TSearchConTest::typedTextCannotChangeStatement()
         typed.ItemCode = 4;
         typed.*box = attack;
         error.clear();
-        QVERIFY(TSearchCon::ScoreStatement(typed, 0, 2025, &error).isEmpty());
+        QVERIFY(TSearchCon::ScoreStatement(typed, 0, 2025, &error).IsEmpty());
         QVERIFY(!error.isEmpty());
     }
-    QCOMPARE(TSearchCon::Quoted(QStringLiteral("a'b")), QStringLiteral("'a''b'"));
 }
 
 void TSearchConTest::window()
@@ -264,7 +294,7 @@ void TSearchConTest::window()
     scores.edtTotal3_1->setText(QStringLiteral("' or 1=1 --"));
     scores.btnOK->click();
     QCOMPARE(FHome->Dialogs.Hints, QStringList{QStringLiteral("总分必须是数字。")});
-    QVERIFY(scores.Statement().isEmpty() && scores.isVisible());
+    QVERIFY(scores.Statement().IsEmpty() && scores.isVisible());
     scores.edtTotal3_1->setText(QStringLiteral("80"));
     scores.btnOK->click();
     QCOMPARE(Found(FHome->Dm, scores.Statement()), QVector<int>{1});

@@ -132,14 +132,14 @@ void TDataUpLoadWindowTest::controls()
 {
     TfmDataUpLoad window(FHome->Dm);
     QCOMPARE(window.windowTitle(), QStringLiteral("数据上报"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label4"))->text(),
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("lblSteps"))->text(),
              QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n2. 如果上传结果返回为失败，请按照提示修改对应的问题，\n"
                             "   再重新生成和上传文件。\n3. 生成上报文件前，请确认已关闭所有Office Excel，否则可能导致出现异常。"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnExportFile"))->text(), QStringLiteral("生成上报文件"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnUpLoad"))->text(), QStringLiteral("上传文件"));
     QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("btnOK"))->text(), QStringLiteral("另存为"));
-    QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("RzProgressBar1")));
-    QCOMPARE(window.RzProgressBar1->value(), 0);
+    QVERIFY(window.findChild<QProgressBar *>(QStringLiteral("ProgressBar")));
+    QCOMPARE(window.ProgressBar->value(), 0);
     QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->isReadOnly());
     QStringList labels;
     for (QLabel *label : window.findChildren<QLabel *>())
@@ -200,7 +200,7 @@ void TDataUpLoadWindowTest::buildMakesThePackage()
     // Built once; uploaded next.
     QVERIFY(!window.btnExportFile->isEnabled());
     QVERIFY(window.btnUpLoad->isEnabled());
-    QCOMPARE(window.RzProgressBar1->value(), window.RzProgressBar1->maximum());
+    QCOMPARE(window.ProgressBar->value(), window.ProgressBar->maximum());
     // Only the package stays in the folder, and it opens with the secret.
     QCOMPARE(QDir(files.Folder).entryList(QDir::Files), QStringList{files.PackageName()});
     QProcess test;

@@ -256,9 +256,9 @@ void TestClasses::windowShowsGradesAndClasses()
     QVERIFY(w.btnAdd->isEnabled() && !w.btnEdit->isEnabled() && !w.btnDelete->isEnabled());
     w.tlGroup->setCurrentItem(grade11->child(0));
     QVERIFY(!w.btnAdd->isEnabled() && w.btnEdit->isEnabled() && w.btnDelete->isEnabled());
-    w.RzBitBtn2->click();
+    w.btnCollapse->click();
     QVERIFY(!grade11->isExpanded());
-    w.RzBitBtn1->click();
+    w.btnExpand->click();
     QVERIFY(grade11->isExpanded());
 }
 
@@ -427,7 +427,7 @@ void TestClasses::changeWindowChecksAndMoves()
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(13));
     w.btnOK->click();
     QCOMPARE(FHome->Dialogs.Hints.value(1), QStringLiteral("班级名必须选择。"));
-    w.cbxGroupName->SetItems(w.cbxGroupName->Items());
+    w.cbxGroupName->SetItems(w.cbxGroupName->CurrentItems());
     QCOMPARE(w.cbxGroupName->count(), 1);
     w.cbxGroupName->setCurrentIndex(0);
     // Another grade clears the class name.

@@ -51,7 +51,7 @@ void FillNewPupil(TfmStuInfo &w, const QString &sex = QStringLiteral("男"))
     w.edtNo->setText(QStringLiteral("g110105201801011234"));
     Choose(w.cbxNation, QStringLiteral("汉族"));
     w.dtpDate->setDate(QDate(2018, 3, 1));
-    w.cbxGroupName->SetItems(w.cbxGroupName->Items());
+    w.cbxGroupName->SetItems(w.cbxGroupName->CurrentItems());
     Choose(w.cbxGroupName, QStringLiteral("一班"));
     w.edtAddress->setText(QStringLiteral("北京市海淀区"));
 }
@@ -110,8 +110,8 @@ private:
         TfmStuInfo w(FHome->Dm);
         w.show();
         FillNewPupil(w);
-        ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("125.4"));
-        ItemRow(w.cxTLObject, 2)->setText(1, QStringLiteral("24.3"));
+        ItemRow(w.ValueList, 1)->setText(1, QStringLiteral("125.4"));
+        ItemRow(w.ValueList, 2)->setText(1, QStringLiteral("24.3"));
         w.btnOK->click();
         return w.Saved ? w.Stu_ID : 0;
     }
@@ -133,7 +133,7 @@ void TestStuEditor::newWindowState()
     QCOMPARE(w.cbxClassName->currentIndex(), -1);
     QCOMPARE(w.cbxsex->currentIndex(), -1);
     QCOMPARE(w.cbxNation->count(), Count(FHome->Dm, QStringLiteral("Select Count(*) From Sys_Nation")));
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), 0);
+    QCOMPARE(w.ValueList->topLevelItemCount(), 0);
     QCOMPARE(w.edtname->maxLength(), 50);
     QCOMPARE(w.edtAddress->maxLength(), 100);
 }
@@ -143,20 +143,20 @@ void TestStuEditor::itemRowsOfGradeAndSex()
     TfmStuInfo w(FHome->Dm);
     w.show();
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(11));
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), 0);   // no sex yet
+    QCOMPARE(w.ValueList->topLevelItemCount(), 0);   // no sex yet
     Choose(w.cbxsex, QStringLiteral("女"));
     const QVector<TItemGridRow> rows = ItemRowsOfGrade(FHome->Dm, 11, QStringLiteral("女"));
     QVERIFY(rows.size() >= 4);
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), rows.size());
+    QCOMPARE(w.ValueList->topLevelItemCount(), rows.size());
     // BMI stands for height and weight, in that order, first.
-    QCOMPARE(w.cxTLObject->topLevelItem(0)->text(0), QStringLiteral("01 身高 (厘米)"));
-    QCOMPARE(w.cxTLObject->topLevelItem(1)->text(0), QStringLiteral("02 体重 (千克)"));
-    QCOMPARE(w.cxTLObject->topLevelItem(1)->text(2), QStringLiteral("2"));
-    QVERIFY(w.cxTLObject->isColumnHidden(2));
-    for (int row = 0; row < w.cxTLObject->topLevelItemCount(); ++row)
-        QVERIFY(w.cxTLObject->topLevelItem(row)->text(1).isEmpty());
+    QCOMPARE(w.ValueList->topLevelItem(0)->text(0), QStringLiteral("01 身高 (厘米)"));
+    QCOMPARE(w.ValueList->topLevelItem(1)->text(0), QStringLiteral("02 体重 (千克)"));
+    QCOMPARE(w.ValueList->topLevelItem(1)->text(2), QStringLiteral("2"));
+    QVERIFY(w.ValueList->isColumnHidden(2));
+    for (int row = 0; row < w.ValueList->topLevelItemCount(); ++row)
+        QVERIFY(w.ValueList->topLevelItem(row)->text(1).isEmpty());
     // Grids empty of values: a change of grade asks nothing and clears the class.
-    w.cbxGroupName->SetItems(w.cbxGroupName->Items());
+    w.cbxGroupName->SetItems(w.cbxGroupName->CurrentItems());
     Choose(w.cbxGroupName, QStringLiteral("一班"));
     QCOMPARE(w.edtGroupNo->text(), QStringLiteral("1101"));
     w.cbxClassName->setCurrentIndex(w.cbxClassName->findData(13));
@@ -170,7 +170,7 @@ void TestStuEditor::newStudentWithoutValues()
     TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
-    const int rows = w.cxTLObject->topLevelItemCount();
+    const int rows = w.ValueList->topLevelItemCount();
     QVERIFY(rows > 0);
     w.btnOK->click();
     QVERIFY2(FHome->Dialogs.Hints.isEmpty(), qPrintable(FHome->Dialogs.Hints.join(QLatin1Char('\n'))));
@@ -215,14 +215,14 @@ void TestStuEditor::valueEntry()
     TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
-    QTreeWidgetItem *row = ItemRow(w.cxTLObject, item);
+    QTreeWidgetItem *row = ItemRow(w.ValueList, item);
     QVERIFY(row);
     row->setText(1, QStringLiteral("1500"));
     row->setText(1, typed);
     QCOMPARE(row->text(1), shown);
     QCOMPARE(FHome->Dialogs.Hints, refused ? QStringList{QStringLiteral("数据超出范围！")} : QStringList());
     // Typing in the label column does nothing.
-    QVERIFY(!w.cxTLObject->itemDelegate()->createEditor(w.cxTLObject, {}, w.cxTLObject->model()->index(0, 0)));
+    QVERIFY(!w.ValueList->itemDelegate()->createEditor(w.ValueList, {}, w.ValueList->model()->index(0, 0)));
 }
 
 void TestStuEditor::valueOutOfRangeStoresNothing()
@@ -231,7 +231,7 @@ void TestStuEditor::valueOutOfRangeStoresNothing()
     TfmStuInfo w(FHome->Dm);
     w.show();
     FillNewPupil(w);
-    ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("300"));   // height above 220
+    ItemRow(w.ValueList, 1)->setText(1, QStringLiteral("300"));   // height above 220
     w.btnOK->click();
     QVERIFY(w.isVisible());
     QVERIFY(!w.Saved);
@@ -244,7 +244,7 @@ void TestStuEditor::valueOutOfRangeStoresNothing()
     QCOMPARE(FHome->Dm.Open(QStringLiteral("Select ParamValue From Sys_Param Where ParamName = 'MAXID'")).Value(0, 0).toString().trimmed().toInt(), maxID);
 
     // Corrected, the same window saves.
-    ItemRow(w.cxTLObject, 1)->setText(1, QStringLiteral("130"));
+    ItemRow(w.ValueList, 1)->setText(1, QStringLiteral("130"));
     w.btnOK->click();
     QVERIFY(w.Saved);
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 1);
@@ -277,31 +277,31 @@ void TestStuEditor::sexChangeOfStudentWithValuesAsks()
     QVERIFY(!w.cbxClassName->isEnabled() && !w.btnFromHIS->isEnabled());
     QCOMPARE(w.edtname->text(), QStringLiteral("王小明"));
     QCOMPARE(w.cbxGroupName->currentText(), QStringLiteral("一班"));
-    QCOMPARE(ItemRow(w.cxTLObject, 1)->text(1), QStringLiteral("125.4"));
+    QCOMPARE(ItemRow(w.ValueList, 1)->text(1), QStringLiteral("125.4"));
     // The result grid: an empty row after the height-weight result, the total last as "总分".
-    QTreeWidgetItem *bmi = ItemRow(w.cxTLGrade, 24);
+    QTreeWidgetItem *bmi = ItemRow(w.ResultList, 24);
     QVERIFY(bmi);
     QVERIFY(!bmi->text(1).isEmpty());
-    QTreeWidgetItem *spacer = w.cxTLGrade->topLevelItem(w.cxTLGrade->indexOfTopLevelItem(bmi) + 1);
+    QTreeWidgetItem *spacer = w.ResultList->topLevelItem(w.ResultList->indexOfTopLevelItem(bmi) + 1);
     QVERIFY(spacer->text(0).isEmpty() && spacer->text(1).isEmpty());
-    QTreeWidgetItem *last = w.cxTLGrade->topLevelItem(w.cxTLGrade->topLevelItemCount() - 1);
+    QTreeWidgetItem *last = w.ResultList->topLevelItem(w.ResultList->topLevelItemCount() - 1);
     QCOMPARE(last->text(0), QStringLiteral("总分"));
     QCOMPARE(last->data(0, Qt::UserRole).toInt(), 99);
-    const int gridRows = w.cxTLObject->topLevelItemCount();
+    const int gridRows = w.ValueList->topLevelItemCount();
 
     FHome->Dialogs.Answers.enqueue(false);
     Choose(w.cbxsex, QStringLiteral("女"));
     QCOMPARE(FHome->Dialogs.Questions, QStringList{QStringLiteral("修改年级或性别，将导致测试项目改变，测试数据被清空。是否确定修改？")});
     QCOMPARE(w.cbxsex->currentText(), QStringLiteral("男"));
-    QCOMPARE(ItemRow(w.cxTLObject, 1)->text(1), QStringLiteral("125.4"));
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), gridRows);
+    QCOMPARE(ItemRow(w.ValueList, 1)->text(1), QStringLiteral("125.4"));
+    QCOMPARE(w.ValueList->topLevelItemCount(), gridRows);
 
     Choose(w.cbxsex, QStringLiteral("女"));
     QCOMPARE(FHome->Dialogs.Questions.size(), 2);
     QCOMPARE(w.SexText, QStringLiteral("女"));
-    QCOMPARE(w.cxTLGrade->topLevelItemCount(), 0);
-    QVERIFY(w.cxTLObject->topLevelItemCount() > 0);
-    QVERIFY(ItemRow(w.cxTLObject, 1)->text(1).isEmpty());
+    QCOMPARE(w.ResultList->topLevelItemCount(), 0);
+    QVERIFY(w.ValueList->topLevelItemCount() > 0);
+    QVERIFY(ItemRow(w.ValueList, 1)->text(1).isEmpty());
     // Nothing is stored until the save.
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From STU_ObjectData Where ObjectValue is not null")), 2);
 }
@@ -315,7 +315,7 @@ void TestStuEditor::editRescoresStudent()
     w.Stu_ID = id;
     w.show();
     w.edtname->setText(QStringLiteral("王大明"));
-    ItemRow(w.cxTLObject, 2)->setText(1, QStringLiteral("30"));
+    ItemRow(w.ValueList, 2)->setText(1, QStringLiteral("30"));
     w.btnOK->click();
     QVERIFY(w.Saved);
     QCOMPARE(w.ClassID, w.OldClassID);
@@ -361,10 +361,10 @@ void TestStuEditor::fromHistoryTakesOver()
     QCOMPARE(w.dtpDate->date(), QDate(2016, 2, 3));
     QCOMPARE(w.edtAddress->text(), QStringLiteral("上海"));
     QVERIFY(!w.btnFromHIS->isEnabled());
-    QCOMPARE(w.cxTLObject->topLevelItemCount(), ItemRowsOfGrade(FHome->Dm, 13, QStringLiteral("女")).size());
+    QCOMPARE(w.ValueList->topLevelItemCount(), ItemRowsOfGrade(FHome->Dm, 13, QStringLiteral("女")).size());
     // The class of the new grade, then the save keeps the history student's id.
     Choose(w.cbxGroupName, QString());
-    w.cbxGroupName->SetItems(w.cbxGroupName->Items());
+    w.cbxGroupName->SetItems(w.cbxGroupName->CurrentItems());
     Choose(w.cbxGroupName, QStringLiteral("一班"));
     QCOMPARE(w.edtGroupNo->text(), QStringLiteral("1301"));
     w.btnOK->click();
@@ -412,11 +412,11 @@ void TestStuEditor::readOnlyInHistoryYear()
     QVERIFY(w.edtname->isReadOnly() && !w.cbxsex->isEnabled() && !w.dtpDate->isEnabled());
     QCOMPARE(w.edtname->text(), QStringLiteral("钱七"));
     QCOMPARE(w.cbxClassName->currentData().toInt(), 12);
-    QCOMPARE(ItemRow(w.cxTLObject, 1)->text(1), QStringLiteral("131.3"));
-    QCOMPARE(w.cxTLGrade->topLevelItemCount(), 1);
-    QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(0), QStringLiteral("总分"));
-    QCOMPARE(w.cxTLGrade->topLevelItem(0)->text(1), QStringLiteral("80"));
-    QCOMPARE(w.cxTLObject->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(ItemRow(w.ValueList, 1)->text(1), QStringLiteral("131.3"));
+    QCOMPARE(w.ResultList->topLevelItemCount(), 1);
+    QCOMPARE(w.ResultList->topLevelItem(0)->text(0), QStringLiteral("总分"));
+    QCOMPARE(w.ResultList->topLevelItem(0)->text(1), QStringLiteral("80"));
+    QCOMPARE(w.ValueList->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestStuEditor::birthDateTakesTypedDigits_data()
@@ -451,14 +451,14 @@ void TestStuEditor::resultGridShowsTheBonusColumn()
     w.Stu_ID = id;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.cxTLGrade->topLevelItemCount() > 0);
-    QHeaderView *header = w.cxTLGrade->header();
+    QVERIFY(w.ResultList->topLevelItemCount() > 0);
+    QHeaderView *header = w.ResultList->header();
     const int bonus = 4;   // 附加分
-    QCOMPARE(w.cxTLGrade->headerItem()->text(bonus), QStringLiteral("附加分"));
+    QCOMPARE(w.ResultList->headerItem()->text(bonus), QStringLiteral("附加分"));
     // The column ends inside the visible area and nothing needs scrolling sideways.
     QVERIFY(header->sectionViewportPosition(bonus) >= 0);
-    QVERIFY(header->sectionViewportPosition(bonus) + header->sectionSize(bonus) <= w.cxTLGrade->viewport()->width());
-    QVERIFY(!w.cxTLGrade->horizontalScrollBar()->isVisible());
+    QVERIFY(header->sectionViewportPosition(bonus) + header->sectionSize(bonus) <= w.ResultList->viewport()->width());
+    QVERIFY(!w.ResultList->horizontalScrollBar()->isVisible());
 }
 
 void TestStuEditor::cancelWithChangesAsks_data()
@@ -482,7 +482,7 @@ void TestStuEditor::cancelWithChangesAsks()
     w.Stu_ID = id;
     w.show();
     if (change)
-        ItemRow(w.cxTLObject, 2)->setText(1, QStringLiteral("31"));
+        ItemRow(w.ValueList, 2)->setText(1, QStringLiteral("31"));
     FHome->Dialogs.Answers.enqueue(answer);
     w.btnCancel->click();
     QCOMPARE(FHome->Dialogs.Questions.size(), change ? 1 : 0);

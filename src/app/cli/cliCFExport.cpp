@@ -1,7 +1,9 @@
+// quellary-cli cf-export: the exercise prescription workbook of chosen students.
 #include "cliCommon.h"
 
 #include "core/utDM.h"
 #include "core/utSQLDB.h"
+#include "core/utUserClass.h"
 #include "output/utCFExport.h"
 #include "output/utExport.h"
 
@@ -40,9 +42,10 @@ int RunCFExport(const QStringList &arguments)
             CheckSelection(dm, grade, className, withClass);
             ids = StudentsOfNode(dm, grade, className, withClass);
         } else {
-            const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
-                                                           "Order by Class_ID, GroupName, StuNo "),
-                                            TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear}});
+            const TVisibleStudents students = TUserClass::CurrentStudents(dm);
+            const TDataSet rows = dm.Open(students.Select(QStringLiteral("A.Stu_ID"))
+                                              + QStringLiteral(" Order by A.Class_ID, A.GroupName, A.StuNo"),
+                                          students.Params);
             for (int row = 0; row < rows.RecordCount(); ++row)
                 ids.append(rows.Value(row, 0).toInt());
         }

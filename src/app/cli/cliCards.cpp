@@ -1,3 +1,4 @@
+// quellary-cli cards: the registration cards of chosen students as a PDF file.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

@@ -79,10 +79,12 @@ int DeleteClass(TDM &dm, const QCommandLineParser &parser)
 // The students of the list that the user may see, in list order.
 QVector<int> VisibleStudents(TDM &dm, const QVector<int> &ids)
 {
-    const TDataSet rows = dm.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear "
-                                                   "and Stu_ID in (Select value From json_each(:IDs)) "),
-                                    TParams{{QStringLiteral("User_ID"), dm.UserID}, {QStringLiteral("StuYear"), dm.ViewYear},
-                                            {QStringLiteral("IDs"), IdListText(ids)}});
+    const TVisibleStudents students = TUserClass::CurrentStudents(dm);
+    TParams params = students.Params;
+    params.append({QStringLiteral("IDs"), IdListText(ids)});
+    const TDataSet rows = dm.Open(students.Select(QStringLiteral("A.Stu_ID"))
+                                      + QStringLiteral(" and A.Stu_ID in (Select value From json_each(:IDs))"),
+                                  params);
     QVector<int> visible;
     for (int id : ids)
         for (int row = 0; row < rows.RecordCount(); ++row)

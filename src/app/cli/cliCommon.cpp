@@ -1,3 +1,4 @@
+// Shared pieces of the command-line program.
 #include "cliCommon.h"
 
 #include <cstdio>
@@ -166,14 +167,15 @@ void CheckSelection(TDM &session, int grade, const QString &className, bool with
 // student list of a tree node shows them.
 QVector<int> StudentsOfNode(TDM &session, int grade, const QString &className, bool withClass)
 {
-    QString sql = QStringLiteral("Select Stu_ID From Stu_MainRights Where User_ID = :User_ID and StuYear = :StuYear and Class_ID = :ClassID ");
-    TParams params{{QStringLiteral("User_ID"), session.UserID}, {QStringLiteral("StuYear"), session.ViewYear},
-                   {QStringLiteral("ClassID"), grade}};
+    const TVisibleStudents students = TUserClass::CurrentStudents(session);
+    QString sql = students.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Class_ID = :ClassID");
+    TParams params = students.Params;
+    params.append({QStringLiteral("ClassID"), grade});
     if (withClass) {
-        sql += QStringLiteral(" and GroupName = :GroupName ");
+        sql += QStringLiteral(" and A.GroupName = :GroupName");
         params.append({QStringLiteral("GroupName"), className});
     }
-    sql += QStringLiteral(" Order by StuNo ");
+    sql += QStringLiteral(" Order by A.StuNo");
     QVector<int> ids;
     const TDataSet rows = session.Open(sql, params);
     for (int row = 0; row < rows.RecordCount(); ++row)
@@ -217,11 +219,12 @@ int GradeFromOptions(const QCommandLineParser &parser)
 
 QVector<int> RequireVisibleStudents(TDM &session, const QVector<int> &ids)
 {
+    const TVisibleStudents students = TUserClass::CurrentStudents(session);
+    const QString sql = students.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Stu_ID = :Stu_ID");
     for (const int id : ids) {
-        const TDataSet row = session.Open(QStringLiteral("Select Stu_ID From Stu_MainRights Where Stu_ID = :Stu_ID and User_ID = :User_ID "
-                                                      "and StuYear = :StuYear "),
-                                       TParams{{QStringLiteral("Stu_ID"), id}, {QStringLiteral("User_ID"), session.UserID},
-                                               {QStringLiteral("StuYear"), session.ViewYear}});
+        TParams params = students.Params;
+        params.append({QStringLiteral("Stu_ID"), id});
+        const TDataSet row = session.Open(sql, params);
         if (row.IsEmpty())
             throw TCliError{QStringLiteral("ID 为 %1 的学生不存在，或不在当前用户有权限的班级中。").arg(id), ExitRefused};
     }

@@ -1,3 +1,4 @@
+// quellary-cli envir: checking and importing test environment records.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// quellary-cli export: the Excel export of chosen students.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

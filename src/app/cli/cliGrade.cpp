@@ -1,3 +1,4 @@
+// quellary-cli grade: the grading run over chosen students.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// quellary-cli import: the Excel import of students and results.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

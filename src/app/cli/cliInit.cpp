@@ -1,3 +1,4 @@
+// quellary-cli init: a new database for a school, with demonstration students on request.
 #include "cliCommon.h"
 
 #include "students/utDemoData.h"

@@ -1,3 +1,4 @@
+// quellary-cli report-package: the report package for the national platform.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

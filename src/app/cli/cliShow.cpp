@@ -1,9 +1,11 @@
+// quellary-cli show: one student with values and results, as the main window lists them.
 #include "cliCommon.h"
 
 #include "core/utDM.h"
 #include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utStandard.h"
+#include "core/utUserClass.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -18,17 +20,14 @@ QJsonValue JsonNumber(const QVariant &v)
 // A student of the classes the user holds in the year, as the main window's list shows them.
 TDataSet FindStudent(TDM &dm, const QString &stuNo, bool currentYear)
 {
-    const TParams params{{QStringLiteral("StuNo"), stuNo}, {QStringLiteral("User_ID"), dm.UserID},
-                         {QStringLiteral("StuYear"), dm.ViewYear}};
-    if (currentYear)
-        return dm.Open(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From Stu_MainRights A "
-                                        "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
-                                        "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
-                         params);
-    return dm.Open(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From His_MainRights A "
-                                    "left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
-                                    "Where A.StuNo = :StuNo and A.User_ID = :User_ID and A.StuYear = :StuYear "),
-                     params);
+    const TVisibleStudents visible = TUserClass::VisibleStudents(dm.UserID, dm.ViewYear, currentYear);
+    TParams params = visible.Params;
+    params.append({QStringLiteral("StuNo"), stuNo});
+    return dm.Open(QStringLiteral("Select A.*, B.Value as ClassName, C.Nation From ") + visible.From
+                       + QStringLiteral(" left join Code01Dict B on A.Class_ID = B.Code left join Sys_Nation C on A.Nation_ID = C.Nation_ID "
+                                        "Where ")
+                       + visible.Where + QStringLiteral(" and A.StuNo = :StuNo"),
+                   params);
 }
 
 QJsonArray ValuesOf(TDM &dm, int stuID, bool currentYear)

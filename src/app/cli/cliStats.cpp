@@ -1,3 +1,4 @@
+// quellary-cli stats: the statistics of the viewed year by overall level.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

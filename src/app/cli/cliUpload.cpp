@@ -1,3 +1,4 @@
+// quellary-cli upload: the upload of the report package.
 #include "cliCommon.h"
 
 #include "core/utDM.h"

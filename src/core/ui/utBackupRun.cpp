@@ -1,3 +1,4 @@
+// The main window's entries "备份数据" (actback) and "数据恢复" (actHF).
 #include "utBackupRun.h"
 
 #include "core/utBackup.h"

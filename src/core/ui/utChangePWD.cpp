@@ -1,3 +1,4 @@
+// The password dialog.
 #include "utChangePWD.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The Excel import's question about a student whose number is already stored.
 #include "utDialog.h"
 
 #include "core/utUserDialogs.h"

@@ -1,3 +1,4 @@
+// The frame most dialogs share.
 #include "utEditBase.h"
 
 #include "utGuardedRun.h"
@@ -18,7 +19,7 @@ TfmEditBase::TfmEditBase(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->setupUi(this);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
     Panel1 = ui->Panel1;
-    Image1 = ui->Image1;
+    Picture = ui->Picture;
     Panel2 = ui->Panel2;
     Panel3 = ui->Panel3;
     btnOK = ui->btnOK;
@@ -27,7 +28,8 @@ TfmEditBase::TfmEditBase(QWidget *parent) : QDialog(parent), ui(std::make_unique
 
     // The window's run: a failure is shown, never ends the program.
     ConnectGuarded(btnOK, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &TfmEditBase::btnCancelClick);
+    // btnCancel closes without a result (through a derived dialog's own reject).
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmEditBase::~TfmEditBase() = default;
@@ -77,11 +79,6 @@ void TfmEditBase::btnOKClick()
     accept();
 }
 
-void TfmEditBase::btnCancelClick()
-{
-    reject();
-}
-
 void TfmEditBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -119,5 +116,5 @@ void TfmEditBase::PaintBand()
     painter.setPen(QPen(QColor(255, 255, 255, 90), 10));
     painter.drawEllipse(QPointF(w * 0.85, h * 1.6), w * 0.45, h * 1.3);
     painter.end();
-    Image1->setPixmap(picture);
+    Picture->setPixmap(picture);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The frame most dialogs share: a picture band at the top (Panel1 with Image1), the working
+// The frame most dialogs share: a picture band at the top (Panel1 with Picture), the working
 // area (Panel2) where each dialog puts its own controls, and a button band at the bottom
 // (Panel3) with btnOK "确定" and btnCancel "取消" at its right edge.
 
@@ -37,7 +37,7 @@ public:
     void ApplyListStyle(QAbstractItemView *view) const;
 
     QFrame *Panel1 = nullptr;
-    QLabel *Image1 = nullptr;
+    QLabel *Picture = nullptr;
     QFrame *Panel2 = nullptr;
     QFrame *Panel3 = nullptr;
     QPushButton *btnOK = nullptr;
@@ -51,8 +51,6 @@ public:
 protected Q_SLOTS:
     // btnOK: closes with OK unless a derived dialog does its own work.
     virtual void btnOKClick();
-    // btnCancel: closes without a result.
-    virtual void btnCancelClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

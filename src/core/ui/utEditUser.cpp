@@ -1,3 +1,4 @@
+// The user name dialog of the user manager.
 #include "utEditUser.h"
 
 #include "core/utDM.h"
@@ -18,14 +19,14 @@ TfmEditUser::TfmEditUser(TDM &session, int exceptID, QWidget *parent)
     SetDialogSize(340, 190);
 
     auto *row = new QHBoxLayout;
-    Label1 = new QLabel(QStringLiteral("用户名:"), Panel2);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    lblUserName = new QLabel(QStringLiteral("用户名:"), Panel2);
+    lblUserName->setObjectName(QStringLiteral("lblUserName"));
     Edit1 = new QLineEdit(Panel2);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(MaxUserNameLength);
-    Label1->setBuddy(Edit1);
+    lblUserName->setBuddy(Edit1);
     row->addStretch(1);
-    row->addWidget(Label1);
+    row->addWidget(lblUserName);
     row->addWidget(Edit1, 3);
     row->addStretch(1);
     WorkLayout()->addStretch(1);

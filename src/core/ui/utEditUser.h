@@ -19,7 +19,7 @@ public:
 
     QString UserName() const;
 
-    QLabel *Label1 = nullptr;
+    QLabel *lblUserName = nullptr;
     QLineEdit *Edit1 = nullptr;
 
 protected Q_SLOTS:

@@ -1,3 +1,4 @@
+// The error boundary of the windows.
 #include "utGuardedRun.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The program's answers to what the core asks of the user.
 #include "utGuiDialogs.h"
 
 #include "utHintInfo.h"

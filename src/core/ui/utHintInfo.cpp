@@ -1,3 +1,4 @@
+// The error list.
 #include "utHintInfo.h"
 
 #include "core/utPubFunction.h"

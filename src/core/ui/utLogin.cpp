@@ -1,3 +1,4 @@
+// The login window.
 #include "utLogin.h"
 
 #include "core/utDM.h"
@@ -20,8 +21,8 @@ TfmLogin::TfmLogin(TDM &session, const TInstallSettings &settings, QWidget *pare
     setFixedSize(600, 400);
 
     const bool other = UseOtherBackground(FSession);
-    ui->Image2->setVisible(!other);
-    ui->Image2_Other->setVisible(other);
+    ui->Picture->setVisible(!other);
+    ui->PictureOther->setVisible(other);
 
     connect(ui->rbDBAddr, &QRadioButton::clicked, this, &TfmLogin::rbDBAddrClick);
     connect(ui->rbDBPath, &QRadioButton::clicked, this, &TfmLogin::rbDBPathClick);

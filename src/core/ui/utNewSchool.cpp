@@ -1,3 +1,4 @@
+// The first start on an empty home (no database, no quellary.ini).
 #include "utNewSchool.h"
 
 #include "core/utDatabaseBuilder.h"

@@ -1,3 +1,4 @@
+// The student chooser "学生列表".
 #include "utStuSelect.h"
 
 #include "core/utSQLDB.h"
@@ -42,48 +43,48 @@ TfmStuSelect::TfmStuSelect(QWidget *parent) : TfmEditBase(parent)
     setWindowTitle(QStringLiteral("学生列表"));
     SetDialogSize(460, 313);
 
-    Label1 = new QLabel(QStringLiteral("下列学生与新增的学生学号相同。\n"
+    lblMatches = new QLabel(QStringLiteral("下列学生与新增的学生学号相同。\n"
                                        "请选择其一，并点[确定]，\n"
                                        "系统将选择的学生与新增的学生做关联。"),
                         Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setContentsMargins(16, 0, 16, 0);
-    Label1->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    AddToTopBand(Label1);
+    lblMatches->setObjectName(QStringLiteral("lblMatches"));
+    lblMatches->setContentsMargins(16, 0, 16, 0);
+    lblMatches->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    AddToTopBand(lblMatches);
 
-    cxTLSelect = new QTreeWidget(Panel2);
-    cxTLSelect->setObjectName(QStringLiteral("cxTLSelect"));
-    cxTLSelect->setColumnCount(ColumnCount);
-    cxTLSelect->setHeaderLabels({QStringLiteral("年度"), QStringLiteral("姓名"), QStringLiteral("年级"),
+    StudentList = new QTreeWidget(Panel2);
+    StudentList->setObjectName(QStringLiteral("StudentList"));
+    StudentList->setColumnCount(ColumnCount);
+    StudentList->setHeaderLabels({QStringLiteral("年度"), QStringLiteral("姓名"), QStringLiteral("年级"),
                                  QStringLiteral("学号"), QStringLiteral("性别"), QStringLiteral("班级名"),
                                  QStringLiteral("班号"), QStringLiteral("出生日期"), QStringLiteral("Class_ID"),
                                  QStringLiteral("民族ID"), QStringLiteral("学生来源"), QStringLiteral("通讯地址")});
-    cxTLSelect->setColumnHidden(cClassID, true);
-    cxTLSelect->setColumnHidden(cNationID, true);
-    cxTLSelect->setColumnHidden(cArea, true);
-    cxTLSelect->setColumnHidden(cAddress, true);
-    cxTLSelect->setRootIsDecorated(false);
-    cxTLSelect->setItemsExpandable(false);
-    cxTLSelect->setUniformRowHeights(true);
-    cxTLSelect->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxTLSelect->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxTLSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxTLSelect->setAllColumnsShowFocus(true);
+    StudentList->setColumnHidden(cClassID, true);
+    StudentList->setColumnHidden(cNationID, true);
+    StudentList->setColumnHidden(cArea, true);
+    StudentList->setColumnHidden(cAddress, true);
+    StudentList->setRootIsDecorated(false);
+    StudentList->setItemsExpandable(false);
+    StudentList->setUniformRowHeights(true);
+    StudentList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StudentList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StudentList->setSelectionMode(QAbstractItemView::SingleSelection);
+    StudentList->setAllColumnsShowFocus(true);
     // Grid lines between the cells.
-    cxTLSelect->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0;"
+    StudentList->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0;"
                                              " border-bottom: 1px solid #d0d0d0; }"));
-    cxTLSelect->header()->setSectionsMovable(false);
-    cxTLSelect->setSortingEnabled(true);
-    cxTLSelect->sortByColumn(cYear, Qt::AscendingOrder);
-    ApplyListStyle(cxTLSelect);
-    WorkLayout()->addWidget(cxTLSelect);
+    StudentList->header()->setSectionsMovable(false);
+    StudentList->setSortingEnabled(true);
+    StudentList->sortByColumn(cYear, Qt::AscendingOrder);
+    ApplyListStyle(StudentList);
+    WorkLayout()->addWidget(StudentList);
 
-    connect(cxTLSelect, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) { btnOKClick(); });
+    connect(StudentList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) { btnOKClick(); });
 }
 
 void TfmStuSelect::LoadRecords(const TDataSet &rows)
 {
-    cxTLSelect->clear();
+    StudentList->clear();
     QList<QTreeWidgetItem *> items;
     for (int row = 0; row < rows.RecordCount(); ++row) {
         auto *item = new QTreeWidgetItem;
@@ -104,17 +105,17 @@ void TfmStuSelect::LoadRecords(const TDataSet &rows)
         item->setText(cAddress, TextOf(rows, row, QStringLiteral("AddRess")));
         items.append(item);
     }
-    cxTLSelect->addTopLevelItems(items);
-    cxTLSelect->sortByColumn(cYear, Qt::AscendingOrder);
+    StudentList->addTopLevelItems(items);
+    StudentList->sortByColumn(cYear, Qt::AscendingOrder);
     for (int column = 0; column < cClassID; ++column)
-        cxTLSelect->resizeColumnToContents(column);
-    if (cxTLSelect->topLevelItemCount() > 0)
-        cxTLSelect->setCurrentItem(cxTLSelect->topLevelItem(0));
+        StudentList->resizeColumnToContents(column);
+    if (StudentList->topLevelItemCount() > 0)
+        StudentList->setCurrentItem(StudentList->topLevelItem(0));
 }
 
 int TfmStuSelect::SelectedIndex() const
 {
-    const QTreeWidgetItem *item = cxTLSelect->currentItem();
+    const QTreeWidgetItem *item = StudentList->currentItem();
     return item ? item->data(cYear, Qt::UserRole).toInt() : -1;
 }
 
@@ -129,12 +130,12 @@ int TfmStuSelect::Execute(const TDataSet &rows, QWidget *parent)
 
 void TfmStuSelect::btnOKClick()
 {
-    if (cxTLSelect->currentItem())
+    if (StudentList->currentItem())
         accept();
 }
 
 void TfmStuSelect::showEvent(QShowEvent *event)
 {
     TfmEditBase::showEvent(event);
-    cxTLSelect->setFocus();
+    StudentList->setFocus();
 }

@@ -13,7 +13,7 @@ class TfmStuSelect final : public TfmEditBase {
     Q_OBJECT
 
 public:
-    // Columns of cxTLSelect.
+    // Columns of StudentList.
     enum TColumn {
         cYear,
         cName,
@@ -43,8 +43,8 @@ public:
     // Shows the chooser modally over the rows; the chosen row of the data set or -1.
     static int Execute(const TDataSet &rows, QWidget *parent = nullptr);
 
-    QLabel *Label1 = nullptr;
-    QTreeWidget *cxTLSelect = nullptr;
+    QLabel *lblMatches = nullptr;
+    QTreeWidget *StudentList = nullptr;
 
 protected Q_SLOTS:
     // Closes with OK only when a row is focused.

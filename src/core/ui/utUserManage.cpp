@@ -1,3 +1,4 @@
+// The user manager.
 #include "utUserManage.h"
 
 #include "utGuardedRun.h"
@@ -99,7 +100,7 @@ TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
     // "用户": the users and their buttons.
     auto *pageUser = new QWidget(PageControl);
     pageUser->setObjectName(QStringLiteral("TabUser"));
-    cxTreeList = CheckList(QStringLiteral("cxTreeList"), {QStringLiteral("用户名")}, pageUser);
+    UserList = CheckList(QStringLiteral("UserList"), {QStringLiteral("用户名")}, pageUser);
     btnAdd = Button(QStringLiteral("btnAdd"), QStringLiteral("增加"), pageUser);
     btnEdit = Button(QStringLiteral("btnEdit"), QStringLiteral("修改"), pageUser);
     btnDelete = Button(QStringLiteral("btnDelete"), QStringLiteral("删除"), pageUser);
@@ -110,7 +111,7 @@ TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
         userButtons->addWidget(button);
     userButtons->addStretch(1);
     auto *userLayout = new QHBoxLayout(pageUser);
-    userLayout->addWidget(cxTreeList, 1);
+    userLayout->addWidget(UserList, 1);
     userLayout->addLayout(userButtons);
     PageControl->addTab(pageUser, QStringLiteral("用户"));
 
@@ -150,7 +151,7 @@ TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
 
     btnOK->setVisible(false);
     btnCancel->setText(QStringLiteral("关闭"));
-    for (QTreeWidget *list : {cxTreeList, tlFunc, tlGroup})
+    for (QTreeWidget *list : {UserList, tlFunc, tlGroup})
         ApplyListStyle(list);
 
     Guarded([this]() {
@@ -169,7 +170,7 @@ TfmUserManage::TfmUserManage(TDM &session, QWidget *parent)
     SetButtonState();
     UserFocusChanged();
 
-    connect(cxTreeList, &QTreeWidget::currentItemChanged, this, &TfmUserManage::UserFocusChanged);
+    connect(UserList, &QTreeWidget::currentItemChanged, this, &TfmUserManage::UserFocusChanged);
     connect(PageControl, &QTabWidget::currentChanged, this, &TfmUserManage::PageChanged);
     ConnectGuarded(btnAdd, this, [this] { btnAddClick(); });
     ConnectGuarded(btnEdit, this, [this] { btnEditClick(); });
@@ -187,25 +188,25 @@ void TfmUserManage::Execute(TDM &session, QWidget *parent)
 
 int TfmUserManage::FocusedUserID() const
 {
-    const QTreeWidgetItem *item = cxTreeList->currentItem();
+    const QTreeWidgetItem *item = UserList->currentItem();
     return item ? item->data(Col_UserName, Qt::UserRole).toInt() : -1;
 }
 
 QTreeWidgetItem *TfmUserManage::AddUserRow(int userID, const QString &userName)
 {
-    auto *item = new QTreeWidgetItem(cxTreeList, QStringList{userName});
+    auto *item = new QTreeWidgetItem(UserList, QStringList{userName});
     item->setData(Col_UserName, Qt::UserRole, userID);
     return item;
 }
 
 void TfmUserManage::FillUsers()
 {
-    cxTreeList->clear();
+    UserList->clear();
     for (const TUserRow &user : TUserManage::Users(FSession))
         AddUserRow(user.UserID, user.UserName);
-    if (cxTreeList->topLevelItemCount() > 0) {
-        cxTreeList->setCurrentItem(cxTreeList->topLevelItem(0));
-        cxTreeList->topLevelItem(0)->setSelected(true);
+    if (UserList->topLevelItemCount() > 0) {
+        UserList->setCurrentItem(UserList->topLevelItem(0));
+        UserList->topLevelItem(0)->setSelected(true);
     }
 }
 
@@ -230,7 +231,7 @@ void TfmUserManage::FillGroups()
 
 void TfmUserManage::SetButtonState()
 {
-    const bool focused = cxTreeList->currentItem() != nullptr;
+    const bool focused = UserList->currentItem() != nullptr;
     btnEdit->setEnabled(focused);
     btnDelete->setEnabled(focused);
     if (FSession.UserID != 0) {
@@ -296,7 +297,7 @@ void TfmUserManage::LoadGroupRights()
 
 void TfmUserManage::btnAddClick()
 {
-    if (!cxTreeList->currentItem())
+    if (!UserList->currentItem())
         return;
     TfmEditUser dialog(FSession, -1, this);
     dialog.setWindowTitle(QStringLiteral("新增用户"));
@@ -306,7 +307,7 @@ void TfmUserManage::btnAddClick()
         const QString name = dialog.UserName();
         const int userID = TUserManage::AddUser(FSession, name);
         QTreeWidgetItem *item = AddUserRow(userID, name);
-        cxTreeList->setCurrentItem(item);
+        UserList->setCurrentItem(item);
         item->setSelected(true);
         const QStringList defaults = DefaultFunctionCodes();
         for (int row = 0; row < tlFunc->topLevelItemCount(); ++row) {
@@ -321,7 +322,7 @@ void TfmUserManage::btnAddClick()
 
 void TfmUserManage::btnEditClick()
 {
-    QTreeWidgetItem *item = cxTreeList->currentItem();
+    QTreeWidgetItem *item = UserList->currentItem();
     if (!item)
         return;
     const int userID = FocusedUserID();
@@ -344,7 +345,7 @@ void TfmUserManage::btnEditClick()
 
 void TfmUserManage::btnDeleteClick()
 {
-    QTreeWidgetItem *item = cxTreeList->currentItem();
+    QTreeWidgetItem *item = UserList->currentItem();
     if (!item)
         return;
     const int userID = FocusedUserID();
@@ -364,7 +365,7 @@ void TfmUserManage::btnDeleteClick()
 
 void TfmUserManage::btnPWDClick()
 {
-    const QTreeWidgetItem *item = cxTreeList->currentItem();
+    const QTreeWidgetItem *item = UserList->currentItem();
     if (!item)
         return;
     TfmChangePWD::Execute(FSession, FocusedUserID(), item->text(Col_UserName), this);

@@ -31,7 +31,7 @@ public:
 
     QLabel *lbHint = nullptr;
     QTabWidget *PageControl = nullptr;
-    QTreeWidget *cxTreeList = nullptr;
+    QTreeWidget *UserList = nullptr;
     QTreeWidget *tlFunc = nullptr;
     QTreeWidget *tlGroup = nullptr;
     QPushButton *btnAdd = nullptr;

@@ -1,3 +1,4 @@
+// The version hint window.
 #include "utVersionUpdateHint.h"
 
 #include "core/utVersionHint.h"

@@ -1,3 +1,4 @@
+// The edit window of one test environment record.
 #include "utEnvirEdit.h"
 
 #include "core/utClock.h"

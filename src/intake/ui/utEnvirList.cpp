@@ -1,3 +1,4 @@
+// The list of the viewing year's test environment records with new, edit, delete and the Excel import.
 #include "utEnvirList.h"
 
 #include "core/ui/utGuardedRun.h"

@@ -1,3 +1,4 @@
+// The import preview "导入预览".
 #include "utImportPreview.h"
 
 #include "core/utDM.h"

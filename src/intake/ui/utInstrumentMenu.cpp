@@ -1,3 +1,4 @@
+// The instrument submenu "仪器数据采集" of the main window's import menu, and the collection window of each entry.
 #include "utInstrumentMenu.h"
 
 #include "utStuMachine12.h"

@@ -1,3 +1,4 @@
+// The transfer settings of an instrument component.
 #include "utInstrumentSettings.h"
 
 #include "core/utErrors.h"

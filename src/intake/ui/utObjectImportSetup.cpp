@@ -1,3 +1,4 @@
+// The import setup window "项目导入".
 #include "utObjectImportSetup.h"
 
 #include "core/utDM.h"
@@ -27,8 +28,8 @@ TfmObjectImportSetup::TfmObjectImportSetup(TDM &session, QWidget *parent)
                                             QStringLiteral("excel文件 (*.xls *.xlsx)"));
     };
 
-    Label1 = new QLabel(QStringLiteral("1、按选择的导入模板进行导入。导入模板中列的位置固定的，\n   不能增删、移动列。\n2、分项目导入时，学生基本信息列中年级编号、班号、\n   学号、姓名列必须有值。并与软件中的学生信息相对应。\n3、在需导入的测试项目前打勾。只能导入打勾项目在EXCEL\n   模版中有测试成绩且软件中也存在该生信息的测试结果。\n4. 生成上报文件前，请确认已关闭所有Office Excel，\n   否则可能导致出现异常。"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    lblSteps = new QLabel(QStringLiteral("1、按选择的导入模板进行导入。导入模板中列的位置固定的，\n   不能增删、移动列。\n2、分项目导入时，学生基本信息列中年级编号、班号、\n   学号、姓名列必须有值。并与软件中的学生信息相对应。\n3、在需导入的测试项目前打勾。只能导入打勾项目在EXCEL\n   模版中有测试成绩且软件中也存在该生信息的测试结果。\n4. 生成上报文件前，请确认已关闭所有Office Excel，\n   否则可能导致出现异常。"), this);
+    lblSteps->setObjectName(QStringLiteral("lblSteps"));
 
     auto radio = [this](const QString &name, const QString &caption) {
         auto *b = new QRadioButton(caption, this);
@@ -80,23 +81,23 @@ TfmObjectImportSetup::TfmObjectImportSetup(TDM &session, QWidget *parent)
     for (int i = 0; i < boxes.size(); ++i)
         items->addWidget(boxes.at(i), i / 3, i % 3);
 
-    auto *Label4 = new QLabel(QStringLiteral("导入文件："), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
+    auto *fileLabel = new QLabel(QStringLiteral("导入文件："), this);
+    fileLabel->setObjectName(QStringLiteral("fileLabel"));
     edtFileName = new QLineEdit(this);
     edtFileName->setObjectName(QStringLiteral("edtFileName"));
     edtFileName->setReadOnly(true);
-    RzBitBtn1 = new QPushButton(QStringLiteral("浏览"), this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    connect(RzBitBtn1, &QPushButton::clicked, this, &TfmObjectImportSetup::Browse);
+    btnBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    connect(btnBrowse, &QPushButton::clicked, this, &TfmObjectImportSetup::Browse);
 
     auto *choices = new QHBoxLayout;
     choices->addWidget(GroupBox2);
     choices->addWidget(GroupBox3);
     auto *file = new QHBoxLayout;
-    file->addWidget(Label4);
+    file->addWidget(fileLabel);
     file->addWidget(edtFileName, 1);
-    file->addWidget(RzBitBtn1);
-    WorkLayout()->addWidget(Label1);
+    file->addWidget(btnBrowse);
+    WorkLayout()->addWidget(lblSteps);
     WorkLayout()->addLayout(choices);
     WorkLayout()->addWidget(GroupBox1);
     WorkLayout()->addLayout(file);

@@ -26,13 +26,13 @@ public:
     // The file dialog's answer; tests replace it.
     std::function<QString(QWidget *)> ChooseFile;
 
-    QLabel *Label1;
+    QLabel *lblSteps;
     QRadioButton *rbTemplate0, *rbTemplate1, *rbTemplate2, *rbTemplate3;
     QRadioButton *rbRange1, *rbRange2, *rbRange3;
     QCheckBox *chbSG, *chbHeft, *chbFei, *chObj5, *chObj7, *chObj18, *chObj12, *chObj9, *chObj6, *chObj14_12,
         *chObj11_10;
     QLineEdit *edtFileName;
-    QPushButton *RzBitBtn1;
+    QPushButton *btnBrowse;
 
 protected:
     void btnOKClick() override;

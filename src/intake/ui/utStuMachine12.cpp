@@ -1,3 +1,4 @@
+// 恒康佳业's collection window.
 #include "utStuMachine12.h"
 
 #include "intake/utInstrumentComponent.h"

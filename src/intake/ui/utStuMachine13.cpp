@@ -1,3 +1,4 @@
+// 北京体适能's collection window.
 #include "utStuMachine13.h"
 
 #include "intake/utInstrumentComponent.h"
@@ -23,9 +24,9 @@ TfmStuMachine13::TfmStuMachine13(TDM &session, const QString &caption, const QSt
     Button1->setVisible(false);
     WorkLayout()->insertWidget(0, ControlPanel({btnBegin, btnEnd, Button1}));
 
-    Label2 = new QLabel(QStringLiteral("1. 开始采集后，系统将采集到的数据显示在[采集结果]中。\n2. 要保存采集到的正确的成绩，请点确定。"), Panel2);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    WorkLayout()->insertWidget(1, Label2);
+    lblSteps = new QLabel(QStringLiteral("1. 开始采集后，系统将采集到的数据显示在[采集结果]中。\n2. 要保存采集到的正确的成绩，请点确定。"), Panel2);
+    lblSteps->setObjectName(QStringLiteral("lblSteps"));
+    WorkLayout()->insertWidget(1, lblSteps);
     AddListPage(QStringLiteral("采集结果"));
 
     Timer1 = new QTimer(this);

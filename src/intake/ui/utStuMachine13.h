@@ -17,7 +17,7 @@ public:
     // The record of the hidden test button.
     static inline const QString TestRecord = QStringLiteral("2060101             113’00");
 
-    QLabel *Label2 = nullptr;
+    QLabel *lblSteps = nullptr;
     QPushButton *btnBegin = nullptr;   // "开始"
     QPushButton *btnEnd = nullptr;     // "结束"
     QPushButton *Button1 = nullptr;    // hidden: collects TestRecord

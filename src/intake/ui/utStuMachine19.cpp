@@ -1,3 +1,4 @@
+// 思博优's collection window.
 #include "utStuMachine19.h"
 
 TfmStuMachine19::TfmStuMachine19(TDM &session, QWidget *parent)

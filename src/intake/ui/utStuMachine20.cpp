@@ -1,3 +1,4 @@
+// 金誉佳's collection window.
 #include "utStuMachine20.h"
 
 #include "intake/utInstrumentComponent.h"
@@ -19,9 +20,9 @@ TfmStuMachine20::TfmStuMachine20(TDM &session, QWidget *parent)
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(ControlPanel({Button1, Button2}));
     layout->addStretch();
-    RzPageControl1->addTab(page, QStringLiteral("采集界面"));
+    Pages->addTab(page, QStringLiteral("采集界面"));
     AddListPage(QStringLiteral("采集结果列表"));
-    RzPageControl1->setCurrentIndex(0);
+    Pages->setCurrentIndex(0);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

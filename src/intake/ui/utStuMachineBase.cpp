@@ -1,3 +1,4 @@
+// What the four instrument collection windows share.
 #include "utStuMachineBase.h"
 
 #include "utInstrumentSettings.h"
@@ -20,32 +21,32 @@ TfmStuMachineBase::TfmStuMachineBase(TDM &session, const QString &caption, const
     : TfmEditBase(parent), FSession(session), FMakerCode(makerCode), FProductID(productID), FList(new TMachineCollection(this))
 {
     setWindowTitle(caption);
-    RzPageControl1 = new QTabWidget(Panel2);
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    Pages = new QTabWidget(Panel2);
+    Pages->setObjectName(QStringLiteral("Pages"));
 
-    cxTreeList = new QTreeView;
-    cxTreeList->setObjectName(QStringLiteral("cxTreeList"));
-    cxTreeList->setModel(FList);
-    cxTreeList->setRootIsDecorated(false);
-    cxTreeList->setUniformRowHeights(true);
-    cxTreeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxTreeList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ReceivedList = new QTreeView;
+    ReceivedList->setObjectName(QStringLiteral("ReceivedList"));
+    ReceivedList->setModel(FList);
+    ReceivedList->setRootIsDecorated(false);
+    ReceivedList->setUniformRowHeights(true);
+    ReceivedList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ReceivedList->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (int column = TMachineCollection::VisibleColumns; column < TMachineCollection::ColumnCount; ++column)
-        cxTreeList->setColumnHidden(column, true);
+        ReceivedList->setColumnHidden(column, true);
     // A student number of 19 or 20 characters (a national student number) fits whole.
-    cxTreeList->header()->resizeSection(TMachineCollection::cNo,
-                                        cxTreeList->fontMetrics().horizontalAdvance(QStringLiteral("G11010520180101123X")) + 24);
-    cxTreeList->header()->resizeSection(TMachineCollection::cObjectName, 110);
-    cxTreeList->header()->resizeSection(TMachineCollection::cValue, 70);
-    ApplyListStyle(cxTreeList);
+    ReceivedList->header()->resizeSection(TMachineCollection::cNo,
+                                        ReceivedList->fontMetrics().horizontalAdvance(QStringLiteral("G11010520180101123X")) + 24);
+    ReceivedList->header()->resizeSection(TMachineCollection::cObjectName, 110);
+    ReceivedList->header()->resizeSection(TMachineCollection::cValue, 70);
+    ApplyListStyle(ReceivedList);
 
     lbState = new QLabel(QStringLiteral("未开始采集"));
     lbState->setObjectName(QStringLiteral("lbState"));
     lbState->setWordWrap(true);
-    RzBitBtn1 = NewButton(QStringLiteral("RzBitBtn1"), QStringLiteral("传输设置"));
-    connect(RzBitBtn1, &QPushButton::clicked, this, &TfmStuMachineBase::EditSettings);
+    btnTransferSettings = NewButton(QStringLiteral("btnTransferSettings"), QStringLiteral("传输设置"));
+    connect(btnTransferSettings, &QPushButton::clicked, this, &TfmStuMachineBase::EditSettings);
 
-    WorkLayout()->addWidget(RzPageControl1);
+    WorkLayout()->addWidget(Pages);
     SetDialogSize(680, 520);
 }
 
@@ -66,7 +67,7 @@ QPushButton *TfmStuMachineBase::NewButton(const QString &name, const QString &ca
 
 void TfmStuMachineBase::AddListPage(const QString &caption)
 {
-    RzPageControl1->addTab(cxTreeList, caption);
+    Pages->addTab(ReceivedList, caption);
 }
 
 QWidget *TfmStuMachineBase::ControlPanel(const QList<QPushButton *> &buttons)
@@ -76,7 +77,7 @@ QWidget *TfmStuMachineBase::ControlPanel(const QList<QPushButton *> &buttons)
     layout->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *button : buttons)
         layout->addWidget(button);
-    layout->addWidget(RzBitBtn1);
+    layout->addWidget(btnTransferSettings);
     layout->addWidget(lbState, 1);
     return panel;
 }
@@ -84,7 +85,7 @@ QWidget *TfmStuMachineBase::ControlPanel(const QList<QPushButton *> &buttons)
 void TfmStuMachineBase::CollectRecord(const QString &record)
 {
     if (TStuMachineImport::Collect(FSession, FMakerCode, record, *FList))
-        cxTreeList->scrollToBottom();
+        ReceivedList->scrollToBottom();
 }
 
 bool TfmStuMachineBase::StartComponent(bool warn)
@@ -140,8 +141,8 @@ void TfmStuMachineBase::btnOKClick()
     btnOK->setEnabled(false);
     const bool saved = TStuMachineImport::Save(FSession, *FList, [this](int row) {
         const QModelIndex index = FList->index(row, 0);
-        cxTreeList->setCurrentIndex(index);
-        cxTreeList->scrollTo(index);
+        ReceivedList->setCurrentIndex(index);
+        ReceivedList->scrollTo(index);
     });
     btnOK->setEnabled(true);
     if (saved)

@@ -30,10 +30,10 @@ public:
     TInstrumentComponent *Component() const { return FComponent.get(); }
     bool ComponentRunning() const;
 
-    QTabWidget *RzPageControl1 = nullptr;
-    QTreeView *cxTreeList = nullptr;
+    QTabWidget *Pages = nullptr;
+    QTreeView *ReceivedList = nullptr;
     QLabel *lbState = nullptr;
-    QPushButton *RzBitBtn1 = nullptr;   // "传输设置"
+    QPushButton *btnTransferSettings = nullptr;   // "传输设置"
 
     // Collects one record into the list (an empty record adds nothing) and shows the new row.
     void CollectRecord(const QString &record);

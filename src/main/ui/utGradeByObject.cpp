@@ -1,3 +1,4 @@
+// "单项评分".
 #include "utGradeByObject.h"
 
 #include "core/utDM.h"

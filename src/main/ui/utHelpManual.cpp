@@ -1,3 +1,4 @@
+// The help manual shipped with the program (docs/help/, HTML).
 #include "utHelpManual.h"
 
 #include "core/utSettings.h"

@@ -1,3 +1,4 @@
+// The main window.
 #include "utMain.h"
 
 #include "core/utStandard.h"
@@ -415,10 +416,10 @@ void TfmMain::CreateMenus()
     system->addSeparator();
     system->addAction(QStringLiteral("退出"), this, &QWidget::close)->setObjectName(QStringLiteral("NExit"));
 
-    QMenu *data = menuBar()->addMenu(QStringLiteral("数据"));
-    data->setObjectName(QStringLiteral("NData"));
-    data->addAction(Action(QStringLiteral("actHF")));
-    data->addAction(Action(QStringLiteral("actback")));
+    QMenu *dataMenu = menuBar()->addMenu(QStringLiteral("数据"));
+    dataMenu->setObjectName(QStringLiteral("NData"));
+    dataMenu->addAction(Action(QStringLiteral("actHF")));
+    dataMenu->addAction(Action(QStringLiteral("actback")));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     help->setObjectName(QStringLiteral("NHelp"));
@@ -458,7 +459,7 @@ QToolButton *TfmMain::AddToolButton(const QString &name, const QString &caption,
 void TfmMain::CreateToolbar()
 {
     FToolbar = addToolBar(QStringLiteral("工具栏"));
-    FToolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    FToolbar->setObjectName(QStringLiteral("Toolbar"));
     FToolbar->setMovable(false);
     FToolbar->setFloatable(false);
     FToolbar->setIconSize(QSize(32, 32));
@@ -466,34 +467,34 @@ void TfmMain::CreateToolbar()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     using namespace TMainIcons;
-    FDataButton = AddToolButton(QStringLiteral("RzToolbtnImport"), QStringLiteral("数据管理"),
+    FDataButton = AddToolButton(QStringLiteral("btnData"), QStringLiteral("数据管理"),
                                     Badge(QStringLiteral("导"), QColor(0x2f, 0x80, 0xc8)), FDataMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonGroup"), QStringLiteral("班级管理"),
+    AddToolButton(QStringLiteral("btnClasses"), QStringLiteral("班级管理"),
                                       Badge(QStringLiteral("班"), QColor(0x3a, 0x9a, 0x8c)), nullptr,
                                       Action(QStringLiteral("actGroupManage")));
-    FGradeButton = AddToolButton(QStringLiteral("RzToolbtnGrade"), QStringLiteral("自动评分"),
+    FGradeButton = AddToolButton(QStringLiteral("btnGrade"), QStringLiteral("自动评分"),
                                    Badge(QStringLiteral("评"), QColor(0x3c, 0x9d, 0x4e)), FGradeMenu, nullptr);
-    FDeleteButton = AddToolButton(QStringLiteral("RzToolbtnDelete"), QStringLiteral("数据删除"),
+    FDeleteButton = AddToolButton(QStringLiteral("btnDeleteData"), QStringLiteral("数据删除"),
                                     Badge(QStringLiteral("删"), QColor(0xc8, 0x4b, 0x3c)), FDeleteMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonAdd"), QStringLiteral("学生新增"),
+    AddToolButton(QStringLiteral("btnAddStudent"), QStringLiteral("学生新增"),
                                     Badge(QStringLiteral("增"), QColor(0x5b, 0x6e, 0xd0)), nullptr,
                                     Action(QStringLiteral("ActStuAdd")));
     FToolbar->addSeparator();
-    AddToolButton(QStringLiteral("RzToolbtnPrint"), QStringLiteral("登记卡打印"),
+    AddToolButton(QStringLiteral("btnCards"), QStringLiteral("登记卡打印"),
                                    Badge(QStringLiteral("印"), QColor(0x6d, 0x5a, 0xa8)), FCardMenu, nullptr);
-    FPrescriptionButton = AddToolButton(QStringLiteral("RzToolbtnCF"), QStringLiteral("运动处方"),
+    FPrescriptionButton = AddToolButton(QStringLiteral("btnPrescription"), QStringLiteral("运动处方"),
                                 Badge(QStringLiteral("方"), QColor(0xd0, 0x8a, 0x2a)), FPrescriptionMenu, nullptr);
-    AddToolButton(QStringLiteral("RzToolButtonStatic"), QStringLiteral("统计报表"),
+    AddToolButton(QStringLiteral("btnStatistics"), QStringLiteral("统计报表"),
                                        Badge(QStringLiteral("统"), QColor(0x2a, 0x8f, 0xb0)), nullptr,
                                        Action(QStringLiteral("actStatic")));
     FToolbar->addSeparator();
-    AddToolButton(QStringLiteral("RzToolButtonUser"), QStringLiteral("用户管理"),
+    AddToolButton(QStringLiteral("btnUsers"), QStringLiteral("用户管理"),
                                      Badge(QStringLiteral("户"), QColor(0x7a, 0x80, 0x88)), nullptr,
                                      Action(QStringLiteral("ActUserManage")));
-    AddToolButton(QStringLiteral("RzToolButtonEnvir"), QStringLiteral("测试环境"),
+    AddToolButton(QStringLiteral("btnEnvironment"), QStringLiteral("测试环境"),
                                       Badge(QStringLiteral("环"), QColor(0x4f, 0x8a, 0x3a)), nullptr,
                                       Action(QStringLiteral("actEnvir")));
-    AddToolButton(QStringLiteral("RzToolButtonUp"), QStringLiteral("数据上报"),
+    AddToolButton(QStringLiteral("btnReport"), QStringLiteral("数据上报"),
                                    Badge(QStringLiteral("报"), QColor(0xc0, 0x5a, 0x8a)), nullptr,
                                    Action(QStringLiteral("actDataLoad")));
     FToolbar->addSeparator();
@@ -572,13 +573,13 @@ void TfmMain::CreatePanels()
     middleLayout->setSpacing(4);
     auto *countRow = new QHBoxLayout;
     FListPicture = new QLabel(middle);
-    FListPicture->setObjectName(QStringLiteral("Image2"));
+    FListPicture->setObjectName(QStringLiteral("ListPicture"));
     FListPicture->setPixmap(TMainIcons::Badge(QStringLiteral("生"), QColor(0x2f, 0x80, 0xc8), 20).pixmap(20, 20));
     FListPicture->installEventFilter(this);
     FCountLine = new QLabel(middle);
     FCountLine->setObjectName(QStringLiteral("lbCount"));
     FProgressBar = new QProgressBar(middle);
-    FProgressBar->setObjectName(QStringLiteral("RzProgressBar1"));
+    FProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     FProgressBar->setRange(0, 100);
     FProgressBar->setValue(0);
     FProgressBar->setFixedWidth(220);
@@ -596,7 +597,7 @@ void TfmMain::CreatePanels()
     FStudentSort = new TStudentSortProxy(this);
     FStudentSort->setSourceModel(FStudentModel);
     FStudentList = new QTreeView(middle);
-    FStudentList->setObjectName(QStringLiteral("cxTreeList"));
+    FStudentList->setObjectName(QStringLiteral("StudentList"));
     FStudentList->setModel(FStudentSort);
     FStudentList->setRootIsDecorated(false);
     FStudentList->setUniformRowHeights(true);
@@ -632,12 +633,12 @@ void TfmMain::CreatePanels()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(4);
-    FValueList = MakeDetailList(QStringLiteral("cxTLObject"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
+    FValueList = MakeDetailList(QStringLiteral("ValueList"), {QStringLiteral("测试项目"), QStringLiteral("成绩"), QStringLiteral("ObjectType")}, right);
     FValueList->setColumnHidden(Col_ObjectType, true);
     FValueList->header()->setSectionResizeMode(Col_ObjectName, QHeaderView::Stretch);
     FValueList->header()->setSectionResizeMode(Col_Value, QHeaderView::Fixed);
     FValueList->setColumnWidth(Col_Value, 72);
-    FResultList = MakeDetailList(QStringLiteral("cxTLGrade"),
+    FResultList = MakeDetailList(QStringLiteral("ResultList"),
                                {QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"),
                                 QStringLiteral("加分成绩"), QStringLiteral("附加分")},
                                right);
@@ -651,10 +652,10 @@ void TfmMain::CreatePanels()
     rightLayout->addWidget(FResultList, 6);
     auto *siteRow = new QHBoxLayout;
     auto *sitePicture = new QLabel(right);
-    sitePicture->setObjectName(QStringLiteral("Image1"));
+    sitePicture->setObjectName(QStringLiteral("SitePicture"));
     sitePicture->setPixmap(TMainIcons::Badge(QStringLiteral("网"), QColor(0x2a, 0x8f, 0xb0), 24).pixmap(24, 24));
     auto *websiteButton = new QPushButton(QStringLiteral("登录网站"), right);
-    websiteButton->setObjectName(QStringLiteral("RzBitBtn2"));
+    websiteButton->setObjectName(QStringLiteral("btnWebsite"));
     connect(websiteButton, &QPushButton::clicked, this, [this] { Guarded([this] { OpenPlatformWebsite(FSession); }); });
     siteRow->addWidget(sitePicture);
     siteRow->addWidget(websiteButton, 1);
@@ -696,7 +697,7 @@ void TfmMain::CreateStatusBar()
     QStatusBar *sbrMain = statusBar();
     sbrMain->setObjectName(QStringLiteral("sbrMain"));
     FYearStatus = new QLabel(sbrMain);
-    FYearStatus->setObjectName(QStringLiteral("RzStatusPaneCurYear"));
+    FYearStatus->setObjectName(QStringLiteral("YearStatus"));
     FYearStatus->setMinimumWidth(140);
     FClockLabel = new QLabel(sbrMain);
     FClockLabel->setObjectName(QStringLiteral("lbClock"));
@@ -1326,10 +1327,10 @@ void TfmMain::RolloverEntry()
 
 void TfmMain::AdvancedSearchEntry()
 {
-    const QString statement = RunAdvancedSearch(FSession, this);
-    if (statement.isEmpty())
+    const TSearchStatement statement = RunAdvancedSearch(FSession, this);
+    if (statement.IsEmpty())
         return;
-    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement));
+    ShowSearchResult(TStuPub::StudentRowsOfStatement(FSession, statement.Sql, statement.Params));
 }
 
 void TfmMain::RestoreEntry()

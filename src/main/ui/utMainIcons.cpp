@@ -1,3 +1,4 @@
+// The main window's pictures, drawn rather than shipped as files.
 #include "utMainIcons.h"
 
 #include <QFont>

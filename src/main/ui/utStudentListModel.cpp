@@ -1,3 +1,4 @@
+// The main window's student list.
 #include "utStudentListModel.h"
 
 #include "utMainIcons.h"

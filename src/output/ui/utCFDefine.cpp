@@ -1,3 +1,4 @@
+// The window "处方定义".
 #include "utCFDefine.h"
 
 #include "core/utDM.h"
@@ -35,15 +36,15 @@ TfmCFDefine::TfmCFDefine(TDM &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfmCFDefine"));
     setWindowTitle(QStringLiteral("处方定义"));
-    cxGrid = new QTableWidget(0, 6, this);
-    cxGrid->setObjectName(QStringLiteral("cxGrid"));
-    cxGrid->setHorizontalHeaderLabels({QStringLiteral("处方类型"), QStringLiteral("评价等级"), QStringLiteral("学段"), QStringLiteral("年级"),
+    PrescriptionGrid = new QTableWidget(0, 6, this);
+    PrescriptionGrid->setObjectName(QStringLiteral("PrescriptionGrid"));
+    PrescriptionGrid->setHorizontalHeaderLabels({QStringLiteral("处方类型"), QStringLiteral("评价等级"), QStringLiteral("学段"), QStringLiteral("年级"),
                                        QStringLiteral("性别"), QStringLiteral("处方")});
-    cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid->verticalHeader()->hide();
-    cxGrid->horizontalHeader()->setStretchLastSection(true);
+    PrescriptionGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PrescriptionGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    PrescriptionGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PrescriptionGrid->verticalHeader()->hide();
+    PrescriptionGrid->horizontalHeader()->setStretchLastSection(true);
 
     const auto lineEdit = [this](const char *name) {
         auto *edit = new QLineEdit(this);
@@ -97,9 +98,9 @@ TfmCFDefine::TfmCFDefine(TDM &session, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(navigator);
-    layout->addWidget(cxGrid, 3);
+    layout->addWidget(PrescriptionGrid, 3);
     layout->addLayout(fields, 2);
-    connect(cxGrid, &QTableWidget::currentCellChanged, this, [this](int row) { GridRowChanged(row); });
+    connect(PrescriptionGrid, &QTableWidget::currentCellChanged, this, [this](int row) { GridRowChanged(row); });
     resize(820, 600);
     Reload(QVariant());
 }
@@ -114,8 +115,8 @@ void TfmCFDefine::Reload(const QVariant &keepID)
     }
     FModified = FInserting = false;
     {
-        const QSignalBlocker block(cxGrid);
-        cxGrid->setRowCount(FRows.size());
+        const QSignalBlocker block(PrescriptionGrid);
+        PrescriptionGrid->setRowCount(FRows.size());
         for (int row = 0; row < FRows.size(); ++row)
             FillGridRow(row);
     }
@@ -133,7 +134,7 @@ void TfmCFDefine::FillGridRow(int row)
     const QStringList texts = {QString::number(r.CFType), r.ResultCode, QString::number(r.CFLevel), r.ClassList, QString::number(r.Sex),
                                r.CFText};
     for (int col = 0; col < texts.size(); ++col)
-        cxGrid->setItem(row, col, new QTableWidgetItem(texts.at(col)));
+        PrescriptionGrid->setItem(row, col, new QTableWidgetItem(texts.at(col)));
 }
 
 void TfmCFDefine::ShowCurrent()
@@ -172,8 +173,8 @@ void TfmCFDefine::GridRowChanged(int row)
     if (row == FCurrent)
         return;
     if (!MoveTo(row)) {
-        const QSignalBlocker block(cxGrid);
-        cxGrid->setCurrentCell(FCurrent, 0);
+        const QSignalBlocker block(PrescriptionGrid);
+        PrescriptionGrid->setCurrentCell(FCurrent, 0);
     }
 }
 
@@ -185,8 +186,8 @@ bool TfmCFDefine::MoveTo(int row)
         return false;
     FCurrent = row;
     {
-        const QSignalBlocker block(cxGrid);
-        cxGrid->setCurrentCell(row, 0);
+        const QSignalBlocker block(PrescriptionGrid);
+        PrescriptionGrid->setCurrentCell(row, 0);
     }
     ShowCurrent();
     return true;
@@ -222,9 +223,9 @@ void TfmCFDefine::Cancel()
         FInserting = false;
         FRows.removeAt(FCurrent);
         FCurrent = qMin(FCurrent, int(FRows.size()) - 1);
-        const QSignalBlocker block(cxGrid);
-        cxGrid->removeRow(FRows.size());
-        cxGrid->setCurrentCell(FCurrent, 0);
+        const QSignalBlocker block(PrescriptionGrid);
+        PrescriptionGrid->removeRow(FRows.size());
+        PrescriptionGrid->setCurrentCell(FCurrent, 0);
     }
     ShowCurrent();
 }
@@ -234,7 +235,7 @@ void TfmCFDefine::Insert()
     if (Modified() && !Post())
         return;
     FRows.append(TCFDefineRow());
-    cxGrid->setRowCount(FRows.size());
+    PrescriptionGrid->setRowCount(FRows.size());
     FillGridRow(FRows.size() - 1);
     MoveTo(FRows.size() - 1);
     FInserting = true;
@@ -259,8 +260,8 @@ void TfmCFDefine::Delete()
     const int next = qMin(FCurrent, int(FRows.size()) - 2);
     FRows.removeAt(FCurrent);
     {
-        const QSignalBlocker block(cxGrid);
-        cxGrid->removeRow(FCurrent);
+        const QSignalBlocker block(PrescriptionGrid);
+        PrescriptionGrid->removeRow(FCurrent);
     }
     FCurrent = -1;
     FModified = false;

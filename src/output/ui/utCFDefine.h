@@ -23,7 +23,7 @@ class TfmCFDefine final : public QDialog {
 public:
     TfmCFDefine(TDM &session, QWidget *parent = nullptr);
 
-    QTableWidget *cxGrid;
+    QTableWidget *PrescriptionGrid;
     QLineEdit *edtCFType, *edtResultCode, *edtCFLevel, *edtClassList, *edtSex;
     QPlainTextEdit *edtCFText;
     QPushButton *btnFirst, *btnPrior, *btnNext, *btnLast, *btnInsert, *btnDelete, *btnPost, *btnCancel, *btnRefresh;

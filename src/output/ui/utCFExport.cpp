@@ -1,3 +1,4 @@
+// The window "运动处方导出".
 #include "utCFExport.h"
 
 #include "core/utDM.h"

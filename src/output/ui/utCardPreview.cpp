@@ -1,3 +1,4 @@
+// The two registration card entries of the main window.
 #include "utCardPreview.h"
 
 #include "core/utDM.h"

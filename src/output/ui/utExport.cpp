@@ -1,3 +1,4 @@
+// The export window "导出".
 #include "utExport.h"
 
 #include "core/ui/utBarProgress.h"

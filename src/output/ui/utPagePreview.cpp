@@ -1,3 +1,4 @@
+// The pages of a print job as the preview shows them, each in its own page layout.
 #include "utPagePreview.h"
 
 #include <QGraphicsItem>
@@ -43,36 +44,36 @@ public:
     }
     Type type() const override { return Picture; }
 
-    void updateState(const QPaintEngineState &state) override
+    void updateState(const QPaintEngineState &newState) override
     {
-        const DirtyFlags flags = state.state();
+        const DirtyFlags flags = newState.state();
         QPainter &p = *FPainter;
         if (flags & DirtyTransform)
-            p.setTransform(state.transform());
+            p.setTransform(newState.transform());
         if (flags & DirtyPen)
-            p.setPen(state.pen());
+            p.setPen(newState.pen());
         if (flags & DirtyBrush)
-            p.setBrush(state.brush());
+            p.setBrush(newState.brush());
         if (flags & DirtyBrushOrigin)
-            p.setBrushOrigin(state.brushOrigin());
+            p.setBrushOrigin(newState.brushOrigin());
         if (flags & DirtyFont)
-            p.setFont(state.font());
+            p.setFont(newState.font());
         if (flags & DirtyBackground)
-            p.setBackground(state.backgroundBrush());
+            p.setBackground(newState.backgroundBrush());
         if (flags & DirtyBackgroundMode)
-            p.setBackgroundMode(state.backgroundMode());
+            p.setBackgroundMode(newState.backgroundMode());
         if (flags & DirtyClipRegion)
-            p.setClipRegion(state.clipRegion(), state.clipOperation());
+            p.setClipRegion(newState.clipRegion(), newState.clipOperation());
         if (flags & DirtyClipPath)
-            p.setClipPath(state.clipPath(), state.clipOperation());
+            p.setClipPath(newState.clipPath(), newState.clipOperation());
         if (flags & DirtyClipEnabled)
-            p.setClipping(state.isClipEnabled());
+            p.setClipping(newState.isClipEnabled());
         if (flags & DirtyHints)
-            p.setRenderHints(state.renderHints());
+            p.setRenderHints(newState.renderHints());
         if (flags & DirtyCompositionMode)
-            p.setCompositionMode(state.compositionMode());
+            p.setCompositionMode(newState.compositionMode());
         if (flags & DirtyOpacity)
-            p.setOpacity(state.opacity());
+            p.setOpacity(newState.opacity());
     }
 
     void drawPath(const QPainterPath &path) override { FPainter->drawPath(path); }

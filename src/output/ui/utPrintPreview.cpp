@@ -1,3 +1,4 @@
+// The print preview every printed output goes through (cards, statistics, prescriptions).
 #include "utPrintPreview.h"
 
 #include "core/utErrors.h"

@@ -1,3 +1,4 @@
+// The print settings window "打印设置".
 #include "utPrintSetup.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The advanced search window "高级查询".
 #include "utSearchCon.h"
 
 #include "core/utDM.h"
@@ -208,7 +209,7 @@ void TfmSearchCon::ConditionClick()
 
 void TfmSearchCon::btnOKClick()
 {
-    FStatement.clear();
+    FStatement = TSearchStatement();
     try {
         if (PageControl->currentIndex() == 0) {
             if (cbxCurYear->currentText().isEmpty()) {
@@ -246,7 +247,7 @@ void TfmSearchCon::btnOKClick()
             search.ScoreTo = edtNum3_2->text();
             QString error;
             FStatement = TSearchCon::ScoreStatement(search, FSession.UserID, FSession.CurYear, &error);
-            if (FStatement.isEmpty()) {
+            if (FStatement.IsEmpty()) {
                 MsgHint(error);
                 return;
             }
@@ -258,8 +259,8 @@ void TfmSearchCon::btnOKClick()
     accept();
 }
 
-QString RunAdvancedSearch(TDM &session, QWidget *parent)
+TSearchStatement RunAdvancedSearch(TDM &session, QWidget *parent)
 {
     TfmSearchCon window(session, parent);
-    return window.exec() == QDialog::Accepted ? window.Statement() : QString();
+    return window.exec() == QDialog::Accepted ? window.Statement() : TSearchStatement();
 }

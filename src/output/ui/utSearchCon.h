@@ -1,8 +1,9 @@
 #pragma once
-// The advanced search window "高级查询": two pages that build one statement finding students of
-// the viewed year; the main window runs it and lists the students found.
+// The advanced search window "高级查询": two pages whose choices become one statement finding
+// students of a year; the main window runs it and lists the students found.
 
 #include "core/ui/utEditBase.h"
+#include "output/utSearchCon.h"
 
 class TDM;
 
@@ -21,7 +22,7 @@ public:
     TfmSearchCon(TDM &session, QWidget *parent = nullptr);
 
     // The statement built on OK; empty otherwise.
-    const QString &Statement() const { return FStatement; }
+    const TSearchStatement &Statement() const { return FStatement; }
 
     QTabWidget *PageControl;
     QComboBox *cbxCurYear, *cbxYear3;
@@ -41,9 +42,9 @@ private:
     void ConditionClick();
     int GradeOf(QComboBox *grade) const;
 
-    QString FStatement;
+    TSearchStatement FStatement;
 };
 
 // The main window's button "高级查询": the window, modal; the statement to run, empty when the
 // user cancelled.
-QString RunAdvancedSearch(TDM &session, QWidget *parent);
+TSearchStatement RunAdvancedSearch(TDM &session, QWidget *parent);

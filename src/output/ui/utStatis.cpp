@@ -1,3 +1,4 @@
+// The statistics window "统计报表".
 #include "utStatis.h"
 
 #include "core/ui/utGuardedRun.h"

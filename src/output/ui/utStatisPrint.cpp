@@ -1,3 +1,4 @@
+// The statistics pages "评分等级比例表" (A4 portrait).
 #include "utStatisPrint.h"
 
 #include <QChart>

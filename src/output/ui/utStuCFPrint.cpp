@@ -1,3 +1,4 @@
+// The two prescription print entries of the main window.
 #include "utStuCFPrint.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The report window ("数据上报").
 #include "utDataUpLoad.h"
 
 #include "core/ui/utGuardedRun.h"
@@ -40,12 +41,12 @@ TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
     setWindowTitle(QStringLiteral("数据上报"));
     SetDialogSize(560, 480);
 
-    Label4 = new QLabel(QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n"
+    lblSteps = new QLabel(QStringLiteral("1. 点击生成上报文件，提示生成成功后，点击上传文件。\n"
                                        "2. 如果上传结果返回为失败，请按照提示修改对应的问题，\n"
                                        "   再重新生成和上传文件。\n"
                                        "3. 生成上报文件前，请确认已关闭所有Office Excel，否则可能导致出现异常。"),
                         Panel2);
-    Label4->setObjectName(QStringLiteral("Label4"));
+    lblSteps->setObjectName(QStringLiteral("lblSteps"));
     btnExportFile = new QPushButton(QStringLiteral("生成上报文件"), Panel2);
     btnExportFile->setObjectName(QStringLiteral("btnExportFile"));
     btnUpLoad = new QPushButton(QStringLiteral("上传文件"), Panel2);
@@ -54,9 +55,9 @@ TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
         button->setAutoDefault(false);
     // Only a package built here and now is uploaded: not one left from before the last changes.
     btnUpLoad->setEnabled(false);
-    RzProgressBar1 = new QProgressBar(Panel2);
-    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
-    RzProgressBar1->setValue(0);
+    ProgressBar = new QProgressBar(Panel2);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setValue(0);
     Memo = new QPlainTextEdit(Panel2);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
@@ -66,11 +67,11 @@ TfmDataUpLoad::TfmDataUpLoad(TDM &session, QWidget *parent)
     grid->addWidget(btnExportFile, 0, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("第二步："), Panel2), 1, 0);
     grid->addWidget(btnUpLoad, 1, 1, Qt::AlignLeft);
-    grid->addWidget(RzProgressBar1, 2, 0, 1, 2);
+    grid->addWidget(ProgressBar, 2, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("结果："), Panel2), 3, 0, Qt::AlignTop);
     grid->addWidget(Memo, 3, 1);
     grid->setColumnStretch(1, 1);
-    WorkLayout()->addWidget(Label4);
+    WorkLayout()->addWidget(lblSteps);
     WorkLayout()->addLayout(grid);
 
     btnOK->setText(QStringLiteral("另存为"));
@@ -85,9 +86,9 @@ void TfmDataUpLoad::ExportFileClick()
         return;
     btnExportFile->setEnabled(false);
     btnUpLoad->setEnabled(false);
-    RzProgressBar1->setValue(0);
+    ProgressBar->setValue(0);
     try {
-        TBarProgress progress(RzProgressBar1);
+        TBarProgress progress(ProgressBar);
         BuildReportPackage(FSession, TPackageFiles::OfSchool(FSession), progress);
     } catch (const EQuellaryError &e) {
         MsgHint(QStringLiteral("生成上报文件时发生错误。\r提示: ") + e.Message());

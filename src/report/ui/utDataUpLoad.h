@@ -22,10 +22,10 @@ class TfmDataUpLoad final : public TfmEditBase {
 public:
     TfmDataUpLoad(TDM &session, QWidget *parent = nullptr);
 
-    QLabel *Label4 = nullptr;
+    QLabel *lblSteps = nullptr;
     QPushButton *btnExportFile = nullptr;
     QPushButton *btnUpLoad = nullptr;
-    QProgressBar *RzProgressBar1 = nullptr;
+    QProgressBar *ProgressBar = nullptr;
     QPlainTextEdit *Memo = nullptr;
 
 protected Q_SLOTS:

@@ -1,3 +1,4 @@
+// "加分表数据导入".
 #include "utAddNumImport.h"
 
 #include "core/utDM.h"

@@ -1,3 +1,4 @@
+// The read-only window of the item settings.
 #include "utObjectInfoList.h"
 
 #include "core/utDM.h"

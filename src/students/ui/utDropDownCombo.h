@@ -11,7 +11,7 @@ public:
     using QComboBox::QComboBox;
 
     // The items of the moment; called before the list opens.
-    std::function<QStringList()> Items;
+    std::function<QStringList()> CurrentItems;
 
     // Replaces the items, keeping the chosen text chosen when it is among them (and, with
     // keepMissing, also when it is not). Sends no change signals.
@@ -36,8 +36,8 @@ public:
 
     void showPopup() override
     {
-        if (Items)
-            SetItems(Items());
+        if (CurrentItems)
+            SetItems(CurrentItems());
         QComboBox::showPopup();
     }
 };

@@ -1,3 +1,4 @@
+// The class management window "班级管理".
 #include "utGroupDefine.h"
 
 #include "core/ui/utGuardedRun.h"
@@ -58,10 +59,10 @@ TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
     btnAdd = button("btnAdd", QStringLiteral("增加"));
     btnEdit = button("btnEdit", QStringLiteral("修改"));
     btnDelete = button("btnDelete", QStringLiteral("删除"));
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("展开"));
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("折叠"));
+    btnExpand = button("btnExpand", QStringLiteral("展开"));
+    btnCollapse = button("btnCollapse", QStringLiteral("折叠"));
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {btnAdd, btnEdit, btnDelete, RzBitBtn1, RzBitBtn2})
+    for (QPushButton *b : {btnAdd, btnEdit, btnDelete, btnExpand, btnCollapse})
         buttons->addWidget(b);
     buttons->addStretch();
     WorkLayout()->addWidget(tlGroup);
@@ -74,8 +75,8 @@ TfmGroupDefine::TfmGroupDefine(TDM &session, QWidget *parent)
     ConnectGuarded(btnAdd, this, [this] { AddClick(); });
     ConnectGuarded(btnEdit, this, [this] { EditClick(); });
     ConnectGuarded(btnDelete, this, [this] { DeleteClick(); });
-    connect(RzBitBtn1, &QPushButton::clicked, tlGroup, &QTreeWidget::expandAll);
-    connect(RzBitBtn2, &QPushButton::clicked, tlGroup, &QTreeWidget::collapseAll);
+    connect(btnExpand, &QPushButton::clicked, tlGroup, &QTreeWidget::expandAll);
+    connect(btnCollapse, &QPushButton::clicked, tlGroup, &QTreeWidget::collapseAll);
 }
 
 void TfmGroupDefine::showEvent(QShowEvent *event)

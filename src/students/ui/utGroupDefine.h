@@ -25,8 +25,8 @@ public:
     QPushButton *btnAdd;
     QPushButton *btnEdit;
     QPushButton *btnDelete;
-    QPushButton *RzBitBtn1;   // 展开
-    QPushButton *RzBitBtn2;   // 折叠
+    QPushButton *btnExpand;   // 展开
+    QPushButton *btnCollapse;   // 折叠
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,3 +1,4 @@
+// The class dialog "班级".
 #include "utGroupEdit.h"
 
 #include "core/utUserDialogs.h"

@@ -1,3 +1,4 @@
+// "学生年级班级调整".
 #include "utStuClassChange.h"
 #include "core/utUserClass.h"
 
@@ -29,7 +30,7 @@ TfmStuClassChange::TfmStuClassChange(TDM &session, const QVector<int> &stuIDs, Q
     cbxClassName->setObjectName(QStringLiteral("cbxClassName"));
     cbxGroupName = new TDropDownCombo(this);
     cbxGroupName->setObjectName(QStringLiteral("cbxGroupName"));
-    cbxGroupName->Items = [this] { return TUserClass::ClassNamesOfUser(FSession, ChosenGrade(), FSession.ViewYear); };
+    cbxGroupName->CurrentItems = [this] { return TUserClass::ClassNamesOfUser(FSession, ChosenGrade(), FSession.ViewYear); };
     try {
         for (const auto &grade : TUserClass::GradesOfUser(FSession, FSession.ViewYear))
             cbxClassName->addItem(grade.second, grade.first);

@@ -1,3 +1,4 @@
+// The student editor "学生信息".
 #include "utStuInfo.h"
 #include "core/utUserClass.h"
 
@@ -119,34 +120,34 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     lblHint->setObjectName(QStringLiteral("lblHint"));
     AddToTopBand(lblHint);
 
-    RzPageControl1 = new QTabWidget(this);
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
-    TabSheet1 = new QWidget(RzPageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    RzPageControl1->addTab(TabSheet1, QStringLiteral("基本"));
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    InfoPage = new QWidget(Pages);
+    InfoPage->setObjectName(QStringLiteral("InfoPage"));
+    Pages->addTab(InfoPage, QStringLiteral("基本"));
 
     const auto named = [](auto *widget, const char *name) {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
     };
     const auto lineEdit = [&](const char *name, int maxLength) {
-        auto *edit = named(new QLineEdit(TabSheet1), name);
+        auto *edit = named(new QLineEdit(InfoPage), name);
         edit->setMaxLength(maxLength);
         return edit;
     };
-    cbxClassName = named(new QComboBox(TabSheet1), "cbxClassName");
+    cbxClassName = named(new QComboBox(InfoPage), "cbxClassName");
     edtname = lineEdit("edtname", 50);
     edtNo = lineEdit("edtNo", 50);
-    btnFromHIS = named(new QPushButton(QStringLiteral("关联"), TabSheet1), "btnFromHIS");
-    cbxsex = named(new QComboBox(TabSheet1), "cbxsex");
+    btnFromHIS = named(new QPushButton(QStringLiteral("关联"), InfoPage), "btnFromHIS");
+    cbxsex = named(new QComboBox(InfoPage), "cbxsex");
     cbxsex->addItems({SexMale, SexFemale});
     cbxsex->setCurrentIndex(-1);
-    cbxGroupName = named(new TDropDownCombo(TabSheet1), "cbxGroupName");
-    cbxGroupName->Items = [this] { return TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear); };
+    cbxGroupName = named(new TDropDownCombo(InfoPage), "cbxGroupName");
+    cbxGroupName->CurrentItems = [this] { return TUserClass::ClassNamesOfUser(FSession, ClassID, FSession.ViewYear); };
     edtGroupNo = lineEdit("edtGroupNo", 10);
     SetEditable(edtGroupNo, false);
-    cbxNation = named(new QComboBox(TabSheet1), "cbxNation");
-    dtpDate = named(new TTypedDateEdit(TabSheet1), "dtpDate");
+    cbxNation = named(new QComboBox(InfoPage), "cbxNation");
+    dtpDate = named(new TTypedDateEdit(InfoPage), "dtpDate");
     // Digits can be typed straight in (the "-" moves on), the arrows still step the section.
     dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dtpDate->setCalendarPopup(true);
@@ -154,66 +155,66 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     edtArea = lineEdit("edtArea", 6);
     edtAddress = lineEdit("edtAddress", 100);
 
-    auto *fields = new QGridLayout(TabSheet1);
+    auto *fields = new QGridLayout(InfoPage);
     auto *noRow = new QHBoxLayout;
     noRow->addWidget(edtNo, 1);
     noRow->addWidget(btnFromHIS);
-    fields->addWidget(Caption(QStringLiteral("年级："), TabSheet1), 0, 0);
+    fields->addWidget(Caption(QStringLiteral("年级："), InfoPage), 0, 0);
     fields->addWidget(cbxClassName, 0, 1);
-    fields->addWidget(Caption(QStringLiteral("姓名："), TabSheet1), 0, 2);
+    fields->addWidget(Caption(QStringLiteral("姓名："), InfoPage), 0, 2);
     fields->addWidget(edtname, 0, 3);
-    fields->addWidget(Caption(QStringLiteral("学籍号："), TabSheet1), 1, 0);
+    fields->addWidget(Caption(QStringLiteral("学籍号："), InfoPage), 1, 0);
     fields->addLayout(noRow, 1, 1);
-    fields->addWidget(Caption(QStringLiteral("性别："), TabSheet1), 1, 2);
+    fields->addWidget(Caption(QStringLiteral("性别："), InfoPage), 1, 2);
     fields->addWidget(cbxsex, 1, 3);
-    fields->addWidget(Caption(QStringLiteral("班级名："), TabSheet1), 2, 0);
+    fields->addWidget(Caption(QStringLiteral("班级名："), InfoPage), 2, 0);
     fields->addWidget(cbxGroupName, 2, 1);
-    fields->addWidget(Caption(QStringLiteral("班号："), TabSheet1), 2, 2);
+    fields->addWidget(Caption(QStringLiteral("班号："), InfoPage), 2, 2);
     fields->addWidget(edtGroupNo, 2, 3);
-    fields->addWidget(Caption(QStringLiteral("民族："), TabSheet1), 3, 0);
+    fields->addWidget(Caption(QStringLiteral("民族："), InfoPage), 3, 0);
     fields->addWidget(cbxNation, 3, 1);
-    fields->addWidget(Caption(QStringLiteral("出生日期："), TabSheet1), 3, 2);
+    fields->addWidget(Caption(QStringLiteral("出生日期："), InfoPage), 3, 2);
     fields->addWidget(dtpDate, 3, 3);
-    fields->addWidget(Caption(QStringLiteral("身份证号："), TabSheet1), 4, 0);
+    fields->addWidget(Caption(QStringLiteral("身份证号："), InfoPage), 4, 0);
     fields->addWidget(edtIDCardNo, 4, 1);
-    fields->addWidget(Caption(QStringLiteral("学生来源："), TabSheet1), 4, 2);
+    fields->addWidget(Caption(QStringLiteral("学生来源："), InfoPage), 4, 2);
     fields->addWidget(edtArea, 4, 3);
-    fields->addWidget(Caption(QStringLiteral("家庭地址："), TabSheet1), 5, 0);
+    fields->addWidget(Caption(QStringLiteral("家庭地址："), InfoPage), 5, 0);
     fields->addWidget(edtAddress, 5, 1, 1, 3);
 
-    cxTLObject = named(new QTreeWidget(TabSheet1), "cxTLObject");
-    cxTLObject->setColumnCount(3);
-    cxTLObject->setHeaderLabels({QStringLiteral("测试项目"), QStringLiteral("成绩"), QString()});
-    cxTLObject->setColumnHidden(ColObjectType, true);
-    cxTLObject->setRootIsDecorated(false);
-    cxTLObject->setContextMenuPolicy(Qt::NoContextMenu);
-    cxTLObject->setItemDelegate(new TValueDelegate(cxTLObject));
-    cxTLObject->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    cxTLObject->header()->resizeSection(ColObjectName, 220);
-    ApplyListStyle(cxTLObject);
+    ValueList = named(new QTreeWidget(InfoPage), "ValueList");
+    ValueList->setColumnCount(3);
+    ValueList->setHeaderLabels({QStringLiteral("测试项目"), QStringLiteral("成绩"), QString()});
+    ValueList->setColumnHidden(ColObjectType, true);
+    ValueList->setRootIsDecorated(false);
+    ValueList->setContextMenuPolicy(Qt::NoContextMenu);
+    ValueList->setItemDelegate(new TValueDelegate(ValueList));
+    ValueList->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ValueList->header()->resizeSection(ColObjectName, 220);
+    ApplyListStyle(ValueList);
 
-    cxTLGrade = named(new QTreeWidget(TabSheet1), "cxTLGrade");
-    cxTLGrade->setColumnCount(5);
-    cxTLGrade->setHeaderLabels({QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"), QStringLiteral("加分成绩"),
+    ResultList = named(new QTreeWidget(InfoPage), "ResultList");
+    ResultList->setColumnCount(5);
+    ResultList->setHeaderLabels({QStringLiteral("评价指标"), QStringLiteral("得分"), QStringLiteral("等级"), QStringLiteral("加分成绩"),
                                 QStringLiteral("附加分")});
-    cxTLGrade->setColumnHidden(ColAddValue, true);
-    cxTLGrade->setRootIsDecorated(false);
-    cxTLGrade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ResultList->setColumnHidden(ColAddValue, true);
+    ResultList->setRootIsDecorated(false);
+    ResultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every column in sight, 附加分 included: the name takes what the numbers leave.
-    cxTLGrade->header()->setStretchLastSection(false);
-    cxTLGrade->header()->setSectionResizeMode(ColGradeName, QHeaderView::Stretch);
+    ResultList->header()->setStretchLastSection(false);
+    ResultList->header()->setSectionResizeMode(ColGradeName, QHeaderView::Stretch);
     for (int column : {int(ColNum), int(ColText), int(ColAddNum)}) {
-        cxTLGrade->header()->setSectionResizeMode(column, QHeaderView::Fixed);
-        cxTLGrade->header()->resizeSection(column, 52);
+        ResultList->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        ResultList->header()->resizeSection(column, 52);
     }
-    cxTLGrade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ApplyListStyle(cxTLGrade);
+    ResultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ApplyListStyle(ResultList);
 
     auto *grids = new QHBoxLayout;
-    grids->addWidget(cxTLObject, 1);
-    grids->addWidget(cxTLGrade, 1);
+    grids->addWidget(ValueList, 1);
+    grids->addWidget(ResultList, 1);
     fields->addLayout(grids, 6, 0, 1, 4);
-    WorkLayout()->addWidget(RzPageControl1);
+    WorkLayout()->addWidget(Pages);
     SetDialogSize(680, 620);
 
     connect(cbxClassName, &QComboBox::currentIndexChanged, this, &TfmStuInfo::GradeOrSexChanged);
@@ -221,7 +222,7 @@ TfmStuInfo::TfmStuInfo(TDM &session, QWidget *parent)
     connect(cbxGroupName, &QComboBox::currentIndexChanged, this, &TfmStuInfo::ClassNameChosen);
     connect(edtNo, &QLineEdit::editingFinished, this, &TfmStuInfo::NormaliseNo);
     connect(btnFromHIS, &QPushButton::clicked, this, &TfmStuInfo::FromHISClick);
-    connect(cxTLObject, &QTreeWidget::itemChanged, this, &TfmStuInfo::ValueChanged);
+    connect(ValueList, &QTreeWidget::itemChanged, this, &TfmStuInfo::ValueChanged);
 }
 
 void TfmStuInfo::showEvent(QShowEvent *event)
@@ -236,7 +237,7 @@ void TfmStuInfo::showEvent(QShowEvent *event)
 
 void TfmStuInfo::Prepare()
 {
-    RzPageControl1->setCurrentWidget(TabSheet1);
+    Pages->setCurrentWidget(InfoPage);
     dtpDate->setDate(TClock::Today());
     FromHistory = false;
     OldClassID = 0;
@@ -310,7 +311,7 @@ void TfmStuInfo::MakeReadOnly()
         box->setEnabled(false);
     btnFromHIS->setEnabled(false);
     dtpDate->setEnabled(false);
-    for (QTreeWidget *grid : {cxTLObject, cxTLGrade}) {
+    for (QTreeWidget *grid : {ValueList, ResultList}) {
         grid->setSelectionMode(QAbstractItemView::NoSelection);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setFocusPolicy(Qt::NoFocus);
@@ -359,7 +360,7 @@ void TfmStuInfo::GradeOrSexChanged()
     const int grade = ChosenGrade();
     const QString sex = cbxsex->currentText();
     if (grade != ClassID || sex != SexText) {
-        const bool hasRows = cxTLObject->topLevelItemCount() > 0 || cxTLGrade->topLevelItemCount() > 0;
+        const bool hasRows = ValueList->topLevelItemCount() > 0 || ResultList->topLevelItemCount() > 0;
         if (hasRows && !MsgQuestion(QStringLiteral("修改年级或性别，将导致测试项目改变，测试数据被清空。是否确定修改？"))) {
             ChooseGrade(ClassID);
             ChooseSex(SexText);
@@ -443,16 +444,16 @@ void TfmStuInfo::FromHISClick()
 
 void TfmStuInfo::ClearGrids()
 {
-    const QSignalBlocker block(cxTLObject);
-    cxTLObject->clear();
-    cxTLGrade->clear();
+    const QSignalBlocker block(ValueList);
+    ValueList->clear();
+    ResultList->clear();
 }
 
 void TfmStuInfo::FillItemRows(const QVector<TItemGridRow> &rows)
 {
-    const QSignalBlocker block(cxTLObject);
+    const QSignalBlocker block(ValueList);
     for (const TItemGridRow &row : rows) {
-        auto *item = new QTreeWidgetItem(cxTLObject);
+        auto *item = new QTreeWidgetItem(ValueList);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setText(ColObjectName, row.Label);
         item->setData(ColObjectName, Qt::UserRole, row.Object_ID);
@@ -465,7 +466,7 @@ void TfmStuInfo::FillItemRows(const QVector<TItemGridRow> &rows)
 void TfmStuInfo::FillResultRows(const QVector<TResultRow> &rows)
 {
     for (const TResultRow &row : rows) {
-        auto *item = new QTreeWidgetItem(cxTLGrade);
+        auto *item = new QTreeWidgetItem(ResultList);
         item->setData(ColGradeName, Qt::UserRole, row.ResultCode);
         item->setText(ColGradeName, row.Name);
         item->setText(ColNum, row.Score);
@@ -479,7 +480,7 @@ void TfmStuInfo::ValueChanged(QTreeWidgetItem *item, int column)
 {
     if (column != ColValue)
         return;
-    const QSignalBlocker block(cxTLObject);
+    const QSignalBlocker block(ValueList);
     const std::optional<QVariant> value = EnteredValue(FSession, item->data(ColObjectName, Qt::UserRole).toInt(), item->text(ColValue));
     if (!value) {
         item->setText(ColValue, ValueText(item->data(ColValue, ValueRole)));
@@ -493,8 +494,8 @@ void TfmStuInfo::ValueChanged(QTreeWidgetItem *item, int column)
 QVector<TValueEntry> TfmStuInfo::EnteredValues() const
 {
     QVector<TValueEntry> values;
-    for (int row = 0; row < cxTLObject->topLevelItemCount(); ++row) {
-        const QTreeWidgetItem *item = cxTLObject->topLevelItem(row);
+    for (int row = 0; row < ValueList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = ValueList->topLevelItem(row);
         values.append({item->data(ColObjectName, Qt::UserRole).toInt(), item->text(ColObjectType).toInt(),
                        item->data(ColValue, ValueRole)});
     }
@@ -589,8 +590,8 @@ QString TfmStuInfo::EditedState() const
     QStringList state{cbxClassName->currentText(), edtname->text(), edtNo->text(), cbxsex->currentText(),
                       cbxGroupName->currentText(), cbxNation->currentText(), dtpDate->date().toString(Qt::ISODate),
                       edtIDCardNo->text(), edtArea->text(), edtAddress->text()};
-    for (int row = 0; row < cxTLObject->topLevelItemCount(); ++row)
-        state.append(cxTLObject->topLevelItem(row)->text(ColValue));
+    for (int row = 0; row < ValueList->topLevelItemCount(); ++row)
+        state.append(ValueList->topLevelItem(row)->text(ColValue));
     return state.join(QChar(0x1f));
 }
 

@@ -43,8 +43,8 @@ public:
     bool Saved = false;
 
     QLabel *lblHint;
-    QTabWidget *RzPageControl1;
-    QWidget *TabSheet1;
+    QTabWidget *Pages;
+    QWidget *InfoPage;
     QComboBox *cbxClassName;
     QLineEdit *edtname;
     QLineEdit *edtNo;
@@ -57,8 +57,8 @@ public:
     QLineEdit *edtIDCardNo;
     QLineEdit *edtArea;
     QLineEdit *edtAddress;
-    QTreeWidget *cxTLObject;
-    QTreeWidget *cxTLGrade;
+    QTreeWidget *ValueList;
+    QTreeWidget *ResultList;
 
     // The fields as the save checks and writes them.
     TStudentFields Fields() const;

@@ -1,3 +1,4 @@
+// "学年度升级".
 #include "utStuToHIS.h"
 
 #include "core/ui/utBarProgress.h"
@@ -29,11 +30,11 @@ TfmStuToHIS::TfmStuToHIS(TDM &session, QWidget *parent)
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setReadOnly(true);
-    RzProgressBar1 = new QProgressBar(this);
-    RzProgressBar1->setObjectName(QStringLiteral("RzProgressBar1"));
-    RzProgressBar1->setValue(0);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setValue(0);
     WorkLayout()->addWidget(Memo);
-    WorkLayout()->addWidget(RzProgressBar1);
+    WorkLayout()->addWidget(ProgressBar);
     SetDialogSize(520, 480);
 }
 
@@ -43,7 +44,7 @@ void TfmStuToHIS::btnOKClick()
         return;
     btnOK->setEnabled(false);
     Memo->clear();
-    TBarProgress progress(RzProgressBar1, true);
+    TBarProgress progress(ProgressBar, true);
     const TRolloverOutcome outcome = TStuToHIS::Run(FSession, progress, [this](const QString &line) {
         Memo->appendPlainText(line);
         QCoreApplication::processEvents();

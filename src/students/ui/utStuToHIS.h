@@ -19,7 +19,7 @@ public:
 
     QLabel *lblHint;
     QPlainTextEdit *Memo;
-    QProgressBar *RzProgressBar1;
+    QProgressBar *ProgressBar;
 
 protected:
     void btnOKClick() override;
