@@ -303,9 +303,20 @@ private Q_SLOTS:
 
     void tableStampsOnTheServer()
     {
-        // Outside a transaction another computer may have written anything: every stamp is new.
-        QVERIFY(FServer.TableStamp(QStringLiteral("T")) != FServer.TableStamp(QStringLiteral("T")));
-        // Inside one the stamp moves with this connection's writes of the table only.
+        // Outside a transaction the stamp stays while nobody commits, and moves when another
+        // computer commits a write.
+        const qint64 idle = FServer.TableStamp(QStringLiteral("T"));
+        QCOMPARE(FServer.TableStamp(QStringLiteral("T")), idle);
+        {
+            TDBConnection other;
+            other.OpenServer(FServerDatabase->Address(), TOpenMode::Create);
+            TTransaction writing(other);
+            TSQLDB(&other).Exec(QStringLiteral("Update P Set ParamValue = ParamValue"));
+            QCOMPARE(FServer.TableStamp(QStringLiteral("T")), idle);   // not yet committed
+            writing.Commit();
+        }
+        QVERIFY(FServer.TableStamp(QStringLiteral("T")) != idle);
+        // Inside a transaction the stamp moves with this connection's writes of the table only.
         TTransaction transaction(FServer);
         const qint64 before = FServer.TableStamp(QStringLiteral("T"));
         QCOMPARE(FServer.TableStamp(QStringLiteral("T")), before);
