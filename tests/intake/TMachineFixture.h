@@ -2,6 +2,7 @@
 // Students for the instrument tests, and records in the instruments' format.
 
 #include "core/utDM.h"
+#include "support/TTestHome.h"
 #include "core/utSQLDB.h"
 #include "intake/utGBText.h"
 
@@ -48,14 +49,14 @@ inline void AddStudents(TDM &session)
 // Makes every change of a student's total fail, so that a save fails after its first writes.
 inline void LockTotals(TDM &session)
 {
-    session.ADOConn.ExecScript(QStringLiteral("Create Trigger NoTotalChange Before Update On Stu_Main "
-                                          "Begin Select Raise(Abort, 'total is locked'); End"));
+    RefuseWrites(session, QStringLiteral("NoTotalChange"), QStringLiteral("Stu_Main"), QStringLiteral("Update"),
+                 QStringLiteral("total is locked"));
 }
 
 // The students of AddStudents and nothing else; totals unlocked.
 inline void ResetStudents(TDM &session)
 {
-    session.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists NoTotalChange"));
+    AllowWrites(session, QStringLiteral("NoTotalChange"), QStringLiteral("Stu_Main"));
     ClearStudents(session);
     AddStudents(session);
 }

@@ -65,30 +65,32 @@ TTestHome::~TTestHome()
     SetProgramFolder(QString());
 }
 
-void TTestHome::RefuseWrites(const QString &name, const QString &table, const QString &event, const QString &message,
-                             const QString &condition)
+void RefuseWrites(TDM &session, const QString &name, const QString &table, const QString &event, const QString &message,
+                  const QString &condition)
 {
-    if (!OnServer()) {
+    TDBConnection &connection = session.ADOConn;
+    if (connection.Engine() == TEngine::SQLite) {
         const QString when = condition.isEmpty() ? QString() : QStringLiteral(" When ") + condition;
-        Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger %1 Before %2 On %3%4 Begin Select Raise(Abort, '%5'); End;")
+        connection.ExecScript(QStringLiteral("Create Trigger %1 Before %2 On %3%4 Begin Select Raise(Abort, '%5'); End;")
                                   .arg(name, event, table, when, message));
         return;
     }
     // A server trigger's condition may not hold a subquery: the function tests it.
     const QString test = condition.isEmpty() ? QStringLiteral("true") : condition;
-    Dm.ADOConn.ExecScript(QStringLiteral("Create Function %1_f() Returns trigger Language plpgsql As $$ Begin "
+    connection.ExecScript(QStringLiteral("Create Function %1_f() Returns trigger Language plpgsql As $$ Begin "
                                          "If %2 Then Raise Exception '%3'; End If; "
                                          "If TG_OP = 'DELETE' Then Return OLD; End If; Return NEW; End $$; "
                                          "Create Trigger %1 Before %4 On %5 For Each Row Execute Function %1_f();")
                               .arg(name, test, message, event, table));
 }
 
-void TTestHome::AllowWrites(const QString &name, const QString &table)
+void AllowWrites(TDM &session, const QString &name, const QString &table)
 {
-    if (!OnServer())
-        Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists %1;").arg(name));
+    TDBConnection &connection = session.ADOConn;
+    if (connection.Engine() == TEngine::SQLite)
+        connection.ExecScript(QStringLiteral("Drop Trigger If Exists %1;").arg(name));
     else
-        Dm.ADOConn.ExecScript(QStringLiteral("Drop Trigger If Exists %1 On %2; Drop Function If Exists %1_f();").arg(name, table));
+        connection.ExecScript(QStringLiteral("Drop Trigger If Exists %1 On %2; Drop Function If Exists %1_f();").arg(name, table));
 }
 
 QString TTestHome::DatabaseFile() const

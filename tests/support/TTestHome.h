@@ -13,6 +13,11 @@
 
 #include <memory>
 
+// The same on any session's database (see TTestHome::RefuseWrites).
+void RefuseWrites(TDM &session, const QString &name, const QString &table, const QString &event, const QString &message,
+                  const QString &condition = QString());
+void AllowWrites(TDM &session, const QString &name, const QString &table);
+
 class TTestHome {
 public:
     explicit TTestHome(int demoStudents = 0, const QString &schoolType = QStringLiteral("04"), int year = 2025);
@@ -26,8 +31,11 @@ public:
     // condition (on NEW or OLD; empty: always) holds, on either engine: a write that fails part
     // way through a run. AllowWrites(name, table) takes it back.
     void RefuseWrites(const QString &name, const QString &table, const QString &event, const QString &message,
-                      const QString &condition = QString());
-    void AllowWrites(const QString &name, const QString &table);
+                      const QString &condition = QString())
+    {
+        ::RefuseWrites(Dm, name, table, event, message, condition);
+    }
+    void AllowWrites(const QString &name, const QString &table) { ::AllowWrites(Dm, name, table); }
 
     QTemporaryDir FDir;
     std::unique_ptr<TTestServer> Server;   // set when the database is on the server
