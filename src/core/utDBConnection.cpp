@@ -131,6 +131,15 @@ namespace {
 const char *const kRequiredTables[] = {"Info", "Stu_Main", "STU_ObjectData", "STU_ResultData", "Code01Dict",
                                        "Code03Dict", "Sys_Param", "Sys_User"};
 
+// True when the database's tables (lower case) include every table the program needs.
+bool HoldsRequiredTables(const QStringList &tables)
+{
+    for (const char *table : kRequiredTables)
+        if (!tables.contains(QString::fromLatin1(table).toLower()))
+            return false;
+    return true;
+}
+
 // The first bytes of every SQLite 3 database file.
 bool HasSQLiteHeader(const QString &path)
 {
@@ -253,17 +262,8 @@ QStringList TDBConnection::TableNames()
 void TDBConnection::CheckSchema()
 {
     // Reading the schema reads the file without writing to it.
-    sqlite3_stmt *stmt = Prepare(QStringLiteral("Select name From sqlite_master Where type = 'table'"));
-    QSet<QString> tables;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        tables.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower());
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        ThrowLastError();
-    for (const char *table : kRequiredTables)
-        if (!tables.contains(QString::fromLatin1(table).toLower()))
-            throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName));
+    if (!HoldsRequiredTables(TableNames()))
+        throw EDatabaseError(QStringLiteral("文件不是本系统的数据库：%1").arg(FFileName));
 }
 
 void TDBConnection::OpenServer(const TServerAddress &address, TOpenMode mode)
@@ -273,11 +273,9 @@ void TDBConnection::OpenServer(const TServerAddress &address, TOpenMode mode)
     if (mode == TOpenMode::ReadOnly)
         server->ExecScript(QStringLiteral("SET default_transaction_read_only = on"));
     if (mode != TOpenMode::Create) {
-        const QStringList tables = server->TableNames();
-        for (const char *table : kRequiredTables)
-            if (!tables.contains(QString::fromLatin1(table).toLower()))
-                throw EDatabaseError(QStringLiteral("数据库服务器 %1 上的数据库不是本系统的数据库。").arg(address.Describe()),
-                                     EDatabaseError::ServerUnavailable);
+        if (!HoldsRequiredTables(server->TableNames()))
+            throw EDatabaseError(QStringLiteral("数据库服务器 %1 上的数据库不是本系统的数据库。").arg(address.Describe()),
+                                 EDatabaseError::ServerUnavailable);
     }
     FServer = std::move(server);
     FReadOnly = mode == TOpenMode::ReadOnly;

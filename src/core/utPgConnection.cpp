@@ -287,19 +287,13 @@ void TPgConnection::LockRow(const QString &table, const QString &keyColumn, cons
 
 qint64 TPgConnection::SnapshotVersion()
 {
-    TResult result{PQexec(FConn, "SELECT pg_current_snapshot()::text")};
-    if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
-        ThrowResult(result.Result);
     // Never negative, as SQLite's data version: callers keep -1 for "not read yet".
-    return qint64(qHash(QByteArray(PQgetvalue(result.Result, 0, 0)), 0) & std::numeric_limits<qint64>::max());
+    return qint64(qHash(FirstColumn("SELECT pg_current_snapshot()::text").value(0), 0) & std::numeric_limits<qint64>::max());
 }
 
 bool TPgConnection::TryLockWholeDatabase()
 {
-    TResult result{PQexec(FConn, "SELECT pg_try_advisory_xact_lock(" WholeDatabaseLock ")")};
-    if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
-        ThrowResult(result.Result);
-    return PQntuples(result.Result) == 1 && PQgetvalue(result.Result, 0, 0)[0] == 't';
+    return FirstColumn("SELECT pg_try_advisory_xact_lock(" WholeDatabaseLock ")").value(0) == "t";
 }
 
 void TPgConnection::Commit()
@@ -328,14 +322,22 @@ bool TPgConnection::InTransaction() const
 
 QStringList TPgConnection::TableNames()
 {
-    TResult result{PQexec(FConn, "SELECT lower(table_name) FROM information_schema.tables "
-                                 "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")};
+    QStringList names;
+    for (const QByteArray &name : FirstColumn("SELECT lower(table_name) FROM information_schema.tables "
+                                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"))
+        names.append(QString::fromUtf8(name));
+    return names;
+}
+
+QList<QByteArray> TPgConnection::FirstColumn(const char *sql)
+{
+    TResult result{PQexec(FConn, sql)};
     if (PQresultStatus(result.Result) != PGRES_TUPLES_OK)
         ThrowResult(result.Result);
-    QStringList names;
+    QList<QByteArray> values;
     for (int row = 0; row < PQntuples(result.Result); ++row)
-        names.append(QString::fromUtf8(PQgetvalue(result.Result, row, 0)));
-    return names;
+        values.append(QByteArray(PQgetvalue(result.Result, row, 0)));
+    return values;
 }
 
 const TPgStatement &TPgConnection::Prepare(const QString &sql)

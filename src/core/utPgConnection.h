@@ -78,6 +78,8 @@ public:
 private:
     [[noreturn]] void ThrowResult(pg_result *result) const;
     void Execute(const char *sql);
+    // The first column of every row of a statement without parameters, as the server's text.
+    QList<QByteArray> FirstColumn(const char *sql);
     void EvictLeastRecentlyUsed();
 
     pg_conn *FConn = nullptr;

@@ -168,7 +168,7 @@ char16_t IdeographOf(char16_t c)
     return normal.size() == 1 ? normal.at(0).unicode() : c;
 }
 
-// Replaces the code of a "<XXXX>" token at pos by its ideograph's, in place.
+// Replaces the four hex digits of the code token at pos (as "<2F08>") by its ideograph's, in place.
 void RewriteCode(QByteArray &data, qsizetype pos)
 {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
 #include "sheets/N16ExcelObj.h"
+#include "support/TCliProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,41 +19,6 @@
 #include <memory>
 
 namespace {
-
-struct TCliRun {
-    int ExitCode = -1;
-    QJsonObject Json;
-    QString Err;
-};
-
-// A run that waits for a lock no one releases gives up after busyTimeoutMs (0: the program's own
-// time-out).
-std::unique_ptr<QProcess> StartCli(const QStringList &arguments, int busyTimeoutMs = 0)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QUELLARY_HOME"));
-    env.remove(QStringLiteral("QUELLARY_PASSWORD"));
-    if (busyTimeoutMs > 0)
-        env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QString::number(busyTimeoutMs));
-    process->setProcessEnvironment(env);
-    process->start(QStringLiteral(QUELLARY_CLI_PATH), arguments);
-    process->waitForStarted();
-    process->closeWriteChannel();
-    return process;
-}
-
-TCliRun Finish(QProcess &process)
-{
-    process.waitForFinished(180000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-TCliRun RunCli(const QStringList &arguments)
-{
-    return Finish(*StartCli(arguments));
-}
 
 QString DatabaseOf(const QString &home)
 {

@@ -7,6 +7,7 @@
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 #include "sheets/N16ExcelObj.h"
+#include "support/TCliProcess.h"
 #include "support/TEnvirRecords.h"
 #include "support/TTestServer.h"
 
@@ -23,37 +24,6 @@
 #include <memory>
 
 namespace {
-
-struct TCliRun {
-    int ExitCode = -1;
-    QJsonObject Json;
-    QString Err;
-};
-
-std::unique_ptr<QProcess> StartCli(const QStringList &arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QUELLARY_HOME"));
-    env.remove(QStringLiteral("QUELLARY_PASSWORD"));
-    process->setProcessEnvironment(env);
-    process->start(QStringLiteral(QUELLARY_CLI_PATH), arguments);
-    process->waitForStarted();
-    process->closeWriteChannel();
-    return process;
-}
-
-TCliRun Finish(QProcess &process)
-{
-    process.waitForFinished(180000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-TCliRun RunCli(const QStringList &arguments)
-{
-    return Finish(*StartCli(arguments));
-}
 
 QStringList InitArguments(const QString &home, int students, int year)
 {

@@ -14,6 +14,7 @@
 #include "core/utUserDialogs.h"
 
 class TDM;
+struct TInstallSettings;
 
 // Exit codes: a script tells a wrong call, a refusal and a database failure apart.
 enum TCliExit {
@@ -71,7 +72,6 @@ int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::fun
 void AddServerOptions(QCommandLineParser &parser);
 // The installation's settings pointed at the server the options name (fields not given keep
 // the settings' values).
-struct TInstallSettings;
 TInstallSettings ServerSettingsFromOptions(const QCommandLineParser &parser);
 // Refuses when the logged-in user lacks the function right.
 void RequireRight(TDM &session, const QString &funcCode);
