@@ -11,7 +11,7 @@ WERROR ?= OFF
 HOME_DIR ?= $(CURDIR)/$(BUILD)/bin
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test fuzz bench package package-check clean
+.PHONY: all deps build run test fuzz bench bench-build package package-check clean
 
 all: build
 
@@ -47,8 +47,11 @@ package-check: package
 # Every benchmark of bench/ (one folder each), built and run one after the other, offscreen.
 BENCHES := $(sort $(notdir $(patsubst %/main.cpp,%,$(wildcard bench/*/main.cpp))))
 
-bench: build
+# bench-build only builds them (CI does, so a benchmark never stops compiling unnoticed).
+bench-build: build
 	cmake --build $(BUILD) -j $(JOBS) --target $(addprefix bench_,$(BENCHES))
+
+bench: bench-build
 	set -e; for name in $(BENCHES); do \
 	  echo "== bench_$$name"; QT_QPA_PLATFORM=offscreen $(BUILD)/bin/bench_$$name; done
 

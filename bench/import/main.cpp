@@ -38,10 +38,13 @@ QVector<QStringList> MakeRows(int count, const QString &classNo, const QString &
                                   .arg(i % 1000, 3, 10, QLatin1Char('0'))
                                   .arg(i % 10);
         const bool boy = i % 2 == 0;
-        rows.append({"21", classNo, className, stuNo, "1", boy ? "张三" : "李梅", boy ? "1" : "2",
-                     birthday.toString(QStringLiteral("yyyy-MM-dd")), "北京市海淀区", QString::number(150 + i % 30 + 0.46),
-                     QString::number(40 + i % 20), QString::number(2000 + i % 1000), "8.4",
-                     boy ? "3′50" : "3′40", "10.5", "190", QString::number(boy ? 5 : 35)});
+        rows.append({QStringLiteral("21"), classNo, className, stuNo, QStringLiteral("1"),
+                     boy ? QStringLiteral("张三") : QStringLiteral("李梅"), boy ? QStringLiteral("1") : QStringLiteral("2"),
+                     birthday.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("北京市海淀区"),
+                     QString::number(150 + i % 30 + 0.46), QString::number(40 + i % 20),
+                     QString::number(2000 + i % 1000), QStringLiteral("8.4"),
+                     boy ? QStringLiteral("3′50") : QStringLiteral("3′40"), QStringLiteral("10.5"),
+                     QStringLiteral("190"), QString::number(boy ? 5 : 35)});
     }
     return rows;
 }
@@ -210,7 +213,7 @@ void Run(TDM &session, QTextStream &out, const QString &label, const QString &fi
     const qint64 floor = FloorRun(session.ADOConn.FileName(), import.Rows());
     out << label << ": " << import.RowCount() << " rows, read " << read << " ms, check " << check << " ms, store "
         << store << " ms, total " << read + check + store << " ms, " << students << " students stored"
-        << (passed ? "" : " (CHECK FAILED: " + errors.left(200) + ")") << "; floor " << floor << " ms, store/floor "
+        << (passed ? QString() : QStringLiteral(" (CHECK FAILED: ") + errors.left(200) + QLatin1Char(')')) << "; floor " << floor << " ms, store/floor "
         << QString::number(double(store) / double(qMax<qint64>(floor, 1)), 'f', 2) << Qt::endl;
 }
 
