@@ -322,7 +322,7 @@ bool TPgConnection::InTransaction() const
 
 qint64 TPgConnection::NextID(const QString &table, const QString &column)
 {
-    const QByteArray sql = QStringLiteral("SELECT quellary_next_id('%1', '%2')").arg(table.toLower(), column.toLower()).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT quellary_next_id('%1', '%2', 0)").arg(table.toLower(), column.toLower()).toUtf8();
     return FirstColumn(sql.constData()).value(0).toLongLong();
 }
 

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QTest::newRow("dates") << "Birthday DATETIME TEXT," << "Birthday timestamp(0),";
         QTest::newRow("numbers") << "A INTEGER, B REAL" << "A bigint, B double precision";
         QTest::newRow("row id") << "CREATE TABLE T (ID INTEGER PRIMARY KEY, N TEXT);"
-                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_id('t', 'id'), N TEXT);";
+                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_id('t', 'id', 1), N TEXT);";
         QTest::newRow("composite key") << "PRIMARY KEY (A, B)" << "PRIMARY KEY (A, B)";
     }
     void schemaTypes()
