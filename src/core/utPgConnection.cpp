@@ -184,7 +184,9 @@ QString TServerAddress::Describe() const
 
 int ResultCodeOfSqlState(const QByteArray &sqlState)
 {
-    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03" || sqlState == "55006")
+    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03")
+        return EDatabaseError::ServerRowsBusy;
+    if (sqlState == "55006")
         return SQLITE_BUSY;
     if (sqlState == "53100")
         return SQLITE_FULL;
