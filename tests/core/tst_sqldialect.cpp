@@ -314,7 +314,7 @@ private Q_SLOTS:
             QFAIL("the row was not held");
         } catch (const EDatabaseError &e) {
             QCOMPARE(e.Code(), EDatabaseError::ServerRowsBusy);
-            QCOMPARE(e.Reason(), QStringLiteral("另一台计算机正在修改相同学生的数据，请稍后再试。"));
+            QCOMPARE(e.Reason(), QStringLiteral("另一台计算机正在修改相同的数据，请稍后再试。"));
         }
     }
 

@@ -485,6 +485,8 @@ private Q_SLOTS:
         const QString countLine = w.CountLine();
         // Another installation holds the database: this one can neither read nor write it.
         auto other = std::make_unique<TOtherInstallation>(f.Home);
+        // A file is locked whole; a server's wait for the rows another computer holds ends.
+        const QString busy = f.Home.OnServer() ? QStringLiteral("另一台计算机正在修改相同的数据") : QStringLiteral("数据库正被其他程序使用");
 
         w.findChild<QAction *>(QStringLiteral("NTreeRefresh"))->trigger();
         QCOMPARE(f.Home.Dialogs.Warnings.size(), 1);
@@ -492,7 +494,7 @@ private Q_SLOTS:
         QCOMPARE(f.ListNames(), listed);   // tree and list as they were
         QCOMPARE(w.CountLine(), countLine);
 
-        QVERIFY(f.Home.Dialogs.Warnings.first().contains(QStringLiteral("数据库正被其他程序使用")));
+        QVERIFY2(f.Home.Dialogs.Warnings.first().contains(busy), qPrintable(f.Home.Dialogs.Warnings.first()));
         QVERIFY(f.Home.Dialogs.Hints.isEmpty());
 
         // The grading run says it failed and why, once.
@@ -500,7 +502,7 @@ private Q_SLOTS:
         w.Action(QStringLiteral("ActGradeAll"))->trigger();
         const QStringList messages = f.Home.Dialogs.Warnings + f.Home.Dialogs.Hints;
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().contains(QStringLiteral("数据库正被其他程序使用")));
+        QVERIFY2(messages.first().contains(busy), qPrintable(messages.first()));
         QVERIFY(w.isVisible());
         QCOMPARE(f.ListNames(), listed);
         QVERIFY(!w.InLongRun());
