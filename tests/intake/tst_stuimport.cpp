@@ -15,6 +15,8 @@
 
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <memory>
 
 namespace {
@@ -671,18 +673,29 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
+    // Installations on a server write side by side all the time: there a write elsewhere does
+    // not refuse the import (empty: stored); the store asks about the students it finds then
+    // (serverAsked) and stores as answered ("覆盖").
+    QTest::addColumn<QString>("serverReason");
+    QTest::addColumn<QStringList>("serverAsked");
+    const QString changed = QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。");
     QTest::newRow("another installation wrote") << "Insert Into Sys_Param(ParamName, ParamValue) Values('Probe', '1')"
-                                                << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+                                                << changed << QString() << QStringList();
     QTest::newRow("another installation imported the student") << "Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(900, '张三', 21, '2101', '初一(1)班', '男', 'G110101201201010022', -1)"
-                                                               << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
-    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1"
-                                       << "其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。";
+                                                               << changed << QString()
+                                                               << QStringList{QStringLiteral("G110101201201010022")};
+    const QString rollover = QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。");
+    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1" << rollover << rollover << QStringList();
 }
 
 void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
 {
     QFETCH(QString, change);
     QFETCH(QString, reason);
+    QFETCH(QString, serverReason);
+    QFETCH(QStringList, serverAsked);
+    if (FHome->OnServer())
+        reason = serverReason;
     const int counter = Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'"));
     TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
     import.ReadSheet(Sheet({MiddleBoy(QStringLiteral("G110101201201010011")), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))}));
@@ -691,8 +704,19 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
     {
         // Another installation commits between the check and the store.
         TDBConnection other;
-        other.Open(FHome->DatabaseFile());
+        FHome->Connect(other);
         TSQLDB(&other).Exec(change);
+    }
+    const auto restore = qScopeGuard([this] {
+        FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
+        FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
+    });
+    if (reason.isEmpty()) {
+        import.Store(FHome->Dm);
+        QCOMPARE(FHome->Dialogs.ExistingAsked, serverAsked);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 2);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where StuName = '李四'")), 1);
+        return;
     }
     try {
         import.Store(FHome->Dm);
@@ -703,8 +727,6 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID <> 900")), 0);
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'")), counter);
-    FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
-    FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
 }
 
 void TStuImportTest::templatesReadBack_data()
