@@ -420,14 +420,20 @@ bool TDBConnection::InTransaction() const
     return FDb && sqlite3_get_autocommit(FDb) == 0;
 }
 
-void TDBConnection::LockForNewID(const QString &table)
+qint64 TDBConnection::NextID(const QString &table, const QString &column)
 {
-    if (!FServer)
-        return;
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(table).hasMatch())
-        throw ELogicError(QStringLiteral("表名不合法：%1").arg(table));
-    FServer->ExecScript(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+    if (!identifier.match(table).hasMatch() || !identifier.match(column).hasMatch())
+        throw ELogicError(QStringLiteral("表名或列名不合法：%1.%2").arg(table, column));
+    if (FServer)
+        return FServer->NextID(table, column);
+    sqlite3_stmt *stmt = Prepare(QStringLiteral("Select Coalesce(Max(%2), 0) + 1 From %1").arg(table, column));
+    const int rc = sqlite3_step(stmt);
+    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_ROW)
+        ThrowLastError();
+    return id;
 }
 
 const TPgStatement &TDBConnection::PrepareServerStatement(const QString &sql)

@@ -72,11 +72,11 @@ public:
     // connection is closed (which undoes the transaction) and opened again.
     void RollbackTrans() noexcept;
     bool InTransaction() const;
-    // Called in a write transaction before a new ID is taken as the table's largest plus one:
-    // keeps every other installation from taking the same number until this one commits. A
-    // file's write transaction already does (BEGIN IMMEDIATE); a server locks the table
-    // against other writers.
-    void LockForNewID(const QString &table);
+    // In a write transaction: a new ID for column of table, never handed out before by this
+    // database. A file takes the column's largest plus one (its write transaction keeps every
+    // other installation out until it commits); a server steps the column's counter, whose row
+    // lock keeps another computer from taking the same number.
+    qint64 NextID(const QString &table, const QString &column);
     // In a write transaction: keeps other installations off the row of table whose key column
     // holds key until this transaction ends, so that a run that replaces the rows belonging to
     // it (a student's results) never interleaves with another run doing the same. A file's write

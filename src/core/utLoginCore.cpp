@@ -186,6 +186,8 @@ TUserCheck AuthenticateUser(TDM &session, const QString &userName, const QString
 bool TLoginCore::ServerAddress(const TLoginInput &input, TServerAddress &address) const
 {
     address = FSettings.Server;
+    if (!input.DBPassword.isEmpty())
+        address.Password = input.DBPassword;
     const QString host = TrimBlanks(input.DBAddr);
     if (FSession.IsServer || !input.AddressMode || host.isEmpty())
         return true;
@@ -199,12 +201,12 @@ bool TLoginCore::ServerAddress(const TLoginInput &input, TServerAddress &address
 
 bool TLoginCore::Connect(const TLoginInput &input)
 {
-    if (FSettings.Engine == TEngine::PostgreSQL) {
+    if (ConnectsToServer()) {
         TServerAddress address;
         if (!ServerAddress(input, address))
             return false;
         const TPgConnection *connected = FSession.ADOConn.Server();
-        if (!connected || connected->Address().Host != address.Host)
+        if (!connected || connected->Address().Host != address.Host || connected->Address().Password != address.Password)
             FSession.ADOConn.OpenServer(address);
         return true;
     }

@@ -37,6 +37,7 @@ struct TLoginInput {
     QString DBPath;
     QString UserName;          // as typed
     QString Password;          // as typed
+    QString DBPassword;        // the server's password as typed (PostgreSQL engine); never kept
 };
 
 // The settings the login keeps of what the user gave the window.
@@ -68,8 +69,11 @@ public:
     QString DatabaseFile(const TLoginInput &input) const;
     // With the PostgreSQL engine: the installation's server, at the host the server choice names
     // (when it names one); false after a message when that is not a host name or address. The
-    // password is libpq's (~/.pgpass or PGPASSWORD), never the settings'.
+    // password is the one typed in the window, else libpq's (~/.pgpass or PGPASSWORD); never
+    // the settings'.
     bool ServerAddress(const TLoginInput &input, TServerAddress &address) const;
+    // True when the installation's database is on a PostgreSQL server.
+    bool ConnectsToServer() const { return FSettings.Engine == TEngine::PostgreSQL; }
 
     // How long the version check waits for the update page.
     int VersionTimeoutMs = 2000;

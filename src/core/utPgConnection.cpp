@@ -320,11 +320,18 @@ bool TPgConnection::InTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
 }
 
+qint64 TPgConnection::NextID(const QString &table, const QString &column)
+{
+    const QByteArray sql = QStringLiteral("SELECT quellary_next_id('%1', '%2')").arg(table.toLower(), column.toLower()).toUtf8();
+    return FirstColumn(sql.constData()).value(0).toLongLong();
+}
+
 QStringList TPgConnection::TableNames()
 {
     QStringList names;
     for (const QByteArray &name : FirstColumn("SELECT lower(table_name) FROM information_schema.tables "
-                                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"))
+                                              "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' "
+                                              "AND table_name NOT LIKE 'quellary^_%' ESCAPE '^'"))
         names.append(QString::fromUtf8(name));
     return names;
 }

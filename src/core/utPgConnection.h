@@ -66,10 +66,14 @@ public:
     bool TryLockWholeDatabase();
     // Locks the row of table whose keyColumn holds key until the transaction ends.
     void LockRow(const QString &table, const QString &keyColumn, const QVariant &key);
+    // In a transaction: the next number of the ID counter of table's column (quellary_next_id).
+    // Table and column are checked identifiers.
+    qint64 NextID(const QString &table, const QString &column);
     // A stamp of the transactions the server has seen committed: equal stamps, equal data.
     qint64 SnapshotVersion();
 
-    // The names of the tables in the connection's schema, lower case.
+    // The names of the program's tables in the connection's schema, lower case (the ID counters
+    // of the data layer left out).
     QStringList TableNames();
 
     static constexpr int StatementCacheSize = 200;

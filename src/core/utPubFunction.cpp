@@ -16,14 +16,8 @@
 
 int GetNewID(TDM &session, const QString &field, const QString &table)
 {
-    // Read inside the writing transaction (BEGIN IMMEDIATE): no other installation can take the
-    // same number before the row that uses it is written.
     RequireTransaction(session.ADOConn);
-    session.ADOConn.LockForNewID(table);
-    const TDataSet rows = session.Open(QStringLiteral("Select Max(") + field + QStringLiteral(")+1 as NewID From ") + table);
-    if (rows.IsEmpty())
-        return 0;
-    return rows.FieldByName(QStringLiteral("NewID")).toInt();
+    return int(session.ADOConn.NextID(table, field));
 }
 
 int AllocStudentID(TDM &session, int count)

@@ -177,8 +177,8 @@ QString SchemaToServer(const QString &sqliteSchema)
         {QRegularExpression(QStringLiteral(R"(\bREAL\b)")), QStringLiteral("double precision")},
         {QRegularExpression(QStringLiteral(R"(\bINTEGER\b)")), QStringLiteral("bigint")},
     };
-    // A row id column takes the table's largest plus one when a row comes without one, as in
-    // SQLite; explicit IDs stay possible (a sequence would not follow them).
+    // A row id column takes the next number of the table's ID counter when a row comes without
+    // one; explicit IDs stay possible (the counter starts after the rows already there).
     static const QRegularExpression table(QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\(([^;]*)\);)"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression rowID(QStringLiteral(R"((\w+)\s+INTEGER\s+PRIMARY\s+KEY\b)"),
@@ -191,7 +191,7 @@ QString SchemaToServer(const QString &sqliteSchema)
         const QRegularExpressionMatch key = rowID.match(body);
         if (key.hasMatch())
             body.replace(key.capturedStart(), key.capturedLength(),
-                         QStringLiteral("%1 bigint PRIMARY KEY DEFAULT quellary_next_rowid('%2', '%3')")
+                         QStringLiteral("%1 bigint PRIMARY KEY DEFAULT quellary_next_id('%2', '%3')")
                              .arg(key.captured(1), match.captured(1).toLower(), key.captured(1).toLower()));
         schema += QStringView(sqliteSchema).mid(copied, match.capturedStart(2) - copied);
         schema += body;
@@ -217,14 +217,18 @@ CREATE OR REPLACE FUNCTION Str(numeric) RETURNS text LANGUAGE sql IMMUTABLE AS
 $$ SELECT CASE WHEN $1 >= 0 THEN ' ' ELSE '' END || trim_scale($1)::text $$;
 CREATE OR REPLACE FUNCTION Str(double precision) RETURNS text LANGUAGE sql IMMUTABLE AS
 $$ SELECT Str($1::numeric) $$;
--- The next row id of a table, for rows inserted without one: its largest plus one, taken under
--- a lock held to the end of the transaction, so that two computers never take the same.
-CREATE OR REPLACE FUNCTION quellary_next_rowid(tbl text, col text) RETURNS bigint LANGUAGE plpgsql VOLATILE AS
+-- New IDs: one counter row a table's ID column, stepped under its row lock, so two computers
+-- never take the same number and a deleted row's number is not handed out again. The counter
+-- also steps over rows written with IDs of their own (built by init, copied by migrate).
+CREATE TABLE IF NOT EXISTS quellary_id_counter (name text PRIMARY KEY, last_id bigint NOT NULL);
+CREATE OR REPLACE FUNCTION quellary_next_id(tbl text, col text) RETURNS bigint LANGUAGE plpgsql VOLATILE AS
 $$
-DECLARE next_id bigint;
+DECLARE above_rows bigint; next_id bigint;
 BEGIN
-  PERFORM pg_advisory_xact_lock(hashtext('quellary_next_rowid.' || tbl));
-  EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', col, tbl) INTO next_id;
+  EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', col, tbl) INTO above_rows;
+  INSERT INTO quellary_id_counter AS c (name, last_id) VALUES (tbl || '.' || col, above_rows)
+    ON CONFLICT (name) DO UPDATE SET last_id = greatest(c.last_id + 1, above_rows)
+    RETURNING last_id INTO next_id;
   RETURN next_id;
 END
 $$;

@@ -25,12 +25,12 @@ TServerStatement ToServer(const QString &sql);
 
 // The schema script (data/schema.sql) in the server's types: NOCASE text becomes citext (which
 // compares, groups and sorts without regard to case), DATETIME TEXT a timestamp, REAL a double,
-// INTEGER a 64-bit integer, and an INTEGER PRIMARY KEY a key that takes the table's largest
-// plus one when a row comes without one (as SQLite's row id does).
+// INTEGER a 64-bit integer, and an INTEGER PRIMARY KEY a key that takes the next number of the
+// table's ID counter (quellary_next_id) when a row comes without one.
 QString SchemaToServer(const QString &sqliteSchema);
 
 // Creates on the server what the program's statements use beyond standard SQL: the citext type
-// and the functions Val, Str and the bound ID list. Run once when the schema is created.
+// and the functions Val, Str, the bound ID list and the ID counters. Run once when the schema is created.
 QString ServerSupportScript();
 
 // The spellings of result columns as the program's statement and schema write them: the server

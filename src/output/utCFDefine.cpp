@@ -2,6 +2,7 @@
 #include "utCFDefine.h"
 
 #include "core/utDM.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 
@@ -16,7 +17,7 @@ QVariant TCFDefine::Save(TDM &session, const TCFDefineRow &row)
     TSQLDB db(&session.ADOConn);
     QVariant id = row.ID;
     if (id.isNull())
-        id = db.Open(QStringLiteral("Select Coalesce(Max(ID), 0) + 1 as ID From Sys_CFDefine")).AsInteger(QStringLiteral("ID"));
+        id = GetNewID(session, QStringLiteral("ID"), QStringLiteral("Sys_CFDefine"));
     TParams params{{QStringLiteral("ID"), id},
                    {QStringLiteral("CFType"), row.CFType},
                    {QStringLiteral("CFKind"), row.CFKind},

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 namespace {
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QTest::newRow("dates") << "Birthday DATETIME TEXT," << "Birthday timestamp(0),";
         QTest::newRow("numbers") << "A INTEGER, B REAL" << "A bigint, B double precision";
         QTest::newRow("row id") << "CREATE TABLE T (ID INTEGER PRIMARY KEY, N TEXT);"
-                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_rowid('t', 'id'), N TEXT);";
+                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_id('t', 'id'), N TEXT);";
         QTest::newRow("composite key") << "PRIMARY KEY (A, B)" << "PRIMARY KEY (A, B)";
     }
     void schemaTypes()
@@ -260,6 +261,42 @@ private Q_SLOTS:
             QCOMPARE(Shown(db.Open(QStringLiteral("Select ID From T Where ID > 4 Order by ID"))), (QStringList{"int:5", "int:20", "int:21"}));
             transaction.Rollback();
         }
+    }
+
+    void newIDsComeFromTheServersCounter()
+    {
+        // A file takes the largest plus one inside its write transaction.
+        {
+            TTransaction transaction(FFile);
+            QCOMPARE(FFile.NextID(QStringLiteral("T"), QStringLiteral("ID")), 5);
+        }
+        // A server's counter never hands a number out twice: not after the row holding the
+        // largest is deleted, and not to another computer while the first has not committed
+        // (that one waits on the counter's lock and takes the next).
+        qint64 first = 0;
+        {
+            TTransaction transaction(FServer);
+            first = FServer.NextID(QStringLiteral("T"), QStringLiteral("ID"));
+            TSQLDB(&FServer).Exec(QStringLiteral("Insert Into T(ID, Name) Values(:ID, 'new')"), TParams{{"ID", first}});
+            transaction.Commit();
+        }
+        QCOMPARE(first, 5);
+        TTransaction transaction(FServer);
+        TSQLDB(&FServer).Exec(QStringLiteral("Delete From T Where ID = :ID"), TParams{{"ID", first}});
+        const qint64 afterDelete = FServer.NextID(QStringLiteral("T"), QStringLiteral("ID"));
+        QCOMPARE(afterDelete, first + 1);
+        const TServerAddress address = FServerDatabase->Address();
+        auto otherComputer = std::async(std::launch::async, [address] {
+            TDBConnection other;
+            other.OpenServer(address, TOpenMode::Create);
+            TTransaction writing(other);
+            const qint64 id = other.NextID(QStringLiteral("T"), QStringLiteral("ID"));
+            writing.Commit();
+            return id;
+        });
+        QCOMPARE(otherComputer.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+        transaction.Commit();
+        QCOMPARE(otherComputer.get(), afterDelete + 1);
     }
 
     void bindingFaultsAreTheSame_data()

@@ -277,11 +277,13 @@ private slots:
             return;
         TUserManage::DeleteUser(f.Home.Dm, userID);
         QCOMPARE(TUserManage::UserIDOf(f.Home.Dm, QStringLiteral("Teacher")), -1);
-        // His rights go with him: a later user who gets the same ID inherits nothing.
+        // His rights go with him: a later user who gets the same ID (a file takes the largest
+        // plus one) inherits nothing. A server's counter never hands his number out again.
         QCOMPARE(f.Count(QStringLiteral("Select Count(*) From Sys_UserFuncDefine Where User_ID = :Param0"), {teacher}), 0);
         QCOMPARE(f.Count(QStringLiteral("Select Count(*) From Sys_UserGroupDefine Where User_ID = :Param0"), {teacher}), 0);
-        QCOMPARE(TUserManage::AddUser(f.Home.Dm, QStringLiteral("新老师")), teacher);
-        QVERIFY(TUserManage::GroupRights(f.Home.Dm, teacher, Year).isEmpty());
+        const int next = TUserManage::AddUser(f.Home.Dm, QStringLiteral("新老师"));
+        QCOMPARE(next, f.Home.OnServer() ? teacher + 1 : teacher);
+        QVERIFY(TUserManage::GroupRights(f.Home.Dm, next, Year).isEmpty());
     }
 
     void rightsProblems()

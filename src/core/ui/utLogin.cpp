@@ -70,6 +70,9 @@ void TfmLogin::showEvent(QShowEvent *event)
                             static_cast<QWidget *>(ui->lbDBPath), static_cast<QWidget *>(ui->edtDBPath),
                             static_cast<QWidget *>(ui->btnDBPath)})
         widget->setVisible(chooseDatabase);
+    // A server's password may be typed here; it is used for this login only, never kept.
+    ui->lbDBPWD->setVisible(FCore.ConnectsToServer());
+    ui->edtDBPWD->setVisible(FCore.ConnectsToServer());
     ui->lbCorpCode->setText(CorpCodeText(FSession));
     QDialog::showEvent(event);
 }
@@ -120,6 +123,7 @@ TLoginInput TfmLogin::Input() const
     input.DBPath = ui->edtDBPath->text();
     input.UserName = ui->edtName->text();
     input.Password = ui->edtPWD->text();
+    input.DBPassword = ui->edtDBPWD->text();
     return input;
 }
 
