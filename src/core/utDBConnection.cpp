@@ -427,7 +427,7 @@ qint64 TDBConnection::NextID(const QString &table, const QString &column)
         throw ELogicError(QStringLiteral("表名或列名不合法：%1.%2").arg(table, column));
     if (FServer)
         return FServer->NextID(table, column);
-    sqlite3_stmt *stmt = Prepare(QStringLiteral("Select Coalesce(Max(%2), 0) + 1 From %1").arg(table, column));
+    sqlite3_stmt *stmt = Prepare(QStringLiteral("Select Coalesce(Max(%2) + 1, 0) From %1").arg(table, column));
     const int rc = sqlite3_step(stmt);
     const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
     sqlite3_reset(stmt);

@@ -72,10 +72,10 @@ public:
     // connection is closed (which undoes the transaction) and opened again.
     void RollbackTrans() noexcept;
     bool InTransaction() const;
-    // In a write transaction: a new ID for column of table, never handed out before by this
-    // database. A file takes the column's largest plus one (its write transaction keeps every
-    // other installation out until it commits); a server steps the column's counter, whose row
-    // lock keeps another computer from taking the same number.
+    // In a write transaction: a new ID for column of table that no other installation can take
+    // (0 in an empty table). A file takes the column's largest plus one (its write transaction
+    // keeps every other installation out until it commits); a server steps the column's
+    // counter, whose row lock does the same and which never hands a deleted row's number out.
     qint64 NextID(const QString &table, const QString &column);
     // In a write transaction: keeps other installations off the row of table whose key column
     // holds key until this transaction ends, so that a run that replaces the rows belonging to

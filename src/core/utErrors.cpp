@@ -4,10 +4,13 @@
 #include <sqlite3.h>
 
 static_assert((EDatabaseError::ServerUnavailable & 0xff) == SQLITE_CANTOPEN);
+static_assert((EDatabaseError::ServerRowsBusy & 0xff) == SQLITE_BUSY);
 
 namespace {
 QString ReasonOfCode(int code)
 {
+    if (code == EDatabaseError::ServerRowsBusy)
+        return QStringLiteral("另一台计算机正在修改相同学生的数据，请稍后再试。");
     if (code == SQLITE_READONLY_ROLLBACK)
         return QStringLiteral("上次写入数据库时程序意外中止，需要以读写方式打开一次数据库才能撤销未完成的写入，但当前无法写入数据库文件。");
     switch (code & 0xff) {

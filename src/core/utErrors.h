@@ -25,6 +25,10 @@ public:
     // The code of a database server that cannot be reached or refuses the connection (an
     // extended code of SQLITE_CANTOPEN): the message itself says why, in the user's words.
     static constexpr int ServerUnavailable = 14 | (0x51 << 8);
+    // The code of a server statement that waited too long for rows another computer is changing,
+    // or met its change (lock timeout, deadlock, serialization failure): an extended code of
+    // SQLITE_BUSY.
+    static constexpr int ServerRowsBusy = 5 | (0x51 << 8);
     // What happened in the user's words ("数据库正被其他程序使用，请稍后再试。", "磁盘空间不足。"
     // ...) when the code says it; otherwise the message.
     QString Reason() const;

@@ -184,7 +184,9 @@ QString TServerAddress::Describe() const
 
 int ResultCodeOfSqlState(const QByteArray &sqlState)
 {
-    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03" || sqlState == "55006")
+    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03")
+        return EDatabaseError::ServerRowsBusy;
+    if (sqlState == "55006")
         return SQLITE_BUSY;
     if (sqlState == "53100")
         return SQLITE_FULL;
@@ -322,7 +324,7 @@ bool TPgConnection::InTransaction() const
 
 qint64 TPgConnection::NextID(const QString &table, const QString &column)
 {
-    const QByteArray sql = QStringLiteral("SELECT quellary_next_id('%1', '%2')").arg(table.toLower(), column.toLower()).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT quellary_next_id('%1', '%2', 0)").arg(table.toLower(), column.toLower()).toUtf8();
     return FirstColumn(sql.constData()).value(0).toLongLong();
 }
 

@@ -7,9 +7,9 @@
 
 class TDM;
 
-// A new ID for field of table (TDBConnection::NextID): on a file the column's largest plus one,
-// on a server the column's counter. Field and table are names the program itself passes, never
-// typed text. Runs inside the caller's write transaction.
+// A new ID for field of table (TDBConnection::NextID: on a file the column's largest plus one,
+// on a server the column's counter; 0 in an empty table). Field and table are names the program
+// itself passes, never typed text. Runs inside the caller's write transaction.
 int GetNewID(TDM &session, const QString &field, const QString &table);
 // Hands out a new student ID from the parameter "MAXID". Runs inside the caller's write
 // transaction.

@@ -191,7 +191,7 @@ QString SchemaToServer(const QString &sqliteSchema)
         const QRegularExpressionMatch key = rowID.match(body);
         if (key.hasMatch())
             body.replace(key.capturedStart(), key.capturedLength(),
-                         QStringLiteral("%1 bigint PRIMARY KEY DEFAULT quellary_next_id('%2', '%3')")
+                         QStringLiteral("%1 bigint PRIMARY KEY DEFAULT quellary_next_id('%2', '%3', 1)")
                              .arg(key.captured(1), match.captured(1).toLower(), key.captured(1).toLower()));
         schema += QStringView(sqliteSchema).mid(copied, match.capturedStart(2) - copied);
         schema += body;
@@ -219,13 +219,14 @@ CREATE OR REPLACE FUNCTION Str(double precision) RETURNS text LANGUAGE sql IMMUT
 $$ SELECT Str($1::numeric) $$;
 -- New IDs: one counter row a table's ID column, stepped under its row lock, so two computers
 -- never take the same number and a deleted row's number is not handed out again. The counter
--- also steps over rows written with IDs of their own (built by init, copied by migrate).
+-- also steps over rows written with IDs of their own (built by init, copied by migrate); an
+-- empty table's first number is first_id.
 CREATE TABLE IF NOT EXISTS quellary_id_counter (name text PRIMARY KEY, last_id bigint NOT NULL);
-CREATE OR REPLACE FUNCTION quellary_next_id(tbl text, col text) RETURNS bigint LANGUAGE plpgsql VOLATILE AS
+CREATE OR REPLACE FUNCTION quellary_next_id(tbl text, col text, first_id bigint) RETURNS bigint LANGUAGE plpgsql VOLATILE AS
 $$
 DECLARE above_rows bigint; next_id bigint;
 BEGIN
-  EXECUTE format('SELECT coalesce(max(%I), 0) + 1 FROM %I', col, tbl) INTO above_rows;
+  EXECUTE format('SELECT coalesce(max(%I) + 1, $1) FROM %I', col, tbl) INTO above_rows USING first_id;
   INSERT INTO quellary_id_counter AS c (name, last_id) VALUES (tbl || '.' || col, above_rows)
     ON CONFLICT (name) DO UPDATE SET last_id = greatest(c.last_id + 1, above_rows)
     RETURNING last_id INTO next_id;

@@ -1,6 +1,6 @@
 // The command-line program's runs on a PostgreSQL server, as separate processes: the same school
 // gives the same results on a file and on the server, a file installation with history moves to
-// the server whole, four graders and an import at once lose nothing, a client killed in the
+// the server whole, four graders and two imports at once lose nothing, a client killed in the
 // middle of its run leaves the data as before, and the rollover waits for no other writer.
 
 #include "core/utDBConnection.h"
@@ -71,35 +71,53 @@ private slots:
     void initTestCase();
     void sameSchoolSameResultsOnBothEngines();
     void migrateCopiesEveryYear();
-    void fourGradersAndAnImportAtOnce();
+    void fourGradersAndTwoImportsAtOnce();
     void killedClientLeavesTheDataAsBefore();
     void rolloverWaitsForNoOtherWriter();
 
 private:
     QStringList Home(const QString &home) const { return {QStringLiteral("--home"), home}; }
-    QStringList Import(const QString &home) const
+    QStringList Import(const QString &home, const QString &workbook = QString()) const
     {
-        return QStringList{QStringLiteral("import"), FWorkbook, QStringLiteral("--template"), QStringLiteral("2"),
-                           QStringLiteral("--range"), QStringLiteral("1")}
+        return QStringList{QStringLiteral("import"), workbook.isEmpty() ? FWorkbook : workbook, QStringLiteral("--template"),
+                           QStringLiteral("2"), QStringLiteral("--range"), QStringLiteral("1")}
                + Home(home);
     }
+    QStringList AddClass(const QString &classNo, const QString &name = QStringLiteral("测试班")) const
+    {
+        return {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
+                QStringLiteral("--no"), classNo, QStringLiteral("--name"), name};
+    }
+    // Students of class 21/classNo called name for template 2, their numbers starting with numberPrefix.
+    QString WriteWorkbook(const QString &classNo, const QString &name, const QString &numberPrefix, const QString &file);
 
     QTemporaryDir FDir;
-    QString FWorkbook;   // students of class 21/2199, template 2
+    QString FWorkbook;        // students of class 21/2199, template 2
+    QString FOtherWorkbook;   // the same number of students of class 21/2198 (测试二班)
 };
 
-void TCliServerRunsTest::initTestCase()
+QString TCliServerRunsTest::WriteWorkbook(const QString &classNo, const QString &name, const QString &numberPrefix,
+                                          const QString &file)
 {
     TExcelObj x;
     for (int r = 0; r < WorkbookRows; ++r) {
-        const QStringList row{"21", "2199", "测试班", QStringLiteral("G11010120120101%1").arg(r, 4, 10, QLatin1Char('0')), "1",
+        const QStringList row{"21", classNo, name, numberPrefix + QStringLiteral("%1").arg(r, 4, 10, QLatin1Char('0')), "1",
                               r % 2 ? "李梅" : "张三", r % 2 ? "2" : "1", "2012-03-04", "北京市", QString::number(150 + r % 30),
                               QString::number(40 + r % 20), "3000", "8.1", "3′50", "10.2", "190", "5"};
         for (int c = 0; c < row.size(); ++c)
             x.SetCellValue(r + 2, c + 1, row.at(c));
     }
-    FWorkbook = FDir.filePath(QStringLiteral("students.xls"));
-    x.SaveAs(FWorkbook);
+    const QString path = FDir.filePath(file);
+    x.SaveAs(path);
+    return path;
+}
+
+void TCliServerRunsTest::initTestCase()
+{
+    FWorkbook = WriteWorkbook(QStringLiteral("2199"), QStringLiteral("测试班"), QStringLiteral("G11010120120101"),
+                              QStringLiteral("students.xls"));
+    FOtherWorkbook = WriteWorkbook(QStringLiteral("2198"), QStringLiteral("测试二班"), QStringLiteral("G11010120120102"),
+                                   QStringLiteral("others.xls"));
 }
 
 void TCliServerRunsTest::sameSchoolSameResultsOnBothEngines()
@@ -120,8 +138,7 @@ void TCliServerRunsTest::sameSchoolSameResultsOnBothEngines()
     // The same commands on both installations answer the same, step by step.
     const QList<QStringList> steps{
         {QStringLiteral("grade"), QStringLiteral("--all")},
-        {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"), QStringLiteral("--no"),
-         QStringLiteral("2199"), QStringLiteral("--name"), QStringLiteral("测试班")},
+        AddClass(QStringLiteral("2199")),
         {QStringLiteral("IMPORT")},
         {QStringLiteral("ENVIRONMENT")},
         {QStringLiteral("envir"), QStringLiteral("check")},
@@ -223,21 +240,20 @@ void TCliServerRunsTest::migrateCopiesEveryYear()
     QVERIFY2(again.Err.contains(QStringLiteral("已有数据表")), qPrintable(again.Err));
 }
 
-void TCliServerRunsTest::fourGradersAndAnImportAtOnce()
+void TCliServerRunsTest::fourGradersAndTwoImportsAtOnce()
 {
     TTestServer server;
     QTemporaryDir home;
     QVERIFY(RunCli(InitArguments(home.path(), 400, 2025) + OnServer(server)).ExitCode == 0);
-    QCOMPARE(RunCli(QStringList{QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
-                                QStringLiteral("--no"), QStringLiteral("2199"), QStringLiteral("--name"), QStringLiteral("测试班")}
-                    + Home(home.path()))
-                 .ExitCode,
-             0);
+    QCOMPARE(RunCli(AddClass(QStringLiteral("2199")) + Home(home.path())).ExitCode, 0);
+    QCOMPARE(RunCli(AddClass(QStringLiteral("2198"), QStringLiteral("测试二班")) + Home(home.path())).ExitCode, 0);
 
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const char *grade : {"11", "12", "13", "14"})
         runs.push_back(StartCli(QStringList{QStringLiteral("grade"), QStringLiteral("--grade"), QLatin1String(grade)} + Home(home.path())));
+    // Two imports into different classes: both take new student IDs from the one counter.
     runs.push_back(StartCli(Import(home.path())));
+    runs.push_back(StartCli(Import(home.path(), FOtherWorkbook)));
     // A run over every student touches the same students as the others: it waits for them.
     runs.push_back(StartCli(QStringList{QStringLiteral("grade"), QStringLiteral("--all")} + Home(home.path())));
     for (auto &process : runs) {
@@ -247,10 +263,12 @@ void TCliServerRunsTest::fourGradersAndAnImportAtOnce()
 
     TDBConnection db;
     db.OpenServer(server.Address());
-    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Stu_Main Where GroupNo = '2199'")), WorkbookRows);
-    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From STU_ObjectData A, Stu_Main B Where A.Stu_ID = B.Stu_ID and B.GroupNo = '2199' "
-                                      "and A.Object_ID = 1")),
-             WorkbookRows);
+    for (const QString &classNo : {QStringLiteral("2199"), QStringLiteral("2198")}) {
+        QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Stu_Main Where GroupNo = '%1'").arg(classNo)), WorkbookRows);
+        QCOMPARE(Count(db, QStringLiteral("Select Count(*) From STU_ObjectData A, Stu_Main B Where A.Stu_ID = B.Stu_ID "
+                                          "and B.GroupNo = '%1' and A.Object_ID = 1").arg(classNo)),
+                 WorkbookRows);
+    }
     // Every total the concurrent runs wrote is the one a run alone writes.
     const QStringList concurrent = Totals(db, QStringLiteral("Class_ID Between 11 and 14"));
     QVERIFY(!concurrent.isEmpty());

@@ -151,7 +151,7 @@ private Q_SLOTS:
         QTest::newRow("dates") << "Birthday DATETIME TEXT," << "Birthday timestamp(0),";
         QTest::newRow("numbers") << "A INTEGER, B REAL" << "A bigint, B double precision";
         QTest::newRow("row id") << "CREATE TABLE T (ID INTEGER PRIMARY KEY, N TEXT);"
-                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_id('t', 'id'), N TEXT);";
+                                << "CREATE TABLE T (ID bigint PRIMARY KEY DEFAULT quellary_next_id('t', 'id', 1), N TEXT);";
         QTest::newRow("composite key") << "PRIMARY KEY (A, B)" << "PRIMARY KEY (A, B)";
     }
     void schemaTypes()
@@ -297,6 +297,25 @@ private Q_SLOTS:
         QCOMPARE(otherComputer.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
         transaction.Commit();
         QCOMPARE(otherComputer.get(), afterDelete + 1);
+    }
+
+    void rowsAnotherComputerHoldsSayWho()
+    {
+        // A run that waits too long for rows another computer is changing is undone with a
+        // reason that says so (the wait is shortened here from the connection's minute).
+        TTransaction holding(FServer);
+        FServer.LockRow(QStringLiteral("T"), QStringLiteral("ID"), 1);
+        TDBConnection other;
+        other.OpenServer(FServerDatabase->Address(), TOpenMode::Create);
+        other.ExecScript(QStringLiteral("SET lock_timeout = '100ms'"));
+        TTransaction waiting(other);
+        try {
+            other.LockRow(QStringLiteral("T"), QStringLiteral("ID"), 1);
+            QFAIL("the row was not held");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Code(), EDatabaseError::ServerRowsBusy);
+            QCOMPARE(e.Reason(), QStringLiteral("另一台计算机正在修改相同学生的数据，请稍后再试。"));
+        }
     }
 
     void bindingFaultsAreTheSame_data()
