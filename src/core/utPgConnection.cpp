@@ -417,6 +417,12 @@ TDataSet TPgConnection::Run(const TPgStatement &statement, const QVector<const Q
             formats[i] = 1;
         } else {
             texts[i] = ValueText(value, type);
+            // The server reads a text value up to its first NUL and keeps none in a text: a
+            // value that holds one is refused rather than stored cut short.
+            const int nul = texts.at(i).indexOf('\0');
+            if (nul >= 0)
+                throw EDatabaseError(QStringLiteral("文本“%1”后含有空字符（NUL），数据库服务器不能保存。")
+                                         .arg(QString::fromUtf8(texts.at(i).left(nul)).left(40)));
         }
         pointers[i] = texts.at(i).constData();
         lengths[i] = static_cast<int>(texts.at(i).size());

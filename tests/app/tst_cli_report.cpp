@@ -104,7 +104,8 @@ TCliRun TCliReportTest::Run(const QStringList &arguments)
 
 void TCliReportTest::WriteSettings(bool reporting)
 {
-    TInstallSettings settings;
+    // The home's database (the file, or the server of its quellary.ini) stays.
+    TInstallSettings settings = TInstallSettings::Load(FHome->Path());
     settings.IsServer = reporting;
     settings.PlatformServer = FPlatform->HostAndPort();
     settings.PlatformSecret = FSecret;

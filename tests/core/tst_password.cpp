@@ -67,7 +67,9 @@ void TestPassword::hashForm()
     QVERIFY(IsPasswordHash(first));
     // A fresh salt every time: equal passwords do not give equal stored texts.
     QVERIFY(first != second);
-    QVERIFY(!first.contains(QStringLiteral("abc"), Qt::CaseInsensitive));
+    // The typed text is nowhere in the stored one. (A password of letters beyond a-f: "abc"
+    // turns up in the hex digits by chance.)
+    QVERIFY(!HashPassword(QStringLiteral("Qwerty")).contains(QStringLiteral("qwerty"), Qt::CaseInsensitive));
 }
 
 void TestPassword::hashOfNormalisedText()

@@ -336,6 +336,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ELogicError, TSQLDB(&FServer).Open(sql, params));
     }
 
+    void textWithNulIsRefusedOnTheServer()
+    {
+        const TParams row{{"ID", 30}, {"Name", QStringLiteral("示例学校") + QChar(0) + QStringLiteral("后")}};
+        const QString insert = QStringLiteral("Insert Into T(ID, Name) Values(:ID, :Name)");
+        const QString select = QStringLiteral("Select Name From T Where ID = 30");
+        {
+            // The file keeps the whole text.
+            TTransaction transaction(FFile);
+            TSQLDB(&FFile).Exec(insert, row);
+            QCOMPARE(TSQLDB(&FFile).Open(select).Value(0, 0).toString(), row.at(1).second.toString());
+            transaction.Rollback();
+        }
+        // The server keeps no NUL in a text: the row is refused, not stored cut short at the NUL,
+        // and the transaction goes on.
+        TTransaction transaction(FServer);
+        try {
+            TSQLDB(&FServer).Exec(insert, row);
+            QFAIL("a text with a NUL was stored on the server");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("文本“示例学校”后含有空字符（NUL），数据库服务器不能保存。"));
+        }
+        QVERIFY(TSQLDB(&FServer).Open(select).IsEmpty());
+        transaction.Rollback();
+    }
+
     void failedStatementThenRollbackLeavesNoTransaction()
     {
         for (TDBConnection *connection : {&FFile, &FServer}) {

@@ -284,7 +284,8 @@ void TestVersionHint::noServerConfiguredAsksNothing()
     QVERIFY(!FetchUpdateList(home.Dm, QString()));
     QCOMPARE(int(CheckVersion(home.Dm, QStringLiteral("  "))), int(TVersionCheck::NotConfigured));
 
-    TLoginCore core{home.Dm, TInstallSettings()};
+    // The home's settings name its database: the file, or the server.
+    TLoginCore core{home.Dm, TInstallSettings::Load(home.Path())};
     TLoginInput input;
     input.AddressMode = false;
     input.DBPath = home.DatabaseFile();
@@ -319,7 +320,7 @@ void TestVersionHint::loginGoesOnWhenPageCannotBeRead()
     TLocalHttpServer server;
     server.Silent = true;
 
-    TInstallSettings settings;
+    TInstallSettings settings = TInstallSettings::Load(home.Path());
     settings.PlatformServer = silent ? server.Address() : TLocalHttpServer::ClosedAddress();
     TLoginCore core(home.Dm, settings);
     TLoginInput input;
@@ -341,7 +342,7 @@ void TestVersionHint::loginEndsOnNewerVersion()
     TLocalHttpServer server;
     server.Body = "3.2|00000|https://down.example.cn/q32.zip\n";
 
-    TInstallSettings settings;
+    TInstallSettings settings = TInstallSettings::Load(home.Path());
     settings.PlatformServer = server.Address();
     TLoginCore core(home.Dm, settings);
     TLoginInput input;

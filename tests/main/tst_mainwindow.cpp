@@ -6,6 +6,7 @@
 #include "support/TTestHome.h"
 
 #include "core/utBackup.h"
+#include "core/utPgConnection.h"
 #include "core/utSQLDB.h"
 #include "core/utUserClass.h"
 #include "core/utUserManageCore.h"
@@ -114,6 +115,40 @@ struct TMainFixture {
     {
         return Window->StudentList()->model()->index(row, column).data().toString();
     }
+};
+
+// Another installation that holds the whole database in a transaction of its own: the file
+// locked exclusively, or every table of the server database locked. The home's connection waits
+// only a moment for a lock (the program waits seconds).
+class TOtherInstallation {
+public:
+    explicit TOtherInstallation(TTestHome &home)
+    {
+        if (home.OnServer()) {
+            FServer = std::make_unique<TPgConnection>(home.Server->Address());
+            FServer->Begin();
+            FServer->ExecScript(QStringLiteral("Lock Table %1 In Access Exclusive Mode").arg(FServer->TableNames().join(QStringLiteral(", "))));
+            home.Dm.ADOConn.ExecScript(QStringLiteral("Set lock_timeout = '20ms'"));
+            return;
+        }
+        if (sqlite3_open(home.DatabaseFile().toUtf8().constData(), &FFile) != SQLITE_OK
+            || sqlite3_exec(FFile, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("the database file could not be locked");
+        sqlite3_busy_timeout(home.Dm.ADOConn.Handle(), 20);
+    }
+    ~TOtherInstallation()
+    {
+        if (FServer)
+            FServer->Rollback();
+        if (FFile) {
+            sqlite3_exec(FFile, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(FFile);
+        }
+    }
+
+private:
+    sqlite3 *FFile = nullptr;
+    std::unique_ptr<TPgConnection> FServer;
 };
 
 } // namespace
@@ -448,12 +483,8 @@ private Q_SLOTS:
         TfmMain &w = f.Show();
         const QStringList listed = f.ListNames();
         const QString countLine = w.CountLine();
-        // Another installation holds the file: this one can neither read nor write it.
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(f.Home.DatabaseFile().toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        // The program waits seconds for a lock; the test a moment.
-        sqlite3_busy_timeout(f.Home.Dm.ADOConn.Handle(), 20);
+        // Another installation holds the database: this one can neither read nor write it.
+        auto other = std::make_unique<TOtherInstallation>(f.Home);
 
         w.findChild<QAction *>(QStringLiteral("NTreeRefresh"))->trigger();
         QCOMPARE(f.Home.Dialogs.Warnings.size(), 1);
@@ -476,8 +507,7 @@ private Q_SLOTS:
         QVERIFY(!f.Home.Dm.ADOConn.InTransaction());
         QVERIFY(w.Action(QStringLiteral("ActGradeAll"))->isEnabled());
 
-        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
+        other.reset();
         QCOMPARE(ScoredStudents(f.Home.Dm), 0);
         QCOMPARE(Count(f.Home.Dm, QStringLiteral("Select Count(*) From STU_ResultData")), 0);
         // Free again: the same entry works.

@@ -214,14 +214,22 @@ void TUpLoadTest::libraryWithoutTheCall()
 void TUpLoadTest::lastCharNulRefused()
 {
     // The school code ends the plaintext; a NUL there refuses the token.
-    FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校") + QChar(0)});
-    FHome->Dm.OpenSchool();
-    const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
-    FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校")});
-    FHome->Dm.OpenSchool();
-    QCOMPARE(outcome.Lines.size(), 1);
-    // A NUL cannot stand in the package's file name either, which is refused first.
-    QVERIFY2(outcome.Lines.first().startsWith(QStringLiteral("学校代码")), qPrintable(outcome.Lines.first()));
+    const QVariantList nulName{QStringLiteral("示例学校") + QChar(0)};
+    if (FHome->OnServer()) {
+        // The server keeps no NUL in a text: such a school code is never stored, nor cut short.
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), nulName));
+        FHome->Dm.OpenSchool();
+        QCOMPARE(FHome->Dm.SchoolName(), QStringLiteral("示例学校"));
+    } else {
+        FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), nulName);
+        FHome->Dm.OpenSchool();
+        const TUpLoadOutcome outcome = RunUpLoad(FHome->Dm);
+        FHome->Dm.Exec(QStringLiteral("Update Info Set XName = :Param0"), QVariantList{QStringLiteral("示例学校")});
+        FHome->Dm.OpenSchool();
+        QCOMPARE(outcome.Lines.size(), 1);
+        // A NUL cannot stand in the package's file name either, which is refused first.
+        QVERIFY2(outcome.Lines.first().startsWith(QStringLiteral("学校代码")), qPrintable(outcome.Lines.first()));
+    }
     QCOMPARE(FPlatform->Requests, 0);
     try {
         UpLoadToken(FSecret, QStringLiteral("4401") + QChar(0), FKey);
