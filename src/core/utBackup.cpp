@@ -298,7 +298,10 @@ void DumpServerDatabase(const TServerAddress &address, const QString &fileName)
     const QFileInfo target(RealFile(fileName));
     if (!target.dir().exists())
         throw EFileError(QStringLiteral("文件夹不存在：%1").arg(target.absolutePath()));
-    TTemporaryCopy copy(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part"));
+    // As with a file's copy: a killed dump's leftover holds the whole database, and the next
+    // dump into the folder removes it.
+    RemoveLeftoverTemporaries(target.absolutePath(), QStringLiteral("*.") + target.suffix());
+    TTemporaryCopy copy(TemporaryNameBeside(target.absoluteFilePath()));
     RunServerTool(QStringLiteral("pg_dump"), address,
                   {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--file"), copy.Name()});
     ReplaceFile(copy.Name(), target.absoluteFilePath());

@@ -143,10 +143,11 @@ void TObjEnvirList::SetRecordFilter(int year, const QString &id)
 QString MissingEnvirLines(TDM &session)
 {
     const int year = session.CurYear;
+    // By grade, class and item, the same on every engine.
     const TDataSet needed = session.Open(
         QStringLiteral("Select Obj.*, G.GroupNo, G.GroupName, D.Value as GradeName From (SELECT A.Class_ID, B.Value as ObjectName From Obj_Info A, Code03Dict B "
                        "where A.Object_ID = B.Code group by A.Class_ID, B.Value ) obj, Sys_GroupDefine G Left Join Code01Dict D On D.Code = G.Class_ID "
-                       "where obj.Class_ID = G.Class_ID and G.StuYear = :StuYear "),
+                       "where obj.Class_ID = G.Class_ID and G.StuYear = :StuYear Order by obj.Class_ID, G.GroupNo, obj.ObjectName "),
         TParams{{QStringLiteral("StuYear"), year}});
     QString lines;
     for (int row = 0; row < needed.RecordCount(); ++row) {

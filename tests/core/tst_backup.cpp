@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -40,9 +41,26 @@ void WriteFile(const QString &fileName, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Opens a copy on its own and answers the number of students, after SQLite's integrity check.
+// The number of students in a server's dump, restored into a scratch database of its own.
+int StudentsInDump(const QString &fileName)
+{
+    TTestServer scratch;
+    QProcess restore;
+    restore.start(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
+                                                 QStringLiteral("--dbname"), scratch.DatabaseName(), fileName});
+    if (!restore.waitForFinished(-1) || restore.exitStatus() != QProcess::NormalExit || restore.exitCode() != 0)
+        return -1;
+    TDBConnection connection;
+    connection.OpenServer(scratch.Address(), TOpenMode::ReadOnly);
+    return TSQLDB(&connection).Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
+}
+
+// Opens a copy on its own and answers the number of students, after SQLite's integrity check; a
+// server's dump is restored on the server and counted there.
 int StudentsIn(const QString &fileName)
 {
+    if (TTestServer::Requested() && !fileName.endsWith(QLatin1String(".mdb")))
+        return StudentsInDump(fileName);
     TDBConnection connection;
     connection.Open(fileName, TOpenMode::ReadOnly);
     TSQLDB db(&connection);
@@ -56,11 +74,13 @@ int Students(TDM &session)
     return session.Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
 }
 
-// Files of a folder other than the database itself (temporary copies, journals).
+// Files of a folder other than the database itself (temporary copies, journals) and the
+// installation's settings.
 QStringList Leftovers(const QString &folder, const QString &keep)
 {
     QStringList names = QDir(folder).entryList(QDir::Files);
     names.removeAll(keep);
+    names.removeAll(QStringLiteral("quellary.ini"));
     return names;
 }
 
@@ -217,7 +237,7 @@ private slots:
         // Another installation commits a change.
         {
             TDBConnection other;
-            other.Open(home.DatabaseFile());
+            home.Connect(other);
             TSQLDB(&other).Exec(QStringLiteral("Delete From Stu_Main Where Stu_ID <= 5"));
         }
         // The program is in the middle of a run that is not committed.
@@ -260,6 +280,8 @@ private slots:
     void backupCopiesTheProgramFoldersFile()
     {
         TTestHome home(20);
+        if (home.OnServer())
+            QSKIP("a server database is no file of a program folder");
         TTestHome other(0);
         // The login connected to another installation's file; the backup copies this folder's.
         SetProgramFolder(home.Path());
@@ -295,6 +317,8 @@ private slots:
         }
         case 2: WriteFile(file, QByteArray()); break;
         case 3: {
+            if (home.OnServer())
+                QSKIP("a server's backup is its dump, not a database file");
             // A backup whose second half is lost.
             CopyDatabaseTo(home.Dm.ADOConn, file);
             QFile damaged(file);
@@ -346,9 +370,13 @@ private slots:
         QVERIFY(RunRestore(home.Dm));
         QCOMPARE(home.Dialogs.Hints, QStringList{QStringLiteral("数据恢复完成,点确定退出重新进入程序!")});
         QVERIFY(home.Dm.ADOConn.Connected());
-        QCOMPARE(home.Dm.ADOConn.FileName(), DefaultDatabaseFile());
         QCOMPARE(Students(home.Dm), 20);
-        QCOMPARE(StudentsIn(home.DatabaseFile()), 20);
+        if (home.OnServer()) {
+            QVERIFY(home.Dm.ADOConn.Server());
+        } else {
+            QCOMPARE(home.Dm.ADOConn.FileName(), DefaultDatabaseFile());
+            QCOMPARE(StudentsIn(home.DatabaseFile()), 20);
+        }
         QCOMPARE(Leftovers(QFileInfo(home.DatabaseFile()).path(), QStringLiteral("Mydb.mdb")), QStringList());
         // The backup itself is untouched.
         QCOMPARE(StudentsIn(backup), 20);
@@ -357,6 +385,8 @@ private slots:
     void restorePutsAsideAStaleJournal()
     {
         TTestHome home(20);
+        if (home.OnServer())
+            QSKIP("a server database has no journal file");
         const QString backup = BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试"));
         home.Dm.Exec(QStringLiteral("Delete From Stu_Main"));
         // A journal left by a program that stopped in the middle of a write.
@@ -410,6 +440,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, reason);
         TTestHome home(20);
+        if (home.OnServer())
+            QSKIP("a server restores its own dumps only (a file is refused: restoreOfATextFileIsRefused)");
         const QString file = QDir(home.Path()).filePath(QStringLiteral("other.bak"));
         CopyDatabaseTo(home.Dm.ADOConn, file);
         {
@@ -436,6 +468,8 @@ private slots:
     void restoreRebuildsViewsAndIndexes()
     {
         TTestHome home(20);
+        if (home.OnServer())
+            QSKIP("a server's dump holds the server's own views and indexes");
         const QString installed = SchemaText(home.DatabaseFile());
         const QString file = QDir(home.Path()).filePath(QStringLiteral("wide.bak"));
         CopyDatabaseTo(home.Dm.ADOConn, file);
@@ -457,6 +491,8 @@ private slots:
     {
 #ifdef Q_OS_UNIX
         TTestHome home(20);
+        if (home.OnServer())
+            QSKIP("a server database has no file, link or journal mode");
         const QString backup = QDir(home.Path()).filePath(QStringLiteral("wal.bak"));
         CopyDatabaseTo(home.Dm.ADOConn, backup);
         {
@@ -500,9 +536,12 @@ private slots:
         const QString live = QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
         const QString dataFolder = QFileInfo(home.DatabaseFile()).path();
         QVERIFY(QDir().mkpath(BackupFolder()));
-        for (const QString &name : {home.DatabaseFile() + dead, home.DatabaseFile() + dead + QStringLiteral("-journal"),
-                                    QDir(BackupFolder()).filePath(QStringLiteral("2025-09-01-08-05-042 备份数据.bak") + dead),
-                                    QDir(BackupFolder()).filePath(QStringLiteral("other.bak") + live)})
+        QStringList planted{QDir(BackupFolder()).filePath(QStringLiteral("2025-09-01-08-05-042 备份数据.bak") + dead),
+                            QDir(BackupFolder()).filePath(QStringLiteral("other.bak") + live)};
+        // The restore of a file writes its copy into the data folder; a server's writes none there.
+        if (!home.OnServer())
+            planted += {home.DatabaseFile() + dead, home.DatabaseFile() + dead + QStringLiteral("-journal")};
+        for (const QString &name : planted)
             WriteFile(name, "学生身份证号");
         QVERIFY(!BackupDatabase(home.Dm.ADOConn, QStringLiteral("测试")).isEmpty());
         QCOMPARE(QDir(BackupFolder()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList{QStringLiteral("other.bak") + live});

@@ -11,6 +11,12 @@
 
 #include <memory>
 
+namespace {
+// A server database is built whole by this version (a new one, or one migrated from an upgraded
+// file): the upgrade of an earlier installation's file never runs there.
+const char *const FileUpgradeOnly = "the upgrade of an earlier installation's database exists for files only";
+} // namespace
+
 class TDatabaseUpgradeTest : public QObject {
     Q_OBJECT
 
@@ -22,7 +28,7 @@ private slots:
     {
         if (FHome->Dm.ADOConn.ReadOnly()) {
             FHome->Dm.ADOConn.Close();
-            FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
+            FHome->Connect(FHome->Dm.ADOConn);
         }
         SetName(25, QStringLiteral("肺活量"));
     }
@@ -80,7 +86,15 @@ void TDatabaseUpgradeTest::newDatabaseHasTheName()
 void TDatabaseUpgradeTest::oldNameRenamedOnce()
 {
     SetName(25, QStringLiteral("肺活量评分"));
-    UpgradeDatabase(FHome->Dm.ADOConn);
+    const TUpgradeOutcome outcome = UpgradeDatabase(FHome->Dm.ADOConn);
+    if (FHome->OnServer()) {
+        // The server's database is left as it is: nothing written, nothing copied.
+        QVERIFY(!outcome.Upgraded);
+        QVERIFY(outcome.BackupFile.isEmpty());
+        QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
+        QVERIFY(!QFileInfo::exists(QDir(FHome->Path()).filePath(QStringLiteral("备份数据"))));
+        return;
+    }
     QCOMPARE(NameOf(25), QStringLiteral("肺活量"));
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     // A second run finds nothing to do.
@@ -110,13 +124,15 @@ void TDatabaseUpgradeTest::readOnlyDatabaseLeftAlone()
 {
     SetName(25, QStringLiteral("肺活量评分"));
     FHome->Dm.ADOConn.Close();
-    FHome->Dm.ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    FHome->Connect(FHome->Dm.ADOConn, TOpenMode::ReadOnly);
     UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(NameOf(25), QStringLiteral("肺活量评分"));
 }
 
 void TDatabaseUpgradeTest::failureRollsBack()
 {
+    if (FHome->OnServer())
+        QSKIP(FileUpgradeOnly);
     SetName(25, QStringLiteral("肺活量评分"));
     // A trigger makes the rename fail: the database stays as it was and no transaction is left.
     FHome->Dm.ADOConn.ExecScript(QStringLiteral("Create Trigger FailRename Before Update On Code03Dict Begin Select Raise(Abort, 'refused'); End;"));
@@ -128,6 +144,8 @@ void TDatabaseUpgradeTest::failureRollsBack()
 
 void TDatabaseUpgradeTest::emptyPrescriptionsSeeded()
 {
+    if (FHome->OnServer())
+        QSKIP(FileUpgradeOnly);
     const TDataSet installed = FHome->Dm.Open(QStringLiteral("Select CFType, CFKind, ResultCode, CFLevel, Sex, ClassList, CFText From Sys_CFDefine Order by ID"));
     QVERIFY(installed.RecordCount() > 0);
     FHome->Dm.Exec(QStringLiteral("Delete From Sys_CFDefine"));
@@ -151,11 +169,11 @@ void TDatabaseUpgradeTest::ownPrescriptionsKept()
     // Read-only: nothing is written even when the table is empty.
     FHome->Dm.Exec(QStringLiteral("Delete From Sys_CFDefine"));
     FHome->Dm.ADOConn.Close();
-    FHome->Dm.ADOConn.Open(FHome->DatabaseFile(), TOpenMode::ReadOnly);
+    FHome->Connect(FHome->Dm.ADOConn, TOpenMode::ReadOnly);
     UpgradeDatabase(FHome->Dm.ADOConn);
     QCOMPARE(FHome->Dm.Open(QStringLiteral("Select Count(*) as N From Sys_CFDefine")).AsInteger(QStringLiteral("N")), 0);
     FHome->Dm.ADOConn.Close();
-    FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
+    FHome->Connect(FHome->Dm.ADOConn);
     UpgradeDatabase(FHome->Dm.ADOConn);
 }
 
@@ -166,6 +184,8 @@ void TDatabaseUpgradeTest::backupCopyBeforeUpgrade()
     QVERIFY(!nothing.Upgraded);
     QVERIFY(nothing.BackupFile.isEmpty());
     QVERIFY(nothing.Message().isEmpty());
+    if (FHome->OnServer())
+        QSKIP(FileUpgradeOnly);
 
     SetName(25, QStringLiteral("肺活量评分"));
     const TUpgradeOutcome outcome = UpgradeDatabase(FHome->Dm.ADOConn);
@@ -186,6 +206,8 @@ QTEST_GUILESS_MAIN(TDatabaseUpgradeTest)
 
 void TDatabaseUpgradeTest::studentNumbersMadeUnique()
 {
+    if (FHome->OnServer())
+        QSKIP(FileUpgradeOnly);
     QVERIFY(NumberIndexUnique());   // a new database has it
     PlainNumberIndex();
     AddStudent(9001, QStringLiteral("G9001"));
@@ -197,6 +219,8 @@ void TDatabaseUpgradeTest::studentNumbersMadeUnique()
 
 void TDatabaseUpgradeTest::duplicateStudentNumbersRefused()
 {
+    if (FHome->OnServer())
+        QSKIP(FileUpgradeOnly);
     PlainNumberIndex();
     AddStudent(9001, QStringLiteral("G9001"));
     AddStudent(9002, QStringLiteral("g9001"));   // numbers compare without regard to case

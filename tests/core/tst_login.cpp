@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 QSettings LoginSettings()
@@ -40,7 +42,8 @@ void WriteLoginSettings(const QString &kind, const QString &path = QString(), co
 }
 
 // A fresh installation, disconnected, with an update page that names no newer version, and a
-// teacher "Teacher" (user 5) whose password is stored as typed by an older program.
+// teacher "Teacher" (user 5) whose password is stored as typed by an older program. With the
+// database on the server, the installation's settings name that server database.
 struct TLoginFixture {
     TLoginFixture()
     {
@@ -50,20 +53,24 @@ struct TLoginFixture {
         Home.Dm.UserName.clear();
         Home.Dialogs.Reset();
         Settings.PlatformServer = Updates.Address();
+        if (Home.OnServer()) {
+            Settings.Engine = TEngine::PostgreSQL;
+            Settings.Server = Home.Server->Address();
+        }
     }
 
     // Runs a statement on a connection of its own (the login's connection may be closed).
     void Run(const QString &sql, const TParams &params = {})
     {
         TDBConnection connection;
-        connection.Open(Home.DatabaseFile());
+        Home.Connect(connection);
         TSQLDB(&connection).Exec(sql, params);
     }
 
     QString StoredPassword(int userID)
     {
         TDBConnection connection;
-        connection.Open(Home.DatabaseFile());
+        Home.Connect(connection);
         return TSQLDB(&connection)
             .Open(QStringLiteral("Select UserPWD from Sys_User where User_ID = :id"), TParams{{QStringLiteral("id"), userID}})
             .AsString(QStringLiteral("UserPWD"));
@@ -78,6 +85,14 @@ struct TLoginFixture {
         input.Password = password;
         return input;
     }
+
+    // The database the session is connected to, and the installation's own.
+    QString ConnectedDatabase() const
+    {
+        const TPgConnection *server = Home.Dm.ADOConn.Server();
+        return server ? server->Address().Name : QDir::cleanPath(Home.Dm.ADOConn.FileName());
+    }
+    QString OwnDatabase() const { return Home.OnServer() ? Home.Server->DatabaseName() : QDir::cleanPath(Home.DatabaseFile()); }
 
     TLoginResult Login(const TLoginInput &input)
     {
@@ -161,14 +176,30 @@ void TestLogin::failureTable_data()
     QTest::addColumn<bool>("connected");
 
     const int stay = int(TLoginResult::StayOpen);
-    QTest::newRow("server-address mode without an address") << "noAddress" << "请输入服务器端的IP地址！" << stay << false;
-    QTest::newRow("server-address mode, blanks only") << "blankAddress" << "请输入服务器端的IP地址！" << stay << false;
-    QTest::newRow("server-address mode, address with a path") << "pathAddress" << "请输入服务器端的IP地址！" << stay << false;
-    QTest::newRow("database-file mode without a file") << "noFile" << "请先选择数据库文件！" << stay << false;
-    QTest::newRow("file missing") << "missingFile" << "连接数据库失败。\n找不到数据库文件：" << stay << false;
-    QTest::newRow("file not a database") << "notDatabase" << "连接数据库失败。\n文件不是数据库：" << stay << false;
-    QTest::newRow("file of another program") << "foreignDatabase" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
-    QTest::newRow("reading Info fails") << "noInfoTable" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
+    if (TTestServer::Requested()) {
+        // The database on a server: the installation's settings name it; the address typed in
+        // the window, when there is one, is the server's host.
+        const QString server = QStringLiteral("连接数据库失败。\n数据库服务器 ");
+        const int success = int(TLoginResult::Success);
+        QTest::newRow("server-address mode without an address") << "noAddress" << "" << success << true;
+        QTest::newRow("server-address mode, blanks only") << "blankAddress" << "" << success << true;
+        QTest::newRow("server-address mode, address with a path") << "pathAddress" << "请输入服务器端的IP地址！" << stay << false;
+        QTest::newRow("database-file mode: the server all the same") << "noFile" << "" << success << true;
+        QTest::newRow("wrong host") << "wrongHost" << "连接数据库失败。\n无法连接数据库服务器 127.0.0.2" << stay << false;
+        QTest::newRow("password refused") << "refusedPassword" << server << stay << false;
+        QTest::newRow("database missing") << "missingDatabase" << server << stay << false;
+        QTest::newRow("database of another program") << "foreignDatabase" << server << stay << false;
+        QTest::newRow("reading Info fails") << "noInfoTable" << server << stay << false;
+    } else {
+        QTest::newRow("server-address mode without an address") << "noAddress" << "请输入服务器端的IP地址！" << stay << false;
+        QTest::newRow("server-address mode, blanks only") << "blankAddress" << "请输入服务器端的IP地址！" << stay << false;
+        QTest::newRow("server-address mode, address with a path") << "pathAddress" << "请输入服务器端的IP地址！" << stay << false;
+        QTest::newRow("database-file mode without a file") << "noFile" << "请先选择数据库文件！" << stay << false;
+        QTest::newRow("file missing") << "missingFile" << "连接数据库失败。\n找不到数据库文件：" << stay << false;
+        QTest::newRow("file not a database") << "notDatabase" << "连接数据库失败。\n文件不是数据库：" << stay << false;
+        QTest::newRow("file of another program") << "foreignDatabase" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
+        QTest::newRow("reading Info fails") << "noInfoTable" << "连接数据库失败。\n文件不是本系统的数据库：" << stay << false;
+    }
     QTest::newRow("no user of that name") << "unknownUser" << "用户名错误！" << stay << false;
     QTest::newRow("wrong password") << "wrongPassword" << "口令错误！" << stay << false;
     QTest::newRow("management edition, XName empty") << "emptyXName" << "程序未初始化，请先运行服务器端程序." << stay << false;
@@ -189,7 +220,25 @@ void TestLogin::failureTable()
     TLoginFixture f;
     QTemporaryDir scratch;
     TLoginInput input = f.FileInput(QStringLiteral("Teacher"), QStringLiteral("Secret1"));
-    if (situation == QStringLiteral("noAddress")) {
+    // What the server's refusal names, after the server's address.
+    QString reason;
+    std::optional<TTestServer> foreign;
+    if (f.Home.OnServer() && situation == QStringLiteral("wrongHost")) {
+        // Nothing listens there.
+        input.AddressMode = true;
+        input.DBAddr = QStringLiteral("127.0.0.2");
+    } else if (situation == QStringLiteral("refusedPassword")) {
+        f.Settings.Server.Password = QStringLiteral("wrong");
+        reason = QStringLiteral(" 拒绝了用户");
+    } else if (situation == QStringLiteral("missingDatabase")) {
+        f.Settings.Server.Name = QStringLiteral("no_such_database");
+        reason = QStringLiteral(" 上没有数据库“no_such_database”。");
+    } else if (f.Home.OnServer() && situation == QStringLiteral("foreignDatabase")) {
+        // Another program's (here: an empty) database on the same server.
+        foreign.emplace();
+        f.Settings.Server = foreign->Address();
+        reason = QStringLiteral(" 上的数据库不是本系统的数据库。");
+    } else if (situation == QStringLiteral("noAddress")) {
         input.AddressMode = true;
     } else if (situation == QStringLiteral("blankAddress")) {
         input.AddressMode = true;
@@ -218,6 +267,8 @@ void TestLogin::failureTable()
         input.DBPath = path;
     } else if (situation == QStringLiteral("noInfoTable")) {
         f.Run(QStringLiteral("Drop Table Info"));
+        if (f.Home.OnServer())
+            reason = QStringLiteral(" 上的数据库不是本系统的数据库。");
     } else if (situation == QStringLiteral("unknownUser")) {
         input.UserName = QStringLiteral("Nobody");
     } else if (situation == QStringLiteral("wrongPassword")) {
@@ -241,8 +292,9 @@ void TestLogin::failureTable()
     } else {
         QCOMPARE(f.Home.Dialogs.Hints.size(), 1);
         QVERIFY2(f.Home.Dialogs.Hints.first().startsWith(hint), qPrintable(f.Home.Dialogs.Hints.first()));
+        QVERIFY2(f.Home.Dialogs.Hints.first().contains(reason), qPrintable(f.Home.Dialogs.Hints.first()));
     }
-    if (situation == QStringLiteral("foreignDatabase") || situation == QStringLiteral("notDatabase")) {
+    if (!f.Home.OnServer() && (situation == QStringLiteral("foreignDatabase") || situation == QStringLiteral("notDatabase"))) {
         // A refused file is left exactly as it was.
         QFile file(input.DBPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -415,7 +467,7 @@ void TestLogin::sessionValues()
     QCOMPARE(f.Home.Dm.CurYear, 2025);
     QCOMPARE(f.Home.Dm.ViewYear, 2025);
     QCOMPARE(f.Home.Dm.SchoolName(), QStringLiteral("示例学校"));
-    QCOMPARE(f.Home.Dm.ADOConn.FileName(), f.Home.DatabaseFile());
+    QCOMPARE(f.ConnectedDatabase(), f.OwnDatabase());
 }
 
 void TestLogin::reportingEdition()
@@ -429,7 +481,7 @@ void TestLogin::reportingEdition()
     input.UserName = QStringLiteral("管理员");
     QCOMPARE(int(f.Login(input)), int(TLoginResult::Success));
     QVERIFY(f.Home.Dialogs.Hints.isEmpty());
-    QCOMPARE(QDir::cleanPath(f.Home.Dm.ADOConn.FileName()), QDir::cleanPath(f.Home.DatabaseFile()));
+    QCOMPARE(f.ConnectedDatabase(), f.OwnDatabase());
 
     f.Home.Dm.ViewYear = 2019;
     QCOMPARE(int(PrepareMainWindow(f.Home.Dm)), int(TLoginResult::Success));
@@ -439,6 +491,26 @@ void TestLogin::reportingEdition()
 void TestLogin::serverAddressMode()
 {
     TLoginFixture f;
+    if (f.Home.OnServer()) {
+        // The address typed is the database server's host.
+        TLoginInput input;
+        input.AddressMode = true;
+        input.DBAddr = QStringLiteral(" 127.0.0.1 ");
+        input.UserName = QStringLiteral("Teacher");
+        input.Password = QStringLiteral("Secret1");
+        QCOMPARE(int(f.Login(input)), int(TLoginResult::Success));
+        QCOMPARE(f.Home.Dm.ADOConn.Server()->Address().Host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(f.ConnectedDatabase(), f.OwnDatabase());
+        QCOMPARE(LoginSettings().value(QStringLiteral("CONNKIND")).toString(), QStringLiteral("1"));
+        QCOMPARE(LoginSettings().value(QStringLiteral("DBADDR")).toString(), QStringLiteral(" 127.0.0.1 "));
+        // Another address: no server there.
+        input.DBAddr = QStringLiteral("127.0.0.2");
+        QCOMPARE(int(f.Login(input)), int(TLoginResult::StayOpen));
+        QCOMPARE(f.Home.Dialogs.Hints.size(), 1);
+        QVERIFY(f.Home.Dialogs.Hints.first().startsWith(QStringLiteral("连接数据库失败。\n无法连接数据库服务器 127.0.0.2")));
+        QVERIFY(!f.Home.Dm.ADOConn.Connected());
+        return;
+    }
     QTemporaryDir shares;
     QVERIFY(QDir(shares.path()).mkpath(QStringLiteral("192.168.1.20/DataBase")));
     QVERIFY(QFile::copy(f.Home.DatabaseFile(), shares.filePath(QStringLiteral("192.168.1.20/DataBase/Mydb.mdb"))));

@@ -16,14 +16,46 @@
 
 namespace {
 
-// The distinct statements the work prepares.
-QSet<QString> StatementsOf(TDM &session, const std::function<void()> &work)
+// A read of one of the standard's scoring tables: its table and item column are names, which
+// no placeholder can stand for, so there is one statement per table and item.
+bool ReadsScoringTable(const QString &statement)
+{
+    return statement.startsWith(QLatin1String("Select GradeNum, GradeText, "));
+}
+
+// A read of the standard's tables: the scoring tables, the height-weight bands, the bonus steps.
+bool ReadsStandardTable(const QString &statement)
+{
+    return ReadsScoringTable(statement) || statement.contains(QLatin1String("From Sys_HeftGrade"), Qt::CaseInsensitive)
+           || statement.contains(QLatin1String("From Sys_AddNum"), Qt::CaseInsensitive);
+}
+
+// The distinct statements a run prepares. The standard's tables are read once and kept while no
+// one writes to the database; on a server any commit anywhere counts as a write, so there each
+// run reads anew those its students need: those reads are left out of the set, and a scoring
+// table read twice within the run is noted.
+struct TRunStatements {
+    QSet<QString> Distinct;
+    bool ScoringTableReadTwice = false;
+};
+
+TRunStatements StatementsOf(TDM &session, const std::function<void()> &work)
 {
     QStringList recorded;
     session.ADOConn.SetStatementRecorder(&recorded);
     work();
     session.ADOConn.SetStatementRecorder(nullptr);
-    return QSet<QString>(recorded.cbegin(), recorded.cend());
+    TRunStatements run;
+    QSet<QString> tableReads;
+    for (const QString &statement : recorded) {
+        if (session.ADOConn.Engine() == TEngine::PostgreSQL && ReadsStandardTable(statement)) {
+            run.ScoringTableReadTwice |= ReadsScoringTable(statement) && tableReads.contains(statement);
+            tableReads.insert(statement);
+        } else {
+            run.Distinct.insert(statement);
+        }
+    }
+    return run;
 }
 
 QVector<int> StudentIDs(TDM &session, int count)
@@ -76,21 +108,23 @@ private slots:
 
     void gradingRunStatementsDoNotGrowWithStudents()
     {
-        const QSet<QString> few = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 3)); });
-        const QSet<QString> many = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 60)); });
-        QCOMPARE(many, few);
-        QVERIFY2(few.size() < 20, qPrintable(QStringList(few.cbegin(), few.cend()).join(QLatin1Char('\n'))));
+        const TRunStatements few = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 3)); });
+        const TRunStatements many = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 60)); });
+        QCOMPARE(many.Distinct, few.Distinct);
+        QVERIFY(!many.ScoringTableReadTwice);
+        QVERIFY2(few.Distinct.size() < 20, qPrintable(QStringList(few.Distinct.cbegin(), few.Distinct.cend()).join(QLatin1Char('\n'))));
         // Another list of students is the same statement with another bound value.
-        const QSet<QString> other = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 7).mid(4)); });
-        QCOMPARE(other, few);
+        const TRunStatements other = StatementsOf(FHome->Dm, [this] { TGradeRun::Run(FHome->Dm, TGradeTarget::List, StudentIDs(FHome->Dm, 7).mid(4)); });
+        QCOMPARE(other.Distinct, few.Distinct);
     }
 
     void editorStatementsDoNotGrowWithStudents()
     {
         EditEach(FHome->Dm, StudentIDs(FHome->Dm, 60));
-        const QSet<QString> few = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 2)); });
-        const QSet<QString> many = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 40)); });
-        QCOMPARE(many, few);
+        const TRunStatements few = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 2)); });
+        const TRunStatements many = StatementsOf(FHome->Dm, [this] { EditEach(FHome->Dm, StudentIDs(FHome->Dm, 40)); });
+        QCOMPARE(many.Distinct, few.Distinct);
+        QVERIFY(!many.ScoringTableReadTwice);
     }
 
 private:

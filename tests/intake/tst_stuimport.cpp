@@ -15,6 +15,8 @@
 
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <memory>
 
 namespace {
@@ -119,6 +121,7 @@ private slots:
     void overwriteGivesANewImportDate();
     void storeRefusedWhenTheDatabaseChanged_data();
     void storeRefusedWhenTheDatabaseChanged();
+    void storeRefusedWhenAStudentCameWhileAsked();
     void templatesReadBack_data();
     void templatesReadBack();
 
@@ -671,18 +674,29 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
+    // Installations on a server write side by side all the time: there a write elsewhere does
+    // not refuse the import (empty: stored); the store asks about the students it finds then
+    // (serverAsked) and stores as answered ("覆盖").
+    QTest::addColumn<QString>("serverReason");
+    QTest::addColumn<QStringList>("serverAsked");
+    const QString changed = QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。");
     QTest::newRow("another installation wrote") << "Insert Into Sys_Param(ParamName, ParamValue) Values('Probe', '1')"
-                                                << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
+                                                << changed << QString() << QStringList();
     QTest::newRow("another installation imported the student") << "Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) Values(900, '张三', 21, '2101', '初一(1)班', '男', 'G110101201201010022', -1)"
-                                                               << "检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。";
-    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1"
-                                       << "其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。";
+                                                               << changed << QString()
+                                                               << QStringList{QStringLiteral("G110101201201010022")};
+    const QString rollover = QStringLiteral("其他用户已进行了学年升级，当前学年已改变，数据未导入。请重新登录后再导入。");
+    QTest::newRow("the year moved on") << "Update Info Set CurYear = CurYear + 1" << rollover << rollover << QStringList();
 }
 
 void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
 {
     QFETCH(QString, change);
     QFETCH(QString, reason);
+    QFETCH(QString, serverReason);
+    QFETCH(QStringList, serverAsked);
+    if (FHome->OnServer())
+        reason = serverReason;
     const int counter = Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'"));
     TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
     import.ReadSheet(Sheet({MiddleBoy(QStringLiteral("G110101201201010011")), MiddleBoy(QStringLiteral("G110101201201010022"), QStringLiteral("李四"))}));
@@ -691,8 +705,19 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
     {
         // Another installation commits between the check and the store.
         TDBConnection other;
-        other.Open(FHome->DatabaseFile());
+        FHome->Connect(other);
         TSQLDB(&other).Exec(change);
+    }
+    const auto restore = qScopeGuard([this] {
+        FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
+        FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
+    });
+    if (reason.isEmpty()) {
+        import.Store(FHome->Dm);
+        QCOMPARE(FHome->Dialogs.ExistingAsked, serverAsked);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 2);
+        QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where StuName = '李四'")), 1);
+        return;
     }
     try {
         import.Store(FHome->Dm);
@@ -703,8 +728,49 @@ void TStuImportTest::storeRefusedWhenTheDatabaseChanged()
     QVERIFY(!FHome->Dm.ADOConn.InTransaction());
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where STU_ID <> 900")), 0);
     QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Val(ParamValue) From Sys_Param Where ParamName = 'MAXID'")), counter);
-    FHome->Dm.Exec(QStringLiteral("Update Info Set CurYear = 2025"));
-    FHome->Dm.Exec(QStringLiteral("Delete From Sys_Param Where ParamName = 'Probe'"));
+}
+
+// The user is asked about existing students before the store's transaction begins: a student
+// another installation adds meanwhile is found inside it, and nothing is stored.
+void TStuImportTest::storeRefusedWhenAStudentCameWhileAsked()
+{
+    const QStringList numbers{QStringLiteral("G110101201201010011"), QStringLiteral("G110101201201010022")};
+    Import(itMiddle, irAll, {MiddleBoy(numbers[0], QStringLiteral("张三"))});
+    TStuImport import(TImportParams::Make(itMiddle, irAll, {}, QString()));
+    import.ReadSheet(Sheet({MiddleBoy(numbers[0], QStringLiteral("新甲")), MiddleBoy(numbers[1], QStringLiteral("李四"))}));
+    QString errors;
+    QVERIFY2(import.Check(FHome->Dm, errors, true), qPrintable(errors));
+    // While the question is open another installation imports the second student. The home's
+    // dialogs come back when these go.
+    const auto restore = qScopeGuard([this] { SetUserDialogs(&FHome->Dialogs); });
+    struct TDialogsMeanwhile : TFakeDialogs {
+        std::function<void()> Meanwhile;
+        int ExistingStudent(const QString &stuNo) override
+        {
+            Meanwhile();
+            return TFakeDialogs::ExistingStudent(stuNo);
+        }
+    } dialogs;
+    dialogs.Meanwhile = [this, number = numbers[1]] {
+        TDBConnection other;
+        FHome->Connect(other);
+        TSQLDB(&other).Exec(QStringLiteral("Insert Into Stu_Main(STU_ID, StuName, Class_ID, GroupNo, GroupName, Sex, StuNo, TotalNum) "
+                                           "Values(900, '王五', 21, '2101', '初一(1)班', '男', :Param0, -1)"),
+                            QVariantList{number});
+    };
+    try {
+        import.Store(FHome->Dm);
+        QFAIL("stored");
+    } catch (const EImportRefused &e) {
+        // A file's store refuses after any write since the check; a server's finds the student.
+        QCOMPARE(e.Message(), FHome->OnServer()
+                                  ? QStringLiteral("学籍号为 G110101201201010022 的学生已被其他用户添加或删除，数据未导入。请重新导入。")
+                                  : QStringLiteral("检查数据之后，其他用户修改了数据库，数据未导入。请重新导入。"));
+    }
+    QCOMPARE(dialogs.ExistingAsked, QStringList{numbers[0]});
+    QVERIFY(!FHome->Dm.ADOConn.InTransaction());
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main")), 2);
+    QCOMPARE(Count(FHome->Dm, QStringLiteral("Select Count(*) From Stu_Main Where StuName In ('张三', '王五')")), 2);
 }
 
 void TStuImportTest::templatesReadBack_data()

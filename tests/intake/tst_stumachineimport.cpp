@@ -191,7 +191,7 @@ private slots:
         FHome->Dm.ADOConn.Close();
         TMachineCollection list;
         const bool added = TStuMachineImport::Collect(FHome->Dm, QStringLiteral("13"), Example, list);
-        FHome->Dm.ADOConn.Open(FHome->DatabaseFile());
+        FHome->Connect(FHome->Dm.ADOConn);
         QVERIFY(added);
         QCOMPARE(list.Row(0).IsFinish, QStringLiteral("0"));
         QVERIFY(!list.Row(0).Text.isEmpty());

@@ -119,6 +119,7 @@ private slots:
     void rescoringDropsStaleBonus();
     void resultsPairedByItemCode();
     void historyYearLoading();
+    void missingThresholdColumnRaises_data();
     void missingThresholdColumnRaises();
     void cachesFollowTableChanges_data();
     void cachesFollowTableChanges();
@@ -638,17 +639,22 @@ void TStuGradeTest::historyYearLoading()
     QCOMPARE(RowOf(all, 99).ResultValue, 95.6);       // 100 - .2 × 22
 }
 
+void TStuGradeTest::missingThresholdColumnRaises_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("no such column") << QStringLiteral("Obj_77");
+    // A column name that is not a plain name is refused before it reaches a statement.
+    QTest::newRow("not a plain name") << QStringLiteral("Obj_5 From Sys_G21_Boy; --");
+}
+
 void TStuGradeTest::missingThresholdColumnRaises()
 {
+    QFETCH(QString, field);
     TFixtureChange change(FHome->Dm);
-    FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = 'Obj_77' Where Code = 5"));
+    FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = :Param0 Where Code = 5"), QVariantList{field});
     AddStudent(FHome->Dm, 1, 21, Boy, {{5, 8.4}});
     TStuGrade grade = TStuInfo(FHome->Dm, 1).Engine();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, grade.Score(-1));
-    // A column name that is not a plain name is refused before it reaches a statement.
-    FHome->Dm.Exec(QStringLiteral("Update Code03Dict Set Field = 'Obj_5 From Sys_G21_Boy; --' Where Code = 5"));
-    TStuGrade second = TStuInfo(FHome->Dm, 1).Engine();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, second.Score(-1));
 }
 
 void TStuGradeTest::cachesFollowTableChanges_data()
@@ -689,18 +695,18 @@ void TStuGradeTest::cachesFollowOtherConnections()
     AddStudent(FHome->Dm, 1, 21, Boy, Junior1BoyBest());
     QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 100.0);
     struct TRestore {
-        QString File;
+        const TTestHome &Home;
         ~TRestore()
         {
             TDBConnection other;
-            other.Open(File);
+            Home.Connect(other);
             TSQLDB(&other).Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.8 Where GradeNum = 100"));
         }
-    } restore{FHome->DatabaseFile()};
+    } restore{*FHome};
     {
         // Another installation changes the table through its own connection.
         TDBConnection other;
-        other.Open(FHome->DatabaseFile());
+        FHome->Connect(other);
         TSQLDB(&other).Exec(QStringLiteral("Update Sys_G21_Boy Set Obj_5 = 7.7 Where GradeNum = 100"));
     }
     QCOMPARE(RowOf(TStuInfo(FHome->Dm, 1).Engine().Score(-1), 5).ResultValue, 95.0);

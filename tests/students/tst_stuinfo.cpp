@@ -315,7 +315,9 @@ private slots:
         AddValue(FHome->Dm, 10, 2, QVariant(), 2);
         AddValue(FHome->Dm, 10, 1, 170.55, 1);
         AddCurrentStudent(FHome->Dm, 11, 12, 9999, QStringLiteral("N2"), QStringLiteral("李四"));
-        AddValue(FHome->Dm, 11, 1, QStringLiteral("abc"), 1);
+        // A file written by an older program may hold text in a number column; a server's
+        // number column holds numbers only.
+        AddValue(FHome->Dm, 11, 1, FHome->OnServer() ? QVariant(171.5) : QVariant(QStringLiteral("abc")), 1);
         AddHistoryMain(FHome->Dm, 10, PupilNo, QStringLiteral("张三"), FHan);
         AddHistoryYear(FHome->Dm, 10, year, 12, 75.5);
         AddHistoryMain(FHome->Dm, 11, QStringLiteral("N2"), QStringLiteral("李四"), 9999);

@@ -97,3 +97,11 @@ QString TTestHome::DatabaseFile() const
 {
     return QDir(FDir.path()).filePath(QStringLiteral("DataBase/Mydb.mdb"));
 }
+
+void TTestHome::Connect(TDBConnection &connection, TOpenMode mode) const
+{
+    if (Server)
+        connection.OpenServer(Server->Address(), mode);
+    else
+        connection.Open(DatabaseFile(), mode);
+}

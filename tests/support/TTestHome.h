@@ -26,6 +26,9 @@ public:
     QString Path() const { return FDir.path(); }
     QString DatabaseFile() const;
     bool OnServer() const { return Server != nullptr; }
+    // Connects connection to the home's database (the file, or the same server database): as
+    // another installation's session, or the home's own again after it was closed.
+    void Connect(TDBConnection &connection, TOpenMode mode = TOpenMode::ReadWrite) const;
 
     // Makes each row's `event` ("Insert", "Update" or "Delete") on table fail with message while
     // condition (on NEW or OLD; empty: always) holds, on either engine: a write that fails part
