@@ -366,11 +366,20 @@ void RestoreServerDatabase(TDM &session, const QString &fileName)
     if (!IsServerDump(fileName))
         throw EDatabaseError(QStringLiteral("数据库在数据库服务器上，只能用服务器数据库的备份文件恢复；数据库文件（.mdb 或其备份）请用 quellary-cli migrate 迁移到服务器。"));
     const TServerAddress address = session.ADOConn.Server()->Address();
-    DumpServerDatabase(address, QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
-    RunServerTool(QStringLiteral("pg_restore"), address,
-                  {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                   QStringLiteral("--no-owner"), QStringLiteral("--dbname"), address.Name.isEmpty() ? QString::fromLocal8Bit(qgetenv("PGDATABASE")) : address.Name,
-                   fileName});
+    {
+        // No other installation may be in the middle of a run while the tables are replaced: the
+        // session holds the database's lock alone until the restore has ended, and is refused as
+        // busy while another installation's run holds it.
+        TTransaction alone(session.ADOConn);
+        if (!session.ADOConn.LockOutOtherWriters())
+            throw EDatabaseError(QStringLiteral("另一台计算机正在修改数据库中的数据，不能恢复。"), EDatabaseError::ServerRowsBusy);
+        DumpServerDatabase(address, QDir(EnsureBackupFolder()).filePath(BackupFileName(BackupBeforeRestore)));
+        RunServerTool(QStringLiteral("pg_restore"), address,
+                      {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                       QStringLiteral("--no-owner"), QStringLiteral("--dbname"),
+                       address.Name.isEmpty() ? QString::fromLocal8Bit(qgetenv("PGDATABASE")) : address.Name, fileName});
+        alone.Commit();
+    }
     session.ADOConn.OpenServer(address);
 }
 } // namespace

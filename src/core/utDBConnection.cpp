@@ -368,6 +368,15 @@ void TDBConnection::LockRow(const QString &table, const QString &keyColumn, cons
         FServer->LockRow(table, keyColumn, key);
 }
 
+bool TDBConnection::LockRows(const QString &table, const QString &keyColumn, const QVector<int> &keys)
+{
+    RequireOwnTransaction();
+    if (!FServer)
+        return false;
+    FServer->LockRows(table, keyColumn, keys);
+    return true;
+}
+
 bool TDBConnection::LockOutOtherWriters()
 {
     RequireOwnTransaction();

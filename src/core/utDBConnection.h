@@ -83,6 +83,11 @@ public:
     // transaction already excludes every other writer; a server locks the row (waiting while
     // another transaction holds it).
     void LockRow(const QString &table, const QString &keyColumn, const QVariant &key);
+    // LockRow for many rows (whole-number keys). True when the rows were locked now (a server):
+    // what the transaction read of them before may have been changed by the transaction it
+    // waited for, and is to be read again. False on a file, whose write transaction excluded
+    // every other writer from its start.
+    bool LockRows(const QString &table, const QString &keyColumn, const QVector<int> &keys);
     // In a write transaction: true when no other installation is writing until it ends. A file's
     // write transaction always is alone; a server answers false at once while another
     // installation's transaction is open.

@@ -17,6 +17,15 @@
 
 namespace {
 
+// How long a statement waits for another computer's rows before it fails as busy: 60 s. Tests
+// that wait for the failure on purpose shorten it with QUELLARY_TEST_BUSY_TIMEOUT_MS, as for the file.
+QByteArray LockTimeout()
+{
+    bool ok = false;
+    const int fromTest = qEnvironmentVariableIntValue("QUELLARY_TEST_BUSY_TIMEOUT_MS", &ok);
+    return ok && fromTest > 0 ? QByteArray::number(fromTest) + "ms" : QByteArrayLiteral("60s");
+}
+
 // Type OIDs of the server's built-in types that the layer converts.
 enum : unsigned {
     OidBool = 16,
@@ -239,7 +248,8 @@ TPgConnection::TPgConnection(const TServerAddress &address) : FAddress(address)
     }
     // Dates in and out as "YYYY-MM-DD HH:MM:SS"; a writer waiting for another computer's rows
     // gives up after a while with "busy" instead of hanging.
-    Execute("SET datestyle = 'ISO, YMD'; SET lock_timeout = '60s'; SET client_min_messages = warning;");
+    Execute((QByteArrayLiteral("SET datestyle = 'ISO, YMD'; SET lock_timeout = '") + LockTimeout()
+            + QByteArrayLiteral("'; SET client_min_messages = warning;")).constData());
 }
 
 TPgConnection::~TPgConnection()
@@ -285,6 +295,19 @@ void TPgConnection::LockRow(const QString &table, const QString &keyColumn, cons
 {
     const TPgStatement &statement = Prepare(QStringLiteral("Select 1 From %1 Where %2 = :Key For Update").arg(table, keyColumn));
     Run(statement, {&key}, nullptr);
+}
+
+void TPgConnection::LockRows(const QString &table, const QString &keyColumn, const QVector<int> &keys)
+{
+    QStringList numbers;
+    numbers.reserve(keys.size());
+    for (int key : keys)
+        numbers.append(QString::number(key));
+    const QVariant list = QStringLiteral("[%1]").arg(numbers.join(QLatin1Char(',')));
+    // In key order, so that two runs locking some of the same rows never wait for each other in a circle.
+    const TPgStatement &statement = Prepare(
+        QStringLiteral("Select 1 From %1 Where %2 In (Select value From json_each(:Keys)) Order by %2 For Update").arg(table, keyColumn));
+    Run(statement, {&list}, nullptr);
 }
 
 qint64 TPgConnection::SnapshotVersion()

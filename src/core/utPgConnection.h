@@ -66,6 +66,7 @@ public:
     bool TryLockWholeDatabase();
     // Locks the row of table whose keyColumn holds key until the transaction ends.
     void LockRow(const QString &table, const QString &keyColumn, const QVariant &key);
+    void LockRows(const QString &table, const QString &keyColumn, const QVector<int> &keys);
     // In a transaction: the next number of the ID counter of table's column (quellary_next_id).
     // Table and column are checked identifiers.
     qint64 NextID(const QString &table, const QString &column);

@@ -1171,6 +1171,10 @@ void TStuImport::Store(TDM &session)
     // write lock, so that two installations importing at once, or a rollover between the check
     // and the store, cannot store a student twice or into a class of another year.
     TTransaction transaction(session.ADOConn);
+    // On a server two imports of new students run side by side: the second waits here, at the
+    // student counter, until the first has ended, and its look-up then finds what the first stored.
+    if (FParams.Range != irItems)
+        session.ADOConn.LockRow(QStringLiteral("Sys_Param"), QStringLiteral("ParamName"), QStringLiteral("MAXID"));
     const QVector<TPlan> plan = PlanInsideTransaction(session, db, answers);
     const int newStudents = int(std::count_if(plan.cbegin(), plan.cend(), [](const TPlan &p) { return p.Action == acNew; }));
     const QHash<QString, int> history = newStudents > 0 ? HistoryIDs(db) : QHash<QString, int>();

@@ -58,6 +58,16 @@ TDataSet StudentsOfRun(TDM &session, TGradeTarget target, const QVector<int> &id
     return TDataSet(rows.FieldNames(), ordered);
 }
 
+QVector<int> IDsOf(const TDataSet &students)
+{
+    const int idColumn = students.FieldIndex(QStringLiteral("Stu_ID"));
+    QVector<int> ids;
+    ids.reserve(students.RecordCount());
+    for (int row = 0; row < students.RecordCount(); ++row)
+        ids.append(students.Value(row, idColumn).toInt());
+    return ids;
+}
+
 // Records what failed: a database that is locked, full or read-only is not the student's doing.
 void NoteFailure(TGradeRunOutcome &outcome, const QString &stuNo, const std::exception &error)
 {
@@ -102,7 +112,12 @@ TGradeRunOutcome TGradeRun::RunOver(TDM &session, const std::function<TDataSet()
     QString stuNo;
     try {
         TTransaction transaction(session.ADOConn);
-        const TDataSet rows = students();
+        TDataSet rows = students();
+        // On a server other installations write side by side: the run waits for its students'
+        // rows that another run is writing and then reads its students again, without those that
+        // run has scored meanwhile.
+        if (session.ADOConn.LockRows(QStringLiteral("Stu_Main"), QStringLiteral("Stu_ID"), IDsOf(rows)))
+            rows = students();
         outcome.Students = rows.RecordCount();
         Progress().Start(rows.RecordCount());
         const int idColumn = rows.FieldIndex(QStringLiteral("Stu_ID"));

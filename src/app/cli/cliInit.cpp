@@ -18,7 +18,7 @@ int RunInit(const QStringList &arguments)
     parser.addOption({QStringLiteral("year"), QStringLiteral("当前学年"), QStringLiteral("YYYY")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("engine"), QStringLiteral("数据库：sqlite（数据库文件，默认）或 postgresql（数据库服务器）"),
-                      QStringLiteral("ENGINE"), QStringLiteral("sqlite")});
+                      QStringLiteral("ENGINE")});
     AddServerOptions(parser);
     parser.process(arguments);
     ApplyHome(parser);
@@ -33,7 +33,11 @@ int RunInit(const QStringList &arguments)
     if (!yearOk || !demoOk || setup.DemoStudents < 0)
         throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
 
-    const QString engine = parser.value(QStringLiteral("engine")).toLower();
+    // Without --engine the installation keeps the engine of its quellary.ini: init on a home whose
+    // database is on a server addresses that database (and refuses it when it holds tables).
+    const QString engine = parser.isSet(QStringLiteral("engine")) ? parser.value(QStringLiteral("engine")).toLower()
+                           : TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL ? QStringLiteral("postgresql")
+                                                                                                   : QStringLiteral("sqlite");
     if (engine != QStringLiteral("sqlite") && engine != QStringLiteral("postgresql"))
         throw TCliError{QStringLiteral("--engine 只能是 sqlite 或 postgresql。")};
     QString database;
