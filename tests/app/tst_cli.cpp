@@ -3,6 +3,7 @@
 
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
+#include "support/TCliHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,11 +33,6 @@ TCliRun RunCli(const QStringList &arguments)
     return run;
 }
 
-QString DbFile(const QTemporaryDir &dir)
-{
-    return dir.filePath(QStringLiteral("DataBase/Mydb.mdb"));
-}
-
 int GroupCodeOfGrade(int grade)
 {
     if (grade <= 12) return 11;
@@ -54,10 +50,8 @@ class TestCli : public QObject {
 private slots:
     void initTest()
     {
-        QVERIFY(FDir.isValid());
-        const TCliRun run = RunCli({QStringLiteral("init"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--school"),
-                                    QStringLiteral("示例学校"), QStringLiteral("--type"), QStringLiteral("04"),
-                                    QStringLiteral("--year"), QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("500")});
+        QVERIFY(FHome.IsValid());
+        const TCliRun run = RunCli(InitArguments(FHome.Path(), 500, 2025) + FHome.EngineArguments());
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 500);
     }
@@ -65,7 +59,7 @@ private slots:
     void initBuildsEveryScoringTable()
     {
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         const QVector<int> tableGrades = {11, 12, 13, 14, 15, 16, 21, 22, 23, 31, 32, 33, 41, 43};
         for (int grade : tableGrades) {
@@ -90,7 +84,7 @@ private slots:
     void initStoresWeightsOfEveryGradeAndSex()
     {
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         const TDataSet sums = TSQLDB(&db).Open(
             QStringLiteral("Select Class_ID, Sex, Sum(ObjectRatio) as Total, Count(*) as Items From Obj_Info Group by Class_ID, Sex"));
         QCOMPARE(sums.RecordCount(), 32);
@@ -101,7 +95,7 @@ private slots:
     void initGivesDemoStudentsValues()
     {
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum = -1")).Value(0, 0).toInt(), 500);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From Stu_Main A Where Not Exists "
@@ -112,20 +106,20 @@ private slots:
 
     void initRefusesToOverwrite()
     {
-        const QFileInfo before(DbFile(FDir));
-        const TCliRun run = RunCli({QStringLiteral("init"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--school"),
+        const TCliRun run = RunCli({QStringLiteral("init"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--school"),
                                     QStringLiteral("另一学校"), QStringLiteral("--type"), QStringLiteral("01"),
                                     QStringLiteral("--year"), QStringLiteral("2026")});
         QVERIFY(run.ExitCode != 0);
-        QVERIFY(run.Err.contains(QStringLiteral("已经存在")));
+        // The home's database is the server's once init put it there: init refuses it too.
+        QVERIFY2(run.Err.contains(FHome.IsOnServer() ? QStringLiteral("已有数据表") : QStringLiteral("已经存在")), qPrintable(run.Err));
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         QCOMPARE(TSQLDB(&db).Open(QStringLiteral("Select XName From Info")).Value(0, 0).toString(), QStringLiteral("示例学校"));
     }
 
     void gradeRefusesWrongLogin()
     {
-        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--all"),
+        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--all"),
                                     QStringLiteral("--password"), QStringLiteral("wrong")});
         QCOMPARE(run.ExitCode, 3);
         QVERIFY(run.Err.contains(QStringLiteral("口令错误！")));
@@ -135,17 +129,17 @@ private slots:
     {
         {
             TDBConnection db;
-            db.Open(DbFile(FDir));
+            FHome.Open(db);
             TSQLDB(&db).Exec(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(1, '张老师', 'abc')"));
         }
-        const QStringList teacher{QStringLiteral("--home"), FDir.path(), QStringLiteral("--user"), QStringLiteral("张老师"),
+        const QStringList teacher{QStringLiteral("--home"), FHome.Path(), QStringLiteral("--user"), QStringLiteral("张老师"),
                                   QStringLiteral("--password"), QStringLiteral("ABC")};
         const TCliRun refused = RunCli(QStringList{QStringLiteral("grade"), QStringLiteral("--all")} + teacher);
         QCOMPARE(refused.ExitCode, 3);
         QVERIFY(refused.Err.contains(QStringLiteral("当前用户没有操作此功能的权限！")));
 
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         // The password typed in other letters was accepted and is now kept as a hash.
         QVERIFY(sql.Open(QStringLiteral("Select UserPWD From Sys_User Where User_ID = 1")).Value(0, 0).toString().startsWith(QStringLiteral("pbkdf2$")));
@@ -160,11 +154,11 @@ private slots:
     void gradeWithFailingCheckStoresNothing()
     {
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         // One student with a height outside the plausible range.
         sql.Exec(QStringLiteral("Update STU_ObjectData Set ObjectValue = 999 Where STU_ID = 7 and Object_ID = 1"));
-        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--all")});
+        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--all")});
         QCOMPARE(run.ExitCode, 3);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("check-failed"));
         QCOMPARE(run.Json.value(QStringLiteral("errors")).toArray().size(), 1);
@@ -176,11 +170,11 @@ private slots:
 
     void gradeOneClassScoresOnlyItsStudents()
     {
-        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--grade"),
+        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--grade"),
                                     QStringLiteral("21"), QStringLiteral("--class"), QStringLiteral("1班")});
         QCOMPARE(run.ExitCode, 0);
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         const int inClass = sql.Open(QStringLiteral("Select Count(*) From Stu_Main Where Class_ID = 21 and GroupName = '1班'")).Value(0, 0).toInt();
         QVERIFY(inClass > 0);
@@ -192,16 +186,16 @@ private slots:
 
     void gradeAllScoresEveryStudent()
     {
-        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--all")});
+        const TCliRun run = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--all")});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("committed"));
         QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 500);
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         QCOMPARE(TSQLDB(&db).Open(QStringLiteral("Select Count(*) From Stu_Main Where TotalNum = -1")).Value(0, 0).toInt(), 0);
 
         // Nothing is left for a run over the students not yet scored.
-        const TCliRun again = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--not-scored")});
+        const TCliRun again = RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--not-scored")});
         QCOMPARE(again.ExitCode, 0);
         QCOMPARE(again.Json.value(QStringLiteral("students")).toInt(), 0);
     }
@@ -209,7 +203,7 @@ private slots:
     void showTotalsAreWeightedSumsPlusCappedBonus()
     {
         TDBConnection db;
-        db.Open(DbFile(FDir));
+        FHome.Open(db);
         TSQLDB sql(&db);
         const TDataSet students = sql.Open(QStringLiteral("Select STU_ID, StuNo, Class_ID, Sex From Stu_Main Where STU_ID % 25 = 1 Order by STU_ID"));
         QVERIFY(students.RecordCount() >= 20);
@@ -217,7 +211,7 @@ private slots:
             const QString stuNo = students.Value(row, QStringLiteral("StuNo")).toString();
             const int grade = students.Value(row, QStringLiteral("Class_ID")).toInt();
             const QString sex = students.Value(row, QStringLiteral("Sex")).toString();
-            const TCliRun run = RunCli({QStringLiteral("show"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--stuno"), stuNo});
+            const TCliRun run = RunCli({QStringLiteral("show"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--stuno"), stuNo});
             QCOMPARE(run.ExitCode, 0);
             double weighted = 0;
             double bonus = 0;
@@ -241,12 +235,12 @@ private slots:
 
     void showUnknownStudentFails()
     {
-        const TCliRun run = RunCli({QStringLiteral("show"), QStringLiteral("--home"), FDir.path(), QStringLiteral("--stuno"), QStringLiteral("NOPE")});
+        const TCliRun run = RunCli({QStringLiteral("show"), QStringLiteral("--home"), FHome.Path(), QStringLiteral("--stuno"), QStringLiteral("NOPE")});
         QCOMPARE(run.ExitCode, 1);
     }
 
 private:
-    QTemporaryDir FDir;
+    TCliHome FHome;
 };
 
 QTEST_GUILESS_MAIN(TestCli)

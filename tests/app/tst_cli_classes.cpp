@@ -4,6 +4,7 @@
 
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
+#include "support/TCliHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,16 +39,17 @@ class TestCliClasses : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(FDir.isValid());
-        const TCliRun run = RunCli(FDir.path(), {QStringLiteral("init"), QStringLiteral("--school"), QStringLiteral("示例学校"),
+        QVERIFY(FHome.IsValid());
+        const TCliRun run = RunCli(FHome.Path(), QStringList{QStringLiteral("init"), QStringLiteral("--school"), QStringLiteral("示例学校"),
                                                  QStringLiteral("--type"), QStringLiteral("01"), QStringLiteral("--year"),
-                                                 QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("60")});
+                                                 QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("60")}
+                                                    + FHome.EngineArguments());
         QCOMPARE(run.ExitCode, 0);
     }
 
     void listsClasses()
     {
-        const TCliRun run = RunCli(FDir.path(), {QStringLiteral("classes")});
+        const TCliRun run = RunCli(FHome.Path(), {QStringLiteral("classes")});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("year")).toInt(), 2025);
         const QJsonArray grades = run.Json.value(QStringLiteral("grades")).toArray();
@@ -61,32 +63,32 @@ private slots:
 
     void addAndDelete()
     {
-        TCliRun run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
+        TCliRun run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
                                            QStringLiteral("--no"), QStringLiteral("1101"), QStringLiteral("--name"), QStringLiteral("一班")});
         QCOMPARE(run.ExitCode, 3);
         QVERIFY(run.Err.contains(QStringLiteral("班级号不能重复！")));
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
                                    QStringLiteral("--no"), QStringLiteral("09x"), QStringLiteral("--name"), QStringLiteral("一班")});
         QCOMPARE(run.ExitCode, 2);
         QVERIFY(run.Err.contains(QStringLiteral("班级号的值不是有效的整数！")));
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("add"), QStringLiteral("--grade"), QStringLiteral("21"),
                                    QStringLiteral("--no"), QStringLiteral(" 2101 "), QStringLiteral("--name"), QStringLiteral("一班")});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("added")).toObject().value(QStringLiteral("no")).toString(), QStringLiteral("2101"));
         {
             TDBConnection db;
-            db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+            FHome.Open(db);
             QCOMPARE(TSQLDB(&db).Open(QStringLiteral("Select Count(*) From Sys_UserGroupDefine Where User_ID = 0 and Class_ID = 21 and GroupNo = '2101' and StuYear = 2025"))
                          .Value(0, 0).toInt(), 1);
         }
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("11"),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("11"),
                                    QStringLiteral("--no"), QStringLiteral("1101")});
         QCOMPARE(run.ExitCode, 3);
         QVERIFY(run.Err.contains(QStringLiteral("当班级下没有学生时，该班级才能删除！")));
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("21"),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("21"),
                                    QStringLiteral("--no"), QStringLiteral("2101")});
         QCOMPARE(run.ExitCode, 0);
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("21"),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("delete"), QStringLiteral("--grade"), QStringLiteral("21"),
                                    QStringLiteral("--no"), QStringLiteral("2101")});
         QCOMPARE(run.ExitCode, 3);
     }
@@ -96,28 +98,28 @@ private slots:
         int id = 0;
         {
             TDBConnection db;
-            db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+            FHome.Open(db);
             id = TSQLDB(&db).Open(QStringLiteral("Select Stu_ID From Stu_Main Where Class_ID = 11 and GroupNo = '1101'")).Value(0, 0).toInt();
         }
-        TCliRun run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
+        TCliRun run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
                                            QStringLiteral("--grade"), QStringLiteral("11"), QStringLiteral("--name"), QStringLiteral("没有的班")});
         QCOMPARE(run.ExitCode, 3);
         const QString className = QStringLiteral("2班");
-        run = RunCli(FDir.path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
+        run = RunCli(FHome.Path(), {QStringLiteral("classes"), QStringLiteral("move"), QStringLiteral("--ids"), QString::number(id),
                                    QStringLiteral("--grade"), QStringLiteral("11"), QStringLiteral("--name"), className});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("no")).toString(), QStringLiteral("1102"));
         TDBConnection db;
-        db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+        FHome.Open(db);
         QCOMPARE(TSQLDB(&db).Open(QStringLiteral("Select GroupNo From Stu_Main Where Stu_ID = :Param0"), QVariantList{id}).Value(0, 0).toString(),
                  QStringLiteral("1102"));
     }
 
     void rolloverRefusedThenRun()
     {
-        TCliRun run = RunCli(FDir.path(), {QStringLiteral("rollover")});
+        TCliRun run = RunCli(FHome.Path(), {QStringLiteral("rollover")});
         QCOMPARE(run.ExitCode, 2);
-        run = RunCli(FDir.path(), {QStringLiteral("rollover"), QStringLiteral("--yes")});
+        run = RunCli(FHome.Path(), {QStringLiteral("rollover"), QStringLiteral("--yes")});
         QCOMPARE(run.ExitCode, 3);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("refused"));
         // The refusal counts the unscored students and names the first ten, by grade and class.
@@ -128,8 +130,8 @@ private slots:
         QVERIFY(run.Err.contains(refusal));
         QVERIFY(QFile::exists(run.Json.value(QStringLiteral("backup")).toString()));
 
-        QCOMPARE(RunCli(FDir.path(), {QStringLiteral("grade"), QStringLiteral("--all")}).ExitCode, 0);
-        run = RunCli(FDir.path(), {QStringLiteral("rollover"), QStringLiteral("--yes")});
+        QCOMPARE(RunCli(FHome.Path(), {QStringLiteral("grade"), QStringLiteral("--all")}).ExitCode, 0);
+        run = RunCli(FHome.Path(), {QStringLiteral("rollover"), QStringLiteral("--yes")});
         QCOMPARE(run.ExitCode, 0);
         QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("committed"));
         QCOMPARE(run.Json.value(QStringLiteral("curYear")).toInt(), 2026);
@@ -137,7 +139,7 @@ private slots:
         QCOMPARE(run.Json.value(QStringLiteral("log")).toArray().last().toString(), QStringLiteral("保存完成."));
 
         TDBConnection db;
-        db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+        FHome.Open(db);
         TSQLDB sql(&db);
         QCOMPARE(sql.Open(QStringLiteral("Select CurYear From Info")).Value(0, 0).toInt(), 2026);
         QCOMPARE(sql.Open(QStringLiteral("Select Count(*) From His_Year Where StuYear = 2025")).Value(0, 0).toInt(), 60);
@@ -149,11 +151,11 @@ private slots:
         QCOMPARE(sql.Open(QStringLiteral("Select GroupName From Sys_GroupDefine Where StuYear = 2026 and Class_ID = 12 Order by GroupNo")).Value(0, 0).toString(),
                  QStringLiteral("1班"));
         // The classes list shows the new year.
-        QCOMPARE(RunCli(FDir.path(), {QStringLiteral("classes")}).Json.value(QStringLiteral("year")).toInt(), 2026);
+        QCOMPARE(RunCli(FHome.Path(), {QStringLiteral("classes")}).Json.value(QStringLiteral("year")).toInt(), 2026);
     }
 
 private:
-    QTemporaryDir FDir;
+    TCliHome FHome;
 };
 
 QTEST_MAIN(TestCliClasses)

@@ -1,10 +1,12 @@
 // Several installations on one database file at once, as separate processes: two imports of one
 // workbook, an import against a rollover, every command against a lock held by another
-// installation, and a read after a writer was killed in the middle of its transaction.
+// installation, and a read after a writer was killed in the middle of its transaction. On the
+// server the other installation holds the server's lock of the whole database, as a rollover does.
 
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
 #include "sheets/N16ExcelObj.h"
+#include "support/TCliHome.h"
 #include "support/TCliProcess.h"
 
 #include <QDir>
@@ -37,6 +39,14 @@ const QString StudentsOutsideClasses = QStringLiteral(
 
 constexpr int FileRows = 200;
 
+// Another installation's write transaction: on the file it holds the write lock, on the server
+// the lock of the whole database that keeps every other writer waiting.
+bool HoldWriteLock(TDBConnection &other)
+{
+    other.BeginTrans();
+    return other.Engine() == TEngine::SQLite || other.LockOutOtherWriters();
+}
+
 } // namespace
 
 class TCliConcurrencyTest : public QObject {
@@ -51,30 +61,41 @@ private slots:
     void readAfterAKilledWriter();
 
 private:
-    // A copy of the prepared installation in a folder of its own.
-    QString NewHome(QTemporaryDir &dir) const;
+    // A copy of the prepared installation in a folder of its own (on the server: the same school
+    // built anew in a database of its own).
+    QString NewHome(TCliHome &home) const;
+    void PrepareSchool(const TCliHome &home) const;
+    void ReadAfterAKilledWriterOnServer(const TCliHome &home);
     QStringList Import(const QString &home) const
     {
         return {QStringLiteral("import"), FWorkbook, QStringLiteral("--home"), home, QStringLiteral("--template"), QStringLiteral("2"),
                 QStringLiteral("--range"), QStringLiteral("1")};
     }
 
-    QTemporaryDir FTemplate;
+    TCliHome FTemplate;
     QString FWorkbook;
 };
 
-void TCliConcurrencyTest::initTestCase()
+void TCliConcurrencyTest::PrepareSchool(const TCliHome &home) const
 {
-    const TCliRun init = RunCli({QStringLiteral("init"), QStringLiteral("--home"), FTemplate.path(), QStringLiteral("--school"),
-                                 QStringLiteral("示例学校"), QStringLiteral("--type"), QStringLiteral("04"), QStringLiteral("--year"),
-                                 QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("20")});
+    const TCliRun init = RunCli(QStringList{QStringLiteral("init"), QStringLiteral("--home"), home.Path(), QStringLiteral("--school"),
+                                            QStringLiteral("示例学校"), QStringLiteral("--type"), QStringLiteral("04"), QStringLiteral("--year"),
+                                            QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("20")}
+                                + home.EngineArguments());
     QCOMPARE(init.ExitCode, 0);
     // Every demonstration student scored, so that a rollover may run; one class for the workbook.
-    QCOMPARE(RunCli({QStringLiteral("grade"), QStringLiteral("--home"), FTemplate.path(), QStringLiteral("--all")}).ExitCode, 0);
+    QCOMPARE(RunCli({QStringLiteral("grade"), QStringLiteral("--home"), home.Path(), QStringLiteral("--all")}).ExitCode, 0);
     TDBConnection db;
-    db.Open(DatabaseOf(FTemplate.path()));
+    home.Open(db);
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(21, '2199', '测试班', 2025)"));
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '2199', 2025)"));
+}
+
+void TCliConcurrencyTest::initTestCase()
+{
+    PrepareSchool(FTemplate);
+    if (QTest::currentTestFailed())
+        return;
 
     TExcelObj x;
     for (int r = 0; r < FileRows; ++r) {
@@ -84,26 +105,30 @@ void TCliConcurrencyTest::initTestCase()
         for (int c = 0; c < row.size(); ++c)
             x.SetCellValue(r + 2, c + 1, row.at(c));
     }
-    FWorkbook = FTemplate.filePath(QStringLiteral("students.xls"));
+    FWorkbook = FTemplate.FilePath(QStringLiteral("students.xls"));
     x.SaveAs(FWorkbook);
 }
 
-QString TCliConcurrencyTest::NewHome(QTemporaryDir &dir) const
+QString TCliConcurrencyTest::NewHome(TCliHome &home) const
 {
-    QDir(dir.path()).mkpath(QStringLiteral("DataBase"));
-    QFile::copy(DatabaseOf(FTemplate.path()), DatabaseOf(dir.path()));
-    return dir.path();
+    if (home.IsOnServer()) {
+        PrepareSchool(home);
+        return home.Path();
+    }
+    QDir(home.Path()).mkpath(QStringLiteral("DataBase"));
+    QFile::copy(FTemplate.DatabaseFile(), DatabaseOf(home.Path()));
+    return home.Path();
 }
 
 void TCliConcurrencyTest::twoImportsAtOnce()
 {
-    QTemporaryDir dir;
+    TCliHome dir;
     const QString home = NewHome(dir);
     // Another installation holds the write lock while both imports read and check the file; both
     // then wait for it and store one after the other.
     TDBConnection other;
-    other.Open(DatabaseOf(home));
-    other.BeginTrans();
+    dir.Open(other);
+    QVERIFY(HoldWriteLock(other));
     auto first = StartCli(Import(home));
     auto second = StartCli(Import(home));
     QTest::qWait(3000);
@@ -121,21 +146,21 @@ void TCliConcurrencyTest::twoImportsAtOnce()
     }
     QCOMPARE(stored, FileRows);
     TDBConnection db;
-    db.Open(DatabaseOf(home), TOpenMode::ReadOnly);
+    dir.Open(db, TOpenMode::ReadOnly);
     QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Stu_Main Where GroupNo = '2199'")), FileRows);
-    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From (Select StuNo From Stu_Main Group by StuNo Having Count(*) > 1)")), 0);
+    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From (Select StuNo From Stu_Main Group by StuNo Having Count(*) > 1) As Repeated")), 0);
     QCOMPARE(Count(db, QStringLiteral("Select Count(*) From STU_ObjectData A Where Not Exists (Select * From Stu_Main B Where B.Stu_ID = A.Stu_ID)")), 0);
 }
 
 void TCliConcurrencyTest::importWhileTheYearMovesOn()
 {
-    QTemporaryDir dir;
+    TCliHome dir;
     const QString home = NewHome(dir);
     // The import checks against 2025 while another installation closes the year: its class
     // moves to grade 22 of 2026.
     TDBConnection other;
-    other.Open(DatabaseOf(home));
-    other.BeginTrans();
+    dir.Open(other);
+    QVERIFY(HoldWriteLock(other));
     auto import = StartCli(Import(home));
     QTest::qWait(3000);
     TSQLDB(&other).Exec(QStringLiteral("Update Info Set CurYear = CurYear + 1"));
@@ -154,7 +179,7 @@ void TCliConcurrencyTest::importWhileTheYearMovesOn()
 
 void TCliConcurrencyTest::importAndRolloverAtOnce()
 {
-    QTemporaryDir dir;
+    TCliHome dir;
     const QString home = NewHome(dir);
     auto rollover = StartCli({QStringLiteral("rollover"), QStringLiteral("--home"), home, QStringLiteral("--yes")});
     auto import = StartCli(Import(home));
@@ -168,30 +193,38 @@ void TCliConcurrencyTest::importAndRolloverAtOnce()
     for (const TCliRun &run : {rolled, imported})
         QVERIFY2(run.ExitCode == 0 || !run.Err.trimmed().isEmpty(), "a run failed without saying why");
     TDBConnection db;
-    db.Open(DatabaseOf(home), TOpenMode::ReadOnly);
+    dir.Open(db, TOpenMode::ReadOnly);
     QCOMPARE(Count(db, StudentsOutsideClasses), 0);
-    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From (Select StuNo From Stu_Main Group by StuNo Having Count(*) > 1)")), 0);
+    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From (Select StuNo From Stu_Main Group by StuNo Having Count(*) > 1) As Repeated")), 0);
 }
 
 void TCliConcurrencyTest::everyCommandReportsTheLock()
 {
-    QTemporaryDir dir;
+    TCliHome dir;
     const QString home = NewHome(dir);
-    QTemporaryDir readDir;
-    const QString readHome = NewHome(readDir);
+    // On the file the readers have a copy of their own, locked exclusively; on the server
+    // nothing stops a reader, and they read beside the writers.
+    TCliHome readDir;
+    const QString readHome = dir.IsOnServer() ? home : NewHome(readDir);
     TDBConnection db;
-    db.Open(DatabaseOf(home), TOpenMode::ReadOnly);
+    dir.Open(db, TOpenMode::ReadOnly);
     const QString stuNo = TSQLDB(&db).Open(QStringLiteral("Select Min(StuNo) From Stu_Main")).Value(0, 0).toString();
     const QString stuID = TSQLDB(&db).Open(QStringLiteral("Select Min(Stu_ID) From Stu_Main")).Value(0, 0).toString();
     db.Close();
-    const QString records = dir.filePath(QStringLiteral("records.txt"));
+    const QString records = dir.FilePath(QStringLiteral("records.txt"));
     {
         QFile file(records);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("0\n");
     }
-    const QString backup = dir.filePath(QStringLiteral("copy.bak"));
-    QVERIFY(QFile::copy(DatabaseOf(FTemplate.path()), backup));
+    QString backup = dir.FilePath(QStringLiteral("copy.bak"));
+    if (dir.IsOnServer()) {
+        const TCliRun made = RunCli({QStringLiteral("backup"), QStringLiteral("--home"), FTemplate.Path()});
+        QVERIFY2(made.ExitCode == 0, qPrintable(made.Err));
+        backup = made.Json.value(QStringLiteral("backup")).toString();
+    } else {
+        QVERIFY(QFile::copy(FTemplate.DatabaseFile(), backup));
+    }
 
     // Commands that write wait for another installation's write lock and then give up; commands
     // that only read are stopped by an exclusive lock.
@@ -201,14 +234,16 @@ void TCliConcurrencyTest::everyCommandReportsTheLock()
         {"users", "add", "赵老师"}, {"rollover", "--yes"}, {"restore", backup}};
     const QList<QStringList> readers{
         {"show", "--stuno", stuNo}, {"stats"}, {"classes"}, {"users"}, {"backup"}, {"envir", "check"},
-        {"export", dir.filePath(QStringLiteral("out.xls")), "--template", "2"}};
+        {"export", dir.FilePath(QStringLiteral("out.xls")), "--template", "2"}};
 
     TDBConnection writeLock;
-    writeLock.Open(DatabaseOf(home));
-    writeLock.BeginTrans();
+    dir.Open(writeLock);
+    QVERIFY(HoldWriteLock(writeLock));
     TDBConnection readLock;
-    readLock.Open(DatabaseOf(readHome));
-    readLock.ExecScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!dir.IsOnServer()) {
+        readLock.Open(DatabaseOf(readHome));
+        readLock.ExecScript(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
     // The locks stay until every command has given up, so a short wait tells the same.
     constexpr int busyTimeoutMs = 500;
     std::vector<std::pair<QStringList, std::unique_ptr<QProcess>>> runs;
@@ -216,20 +251,31 @@ void TCliConcurrencyTest::everyCommandReportsTheLock()
         runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), home} + command.mid(1), busyTimeoutMs));
     for (const QStringList &command : readers)
         runs.emplace_back(command, StartCli(QStringList{command.first(), QStringLiteral("--home"), readHome} + command.mid(1), busyTimeoutMs));
+    const QString busy = dir.IsOnServer() ? QStringLiteral("另一台计算机正在修改相同的数据，请稍后再试。")
+                                          : QStringLiteral("数据库正被其他程序使用，请稍后再试。");
     for (auto &[command, process] : runs) {
         const TCliRun run = Finish(*process);
         const QString what = command.join(QLatin1Char(' ')) + QStringLiteral(": ") + run.Err;
+        if (dir.IsOnServer() && readers.contains(command)) {
+            QVERIFY2(run.ExitCode != 4 && !run.Err.contains(busy), qPrintable(what));
+            continue;
+        }
         QVERIFY2(run.ExitCode == 4, qPrintable(what));
-        QVERIFY2(run.Err.contains(QStringLiteral("数据库正被其他程序使用，请稍后再试。")), qPrintable(what));
+        QVERIFY2(run.Err.contains(busy), qPrintable(what));
     }
-    readLock.ExecScript(QStringLiteral("ROLLBACK"));
+    if (!dir.IsOnServer())
+        readLock.ExecScript(QStringLiteral("ROLLBACK"));
     writeLock.RollbackTrans();
 }
 
 void TCliConcurrencyTest::readAfterAKilledWriter()
 {
-    QTemporaryDir dir;
+    TCliHome dir;
     const QString home = NewHome(dir);
+    if (dir.IsOnServer()) {
+        ReadAfterAKilledWriterOnServer(dir);
+        return;
+    }
     const QString file = DatabaseOf(home);
     QTemporaryDir crashDir;
     QDir(crashDir.path()).mkpath(QStringLiteral("DataBase"));
@@ -261,6 +307,28 @@ void TCliConcurrencyTest::readAfterAKilledWriter()
     QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Stu_Main")), students);
     QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Sys_Param Where ParamName Like 'X%'")), 0);
     QCOMPARE(TSQLDB(&db).Open(QStringLiteral("PRAGMA integrity_check")).Value(0, 0).toString(), QStringLiteral("ok"));
+}
+
+// The server rolls back the transaction of a client that went away: a writer that deleted every
+// student and was gone before it committed leaves the last committed state to the next reader.
+void TCliConcurrencyTest::ReadAfterAKilledWriterOnServer(const TCliHome &home)
+{
+    TDBConnection db;
+    home.Open(db, TOpenMode::ReadOnly);
+    const int students = Count(db, QStringLiteral("Select Count(*) From Stu_Main"));
+    QVERIFY(students > 0);
+    {
+        TDBConnection writer;
+        home.Open(writer);
+        writer.BeginTrans();
+        TSQLDB(&writer).Exec(QStringLiteral("Delete From Stu_Main"));
+        TSQLDB(&writer).Exec(QStringLiteral("Insert Into Sys_Param(ParamName, ParamValue) Values('X1', 'uncommitted')"));
+        QCOMPARE(Count(writer, QStringLiteral("Select Count(*) From Stu_Main")), 0);
+    }   // the connection dropped, its transaction open
+    const TCliRun run = RunCli({QStringLiteral("stats"), QStringLiteral("--home"), home.Path()});
+    QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
+    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Stu_Main")), students);
+    QCOMPARE(Count(db, QStringLiteral("Select Count(*) From Sys_Param Where ParamName Like 'X%'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TCliConcurrencyTest)

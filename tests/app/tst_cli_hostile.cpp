@@ -5,6 +5,7 @@
 #include "core/utPassword.h"
 #include "core/utSQLDB.h"
 #include "core/utUserClass.h"
+#include "support/TCliHome.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -54,10 +55,8 @@ TCliRun Finish(QProcess *process, const QByteArray &input = QByteArray())
 }
 
 // What a run could change, as text: students, values, results, users and rights.
-QString Content(const QString &file)
+QString Content(TDBConnection &db)
 {
-    TDBConnection db;
-    db.Open(file, TOpenMode::ReadOnly);
     TSQLDB sql(&db);
     QString text;
     for (const char *query : {"Select * From Stu_Main Order by Stu_ID", "Select * From STU_ObjectData Order by Stu_ID, Object_ID",
@@ -70,6 +69,46 @@ QString Content(const QString &file)
         text += QLatin1Char('\n');
     }
     return text;
+}
+
+QString Content(const QString &file)
+{
+    TDBConnection db;
+    db.Open(file, TOpenMode::ReadOnly);
+    return Content(db);
+}
+
+QString Content(const TCliHome &home)
+{
+    TDBConnection db;
+    home.Open(db, TOpenMode::ReadOnly);
+    return Content(db);
+}
+
+// The tables of a server database that need not be this program's.
+QStringList ServerTables(const TCliHome &home)
+{
+    TDBConnection db;
+    db.OpenServer(home.ServerAddress(), TOpenMode::Create);
+    return db.TableNames();
+}
+
+// A school of 40 demonstration students and two teachers with the password "abc": 李老师
+// without the grading right, 王老师 with it but without any class.
+void InitSchool(const TCliHome &home)
+{
+    const TCliRun init = Finish(StartCli(QStringList{QStringLiteral("init"), QStringLiteral("--home"), home.Path(), QStringLiteral("--school"),
+                                                     QStringLiteral("示例学校"), QStringLiteral("--type"), QStringLiteral("04"),
+                                                     QStringLiteral("--year"), QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("40")}
+                                         + home.EngineArguments()));
+    QVERIFY2(init.ExitCode == 0, qPrintable(init.Err));
+    TDBConnection db;
+    home.Open(db);
+    TSQLDB sql(&db);
+    const QString hash = HashPassword(QStringLiteral("abc"));
+    sql.RunSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(1, '李老师', :Param0)"), {hash});
+    sql.RunSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(2, '王老师', :Param0)"), {hash});
+    sql.RunSQL(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID, FuncCode, FuncName, StuYear) Values(2, 'UTSTUGRADE', '学生评分', 2025)"));
 }
 
 QByteArray Bytes(const QString &file)
@@ -86,21 +125,13 @@ class TestCliHostile : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(FTemplate.isValid());
-        const TCliRun init = Finish(StartCli({QStringLiteral("init"), QStringLiteral("--home"), FTemplate.path(), QStringLiteral("--school"),
-                                              QStringLiteral("示例学校"), QStringLiteral("--type"), QStringLiteral("04"),
-                                              QStringLiteral("--year"), QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("40")}));
-        QCOMPARE(init.ExitCode, 0);
-        // Two teachers with the password "abc": 李老师 without the grading right, 王老师 with it
-        // but without any class.
+        QVERIFY(FTemplate.IsValid());
+        InitSchool(FTemplate);
+        if (QTest::currentTestFailed())
+            return;
         TDBConnection db;
-        db.Open(DatabaseOf(FTemplate.path()));
-        TSQLDB sql(&db);
-        const QString hash = HashPassword(QStringLiteral("abc"));
-        sql.RunSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(1, '李老师', :Param0)"), {hash});
-        sql.RunSQL(QStringLiteral("Insert Into Sys_User(User_ID, UserName, UserPWD) Values(2, '王老师', :Param0)"), {hash});
-        sql.RunSQL(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID, FuncCode, FuncName, StuYear) Values(2, 'UTSTUGRADE', '学生评分', 2025)"));
-        FStuNo = sql.Open(QStringLiteral("Select Min(StuNo) From Stu_Main")).Value(0, 0).toString();
+        FTemplate.Open(db, TOpenMode::ReadOnly);
+        FStuNo = TSQLDB(&db).Open(QStringLiteral("Select Min(StuNo) From Stu_Main")).Value(0, 0).toString();
     }
 
     void refusedAndUnchanged_data()
@@ -111,25 +142,26 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("serverReason");   // where the server says it otherwise
 
         const QStringList all{QStringLiteral("grade"), QStringLiteral("--all")};
         QTest::newRow("stored text value") << "Update STU_ObjectData Set ObjectValue = 'abc' Where Object_ID = 1 and Stu_ID = (Select Min(Stu_ID) From Stu_Main)"
-                                           << all << "" << QByteArray() << 3 << "身高数据不是有效的数值";
+                                           << all << "" << QByteArray() << 3 << "身高数据不是有效的数值" << QString();
         QTest::newRow("sex neither boy nor girl") << "Update Stu_Main Set Sex = 'X' Where Stu_ID = (Select Min(Stu_ID) From Stu_Main)"
-                                                  << all << "" << QByteArray() << 3 << "的性别不是“男”或“女”";
+                                                  << all << "" << QByteArray() << 3 << "的性别不是“男”或“女”" << QString();
         QTest::newRow("grade the school lacks") << "" << QStringList{QStringLiteral("grade"), QStringLiteral("--grade"), QStringLiteral("99")}
-                                                << "" << QByteArray() << 3 << "没有编码为 99 的年级";
+                                                << "" << QByteArray() << 3 << "没有编码为 99 的年级" << QString();
         QTest::newRow("mistyped class") << "" << QStringList{QStringLiteral("grade"), QStringLiteral("--grade"), QStringLiteral("21"), QStringLiteral("--class"), QStringLiteral("初一(9)班")}
-                                        << "" << QByteArray() << 3 << "没有名为“初一(9)班”的班级";
+                                        << "" << QByteArray() << 3 << "没有名为“初一(9)班”的班级" << QString();
         QTest::newRow("wrong password on stdin") << "" << (all + QStringList{QStringLiteral("--user"), QStringLiteral("李老师"), QStringLiteral("--password-stdin")})
-                                                 << "" << QByteArray("wrong\n") << 3 << "口令错误！";
+                                                 << "" << QByteArray("wrong\n") << 3 << "口令错误！" << QString();
         QTest::newRow("no grading right, password from environment") << "" << (all + QStringList{QStringLiteral("--user"), QStringLiteral("李老师")})
-                                                                      << "QUELLARY_PASSWORD=abc" << QByteArray() << 3 << "当前用户没有操作此功能的权限！";
+                                                                      << "QUELLARY_PASSWORD=abc" << QByteArray() << 3 << "当前用户没有操作此功能的权限！" << QString();
         QTest::newRow("show a student of another class") << "" << QStringList{QStringLiteral("show"), QStringLiteral("--stuno"), QStringLiteral("@STUNO"), QStringLiteral("--user"), QStringLiteral("王老师"), QStringLiteral("--password-stdin")}
-                                                         << "" << QByteArray("abc\n") << 1 << "找不到学籍号为";
-        QTest::newRow("empty file") << "@EMPTY" << all << "" << QByteArray() << 4 << "文件不是数据库";
-        QTest::newRow("another program's database") << "@FOREIGN" << all << "" << QByteArray() << 4 << "文件不是本系统的数据库";
-        QTest::newRow("database locked by another installation") << "@LOCKED" << all << "" << QByteArray() << 4 << "数据库正被其他程序使用，请稍后再试。";
+                                                         << "" << QByteArray("abc\n") << 1 << "找不到学籍号为" << QString();
+        QTest::newRow("empty file") << "@EMPTY" << all << "" << QByteArray() << 4 << "文件不是数据库" << "上的数据库不是本系统的数据库。";
+        QTest::newRow("another program's database") << "@FOREIGN" << all << "" << QByteArray() << 4 << "文件不是本系统的数据库" << "上的数据库不是本系统的数据库。";
+        QTest::newRow("database locked by another installation") << "@LOCKED" << all << "" << QByteArray() << 4 << "数据库正被其他程序使用，请稍后再试。" << "另一台计算机正在修改相同的数据，请稍后再试。";
     }
     void refusedAndUnchanged()
     {
@@ -139,10 +171,15 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QString, reason);
+        QFETCH(QString, serverReason);
 
-        QTemporaryDir home;
-        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("DataBase")));
-        const QString file = DatabaseOf(home.path());
+        TCliHome home;
+        if (home.IsOnServer()) {
+            RefusedAndUnchangedOnServer(home, setup, arguments, environment, input, exitCode, serverReason.isEmpty() ? reason : serverReason);
+            return;
+        }
+        QVERIFY(QDir(home.Path()).mkpath(QStringLiteral("DataBase")));
+        const QString file = DatabaseOf(home.Path());
         if (setup == QStringLiteral("@EMPTY")) {
             QFile empty(file);
             QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -151,7 +188,7 @@ private slots:
             other.Open(file, TOpenMode::Create);
             other.ExecScript(QStringLiteral("Create Table Notes(Text TEXT); Insert Into Notes Values('x');"));
         } else {
-            QVERIFY(QFile::copy(DatabaseOf(FTemplate.path()), file));
+            QVERIFY(QFile::copy(FTemplate.DatabaseFile(), file));
             if (!setup.isEmpty() && !setup.startsWith(QLatin1Char('@'))) {
                 TDBConnection db;
                 db.Open(file);
@@ -172,7 +209,7 @@ private slots:
             // The lock stays until the run has given up: a short wait tells the same.
             env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
         }
-        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.path()}, env), input);
+        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
         locker.Close();
 
         QCOMPARE(run.ExitCode, exitCode);
@@ -187,28 +224,84 @@ private slots:
         }
     }
 
+    // The same refusals on the server: an empty database or another program's for the file that
+    // is none or another program's, and another installation's write transaction holding the
+    // students' rows for the locked file.
+    void RefusedAndUnchangedOnServer(const TCliHome &home, const QString &setup, QStringList arguments, const QString &environment,
+                                     const QByteArray &input, int exitCode, const QString &reason)
+    {
+        if (setup.contains(QStringLiteral("ObjectValue = 'abc'")))
+            QSKIP("A value column on the server is numeric and refuses text: a stored text value does not exist there.");
+        const bool foreignDatabase = setup == QStringLiteral("@EMPTY") || setup == QStringLiteral("@FOREIGN");
+        if (foreignDatabase) {
+            home.UseOwnServerDatabase();
+            if (setup == QStringLiteral("@FOREIGN")) {
+                TDBConnection other;
+                other.OpenServer(home.ServerAddress(), TOpenMode::Create);
+                other.ExecScript(QStringLiteral("Create Table Notes(Text TEXT); Insert Into Notes Values('x');"));
+            }
+        } else {
+            InitSchool(home);
+            if (QTest::currentTestFailed())
+                return;
+            if (!setup.isEmpty() && !setup.startsWith(QLatin1Char('@'))) {
+                TDBConnection db;
+                home.Open(db);
+                TSQLDB(&db).Exec(setup);
+            }
+        }
+        const QString before = foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home);
+
+        QMap<QString, QString> env;
+        if (!environment.isEmpty())
+            env.insert(environment.section(QLatin1Char('='), 0, 0), environment.section(QLatin1Char('='), 1));
+        arguments.replaceInStrings(QStringLiteral("@STUNO"), FStuNo);
+        TDBConnection locker;
+        if (setup == QStringLiteral("@LOCKED")) {
+            home.Open(locker);
+            locker.BeginTrans();
+            TSQLDB(&locker).Exec(QStringLiteral("Update Stu_Main Set TotalNum = TotalNum"));
+            env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
+        }
+        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
+        locker.Close();
+
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+        QCOMPARE(run.Err.count(reason), 1);
+        QCOMPARE(foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home), before);
+    }
+
     void homeFromEnvironment()
     {
         const TCliRun run = Finish(StartCli({QStringLiteral("show"), QStringLiteral("--stuno"), FStuNo},
-                                            {{QStringLiteral("QUELLARY_HOME"), FTemplate.path()}}));
+                                            {{QStringLiteral("QUELLARY_HOME"), FTemplate.Path()}}));
         QCOMPARE(run.ExitCode, 0);
         QVERIFY(run.Out.contains(FStuNo.toUtf8()));
     }
 
     void secondNotScoredRunSeesTheFirstOnesResults()
     {
-        QTemporaryDir home;
-        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("DataBase")));
-        const QString file = DatabaseOf(home.path());
-        QVERIFY(QFile::copy(DatabaseOf(FTemplate.path()), file));
-        // Another installation is in the middle of its run: it holds the write lock while the
-        // second run starts, and scores every student before it commits.
+        TCliHome home;
+        if (home.IsOnServer()) {
+            InitSchool(home);
+        } else {
+            QVERIFY(QDir(home.Path()).mkpath(QStringLiteral("DataBase")));
+            QVERIFY(QFile::copy(FTemplate.DatabaseFile(), DatabaseOf(home.Path())));
+        }
+        // Another installation is in the middle of its run: it holds the write lock (on the
+        // server: the students' rows) while the second run starts, and scores every student
+        // before it commits.
+        const QString scoreEveryone = QStringLiteral("Update Stu_Main Set TotalNum = 75, TotalCode = '03', TotalText = '及格'");
         TDBConnection first;
-        first.Open(file);
+        home.Open(first);
         first.BeginTrans();
-        QProcess *second = StartCli({QStringLiteral("grade"), QStringLiteral("--not-scored"), QStringLiteral("--home"), home.path()});
+        if (home.IsOnServer())
+            TSQLDB(&first).Exec(scoreEveryone);
+        QProcess *second = StartCli({QStringLiteral("grade"), QStringLiteral("--not-scored"), QStringLiteral("--home"), home.Path()});
         QTest::qWait(1000);
-        TSQLDB(&first).Exec(QStringLiteral("Update Stu_Main Set TotalNum = 75, TotalCode = '03', TotalText = '及格'"));
+        if (!home.IsOnServer())
+            TSQLDB(&first).Exec(scoreEveryone);
         first.CommitTrans();
         const TCliRun run = Finish(second);
         QCOMPARE(run.ExitCode, 0);
@@ -218,16 +311,20 @@ private slots:
 
     void interruptedInitLeavesNoDatabase()
     {
-        QTemporaryDir home;
-        const QStringList init{QStringLiteral("init"), QStringLiteral("--home"), home.path(), QStringLiteral("--school"), QStringLiteral("示例学校"),
+        TCliHome home;
+        const QStringList init{QStringLiteral("init"), QStringLiteral("--home"), home.Path(), QStringLiteral("--school"), QStringLiteral("示例学校"),
                                QStringLiteral("--type"), QStringLiteral("04"), QStringLiteral("--year"), QStringLiteral("2025"),
                                QStringLiteral("--demo"), QStringLiteral("30000")};
-        QProcess *killed = StartCli(init);
+        QProcess *killed = StartCli(init + home.EngineArguments());
         QTest::qWait(300);
         killed->kill();
         killed->waitForFinished();
         delete killed;
-        const QString file = DatabaseOf(home.path());
+        if (home.IsOnServer()) {
+            InterruptedInitLeavesNoTablesOnServer(home, init);
+            return;
+        }
+        const QString file = DatabaseOf(home.Path());
         // Killed before the end: no database at all, never one with tables and no school.
         if (QFile::exists(file)) {
             TDBConnection db;
@@ -241,7 +338,22 @@ private slots:
     }
 
 private:
-    QTemporaryDir FTemplate;
+    // Killed before the end: the server's database has no tables (or, finished, its school),
+    // and init then builds the school there.
+    void InterruptedInitLeavesNoTablesOnServer(const TCliHome &home, const QStringList &init)
+    {
+        if (!ServerTables(home).isEmpty()) {
+            TDBConnection db;
+            db.OpenServer(home.ServerAddress(), TOpenMode::ReadOnly);
+            QCOMPARE(TSQLDB(&db).Open(QStringLiteral("Select Count(*) From Info")).Value(0, 0).toInt(), 1);
+            return;
+        }
+        const TCliRun again = Finish(StartCli(QStringList(init.mid(0, 9)) << QStringLiteral("--demo") << QStringLiteral("5") << home.EngineArguments()));
+        QVERIFY2(again.ExitCode == 0, qPrintable(again.Err));
+        QVERIFY(!ServerTables(home).isEmpty());
+    }
+
+    TCliHome FTemplate;
     QString FStuNo;
 };
 

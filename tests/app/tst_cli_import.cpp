@@ -4,6 +4,7 @@
 #include "core/utSQLDB.h"
 #include "sheets/N16ExcelObj.h"
 #include "sheets/utExcelReader.h"
+#include "support/TCliHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,15 +51,16 @@ private slots:
 private:
     QString WriteFile(const QString &name, const QVector<QStringList> &rows);
     int StudentCount();
-    QTemporaryDir FDir;
+    TCliHome FHome;
 };
 
 void TCliImportTest::initTestCase()
 {
-    const TCliRun run = RunCli({"init", "--home", FDir.path(), "--school", "示例学校", "--type", "04", "--year", "2025"});
+    const TCliRun run = RunCli(QStringList{"init", "--home", FHome.Path(), "--school", "示例学校", "--type", "04", "--year", "2025"}
+                                + FHome.EngineArguments());
     QCOMPARE(run.ExitCode, 0);
     TDBConnection db;
-    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+    FHome.Open(db);
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_GroupDefine(Class_ID, GroupNo, GroupName, StuYear) Values(21, '2199', '测试班', 2025)"));
     TSQLDB(&db).RunSQL(QStringLiteral("Insert Into Sys_UserGroupDefine(User_ID, Class_ID, GroupNo, StuYear) Values(0, 21, '2199', 2025)"));
     // The classes of the forgiving import's workbooks.
@@ -69,7 +71,7 @@ void TCliImportTest::initTestCase()
 int TCliImportTest::StudentCount()
 {
     TDBConnection db;
-    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    FHome.Open(db, TOpenMode::ReadOnly);
     return TSQLDB(&db).OpenSQL(QStringLiteral("Select Count(*) From Stu_Main"))->first().first().toInt();
 }
 
@@ -79,14 +81,14 @@ QString TCliImportTest::WriteFile(const QString &name, const QVector<QStringList
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c)
             x.SetCellValue(r + 2, c + 1, rows.at(r).at(c));
-    const QString path = FDir.filePath(name);
+    const QString path = FHome.FilePath(name);
     x.SaveAs(path);
     return path;
 }
 
 void TCliImportTest::templateCommand()
 {
-    const QString path = FDir.filePath(QStringLiteral("模板.xls"));
+    const QString path = FHome.FilePath(QStringLiteral("模板.xls"));
     const TCliRun run = RunCli({"template", "3", path});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("columns")).toArray().size(), 19);
@@ -98,27 +100,27 @@ void TCliImportTest::importCommand()
 {
     const QString file = WriteFile(QStringLiteral("a.xls"), {Row("G110101201201010011", "张三", "160"),
                                                             Row("G110101201201010022", "李四", "161")});
-    TCliRun run = RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--range", "1"});
+    TCliRun run = RunCli({"import", file, "--home", FHome.Path(), "--template", "2", "--range", "1"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("imported"));
     QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 2);
 
     // Again: existing students are kept unless overwriting is asked for.
-    run = RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--range", "1"});
+    run = RunCli({"import", file, "--home", FHome.Path(), "--template", "2", "--range", "1"});
     QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 0);
-    run = RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--range", "1", "--existing", "overwrite"});
+    run = RunCli({"import", file, "--home", FHome.Path(), "--template", "2", "--range", "1", "--existing", "overwrite"});
     QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 2);
 
     // Range 3 with an unknown student: imported, the student listed.
     const QString items = WriteFile(QStringLiteral("b.xls"), {Row("G110101201201010011", "张三", "170"),
                                                              Row("G110101201201010099", "王五", "171")});
-    run = RunCli({"import", items, "--home", FDir.path(), "--template", "2", "--range", "3", "--items", "Obj_1"});
+    run = RunCli({"import", items, "--home", FHome.Path(), "--template", "2", "--range", "3", "--items", "Obj_1"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 1);
     QCOMPARE(run.Json.value(QStringLiteral("notImported")).toArray().first().toString(),
              QStringLiteral("学籍号为 G110101201201010099 的学生未找到，测试结果未导入。"));
     TDBConnection db;
-    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    FHome.Open(db, TOpenMode::ReadOnly);
     const auto value = TSQLDB(&db).OpenSQL(QStringLiteral("Select B.ObjectValue From Stu_Main A, STU_ObjectData B Where A.Stu_ID = B.Stu_ID and A.StuNo = 'G110101201201010011' and B.Object_ID = 1"));
     QCOMPARE(value->first().first().toDouble(), 170.0);
 }
@@ -126,12 +128,12 @@ void TCliImportTest::importCommand()
 void TCliImportTest::failedCheckExitsNonZero()
 {
     const QString file = WriteFile(QStringLiteral("c.xls"), {Row("G110101201201010033", "赵六", "999")});
-    const TCliRun run = RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--range", "1"});
+    const TCliRun run = RunCli({"import", file, "--home", FHome.Path(), "--template", "2", "--range", "1"});
     QCOMPARE(run.ExitCode, 1);
     QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("check-failed"));
     QCOMPARE(run.Json.value(QStringLiteral("errors")).toArray().first().toString(),
              QStringLiteral("学籍号为 G110101201201010033 的学生数据中,身高超出标准值范围。标准值范围：80 - 220 厘米"));
-    const TCliRun missing = RunCli({"import", FDir.filePath(QStringLiteral("none.xls")), "--home", FDir.path(),
+    const TCliRun missing = RunCli({"import", FHome.FilePath(QStringLiteral("none.xls")), "--home", FHome.Path(),
                                     "--template", "2", "--range", "1"});
     QCOMPARE(missing.ExitCode, 1);
     QCOMPARE(missing.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
@@ -140,9 +142,9 @@ void TCliImportTest::failedCheckExitsNonZero()
 
 void TCliImportTest::usageErrors()
 {
-    QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "5", "--range", "1"}).ExitCode, 2);
-    QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "1", "--range", "3"}).ExitCode, 2);
-    QCOMPARE(RunCli({"import", "x.xls", "--home", FDir.path(), "--template", "1", "--range", "3", "--items", "Obj_99"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", "x.xls", "--home", FHome.Path(), "--template", "5", "--range", "1"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", "x.xls", "--home", FHome.Path(), "--template", "1", "--range", "3"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", "x.xls", "--home", FHome.Path(), "--template", "1", "--range", "3", "--items", "Obj_99"}).ExitCode, 2);
 }
 
 void TCliImportTest::dryRunStoresNothing()
@@ -151,13 +153,13 @@ void TCliImportTest::dryRunStoresNothing()
     {
         // The earlier cases stored a student of the fixtures' numbers in another class.
         TDBConnection db;
-        db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")));
+        FHome.Open(db);
         TSQLDB(&db).RunSQL(QStringLiteral("Delete From Stu_Main"));
         TSQLDB(&db).RunSQL(QStringLiteral("Delete From STU_ObjectData"));
     }
     const int before = StudentCount();
     // Every refused cell with its sheet row and column letter; nothing stored.
-    TCliRun run = RunCli({"import", fixtures + "/refused.xlsx", "--home", FDir.path(), "--dry-run"});
+    TCliRun run = RunCli({"import", fixtures + "/refused.xlsx", "--home", FHome.Path(), "--dry-run"});
     QCOMPARE(run.ExitCode, 1);
     QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("check-failed"));
     QStringList cells;
@@ -169,7 +171,7 @@ void TCliImportTest::dryRunStoresNothing()
     QCOMPARE(StudentCount(), before);
 
     // A file that passes: the preview, and still nothing stored.
-    run = RunCli({"import", fixtures + "/platform.xls", "--home", FDir.path(), "--dry-run"});
+    run = RunCli({"import", fixtures + "/platform.xls", "--home", FHome.Path(), "--dry-run"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("outcome")).toString(), QStringLiteral("checked"));
     const QJsonObject preview = run.Json.value(QStringLiteral("preview")).toObject();
@@ -180,7 +182,7 @@ void TCliImportTest::dryRunStoresNothing()
     QCOMPARE(StudentCount(), before);
 
     // Without --dry-run the same file is stored.
-    run = RunCli({"import", fixtures + "/platform.xls", "--home", FDir.path()});
+    run = RunCli({"import", fixtures + "/platform.xls", "--home", FHome.Path()});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("students")).toInt(), 6);
     QCOMPARE(StudentCount(), before + 6);
@@ -195,20 +197,20 @@ void TCliImportTest::byHeadingsWithMap()
         x.SetCellValue(1, c + 1, headings.at(c));
         x.SetCellValue(2, c + 1, row.at(c));
     }
-    const QString file = FDir.filePath(QStringLiteral("map.xls"));
+    const QString file = FHome.FilePath(QStringLiteral("map.xls"));
     x.SaveAs(file);
-    TCliRun run = RunCli({"import", file, "--home", FDir.path(), "--dry-run"});
+    TCliRun run = RunCli({"import", file, "--home", FHome.Path(), "--dry-run"});
     QCOMPARE(run.ExitCode, 0);
     QCOMPARE(run.Json.value(QStringLiteral("preview")).toObject().value(QStringLiteral("unknownColumns")).toArray(),
              QJsonArray{QStringLiteral("身高cm")});
-    run = RunCli({"import", file, "--home", FDir.path(), "--map", "身高cm=height"});
+    run = RunCli({"import", file, "--home", FHome.Path(), "--map", "身高cm=height"});
     QCOMPARE(run.ExitCode, 0);
     TDBConnection db;
-    db.Open(FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    FHome.Open(db, TOpenMode::ReadOnly);
     const auto value = TSQLDB(&db).OpenSQL(QStringLiteral("Select B.ObjectValue From Stu_Main A, STU_ObjectData B Where A.Stu_ID = B.Stu_ID and A.StuNo = 'G110101201201010077' and B.Object_ID = 1"));
     QCOMPARE(value->first().first().toDouble(), 171.0);
-    QCOMPARE(RunCli({"import", file, "--home", FDir.path(), "--map", "身高cm=体温"}).ExitCode, 2);
-    QCOMPARE(RunCli({"import", file, "--home", FDir.path(), "--template", "2", "--map", "身高cm=height"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", file, "--home", FHome.Path(), "--map", "身高cm=体温"}).ExitCode, 2);
+    QCOMPARE(RunCli({"import", file, "--home", FHome.Path(), "--template", "2", "--map", "身高cm=height"}).ExitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TCliImportTest)

@@ -7,6 +7,7 @@
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 #include "sheets/N16ExcelObj.h"
+#include "support/TCliHome.h"
 #include "support/TCliProcess.h"
 #include "support/TEnvirRecords.h"
 #include "support/TTestServer.h"
@@ -24,18 +25,6 @@
 #include <memory>
 
 namespace {
-
-QStringList InitArguments(const QString &home, int students, int year)
-{
-    return {QStringLiteral("init"), QStringLiteral("--home"), home, QStringLiteral("--school"), QStringLiteral("示例学校"),
-            QStringLiteral("--type"), QStringLiteral("04"), QStringLiteral("--year"), QString::number(year),
-            QStringLiteral("--demo"), QString::number(students)};
-}
-
-QStringList OnServer(const TTestServer &server)
-{
-    return {QStringLiteral("--engine"), QStringLiteral("postgresql"), QStringLiteral("--db-name"), server.DatabaseName()};
-}
 
 // Every student's total, in ID order: two equal lists are two equal gradings.
 QStringList Totals(TDBConnection &db, const QString &where = QStringLiteral("1 = 1"))

@@ -5,6 +5,7 @@
 #include "core/utPassword.h"
 #include "core/utSQLDB.h"
 #include "core/utSettings.h"
+#include "support/TCliHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,31 +59,30 @@ QString ShippedSettingsFolder()
 class TestCliUsers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir FDir;
+    TCliHome FHome;
 
-    QStringList Home() const { return {QStringLiteral("--home"), FDir.path()}; }
-    QString DbFile() const { return FDir.filePath(QStringLiteral("DataBase/Mydb.mdb")); }
+    QStringList Home() const { return {QStringLiteral("--home"), FHome.Path()}; }
     int Students() const
     {
         TDBConnection db;
-        db.Open(DbFile(), TOpenMode::ReadOnly);
+        FHome.Open(db, TOpenMode::ReadOnly);
         return TSQLDB(&db).Open(QStringLiteral("Select Count(*) From Stu_Main")).Value(0, 0).toInt();
     }
     void Exec(const QString &sql) const
     {
         TDBConnection db;
-        db.Open(DbFile());
+        FHome.Open(db);
         TSQLDB(&db).Exec(sql);
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(FDir.isValid());
+        QVERIFY(FHome.IsValid());
         const TCliRun run = RunCli(QStringList{QStringLiteral("init"), QStringLiteral("--school"), QStringLiteral("示例学校"),
                                                QStringLiteral("--type"), QStringLiteral("01"), QStringLiteral("--year"),
                                                QStringLiteral("2025"), QStringLiteral("--demo"), QStringLiteral("20")}
-                                   + Home());
+                                   + Home() + FHome.EngineArguments());
         QCOMPARE(run.ExitCode, 0);
     }
 
@@ -90,7 +90,7 @@ private slots:
     {
         QVERIFY(QFileInfo::exists(SettingsFile(ShippedSettingsFolder())));
         const TInstallSettings shipped = TInstallSettings::Load(ShippedSettingsFolder());
-        const TInstallSettings written = TInstallSettings::Load(FDir.path());
+        const TInstallSettings written = TInstallSettings::Load(FHome.Path());
         const TInstallSettings defaults;
         for (const TInstallSettings *s : {&written, &defaults}) {
             QCOMPARE(s->IsServer, shipped.IsServer);
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(s->ShareRoot, shipped.ShareRoot);
         }
         // Written out, not left to the defaults of the reader.
-        QSettings ini(SettingsFile(FDir.path()), QSettings::IniFormat);
+        QSettings ini(SettingsFile(FHome.Path()), QSettings::IniFormat);
         QCOMPARE(ini.value(QStringLiteral("Build/BuildCode")).toString(), QStringLiteral("00000"));
         QCOMPARE(ini.value(QStringLiteral("Build/TitleKind")).toString(), QStringLiteral("1"));
         QCOMPARE(ini.value(QStringLiteral("Database/Password")).toString(), QStringLiteral("v9b8n7m6"));
@@ -131,7 +131,7 @@ private slots:
                               "UTSTUDEL", "UTSTUGRADE"}));
         // Stored hashed; the new user logs in with it (in any letter case) and lacks "utUser".
         TDBConnection db;
-        db.Open(DbFile(), TOpenMode::ReadOnly);
+        FHome.Open(db, TOpenMode::ReadOnly);
         const QString stored = TSQLDB(&db).Open(QStringLiteral("Select UserPWD From Sys_User Where User_ID = 1")).Value(0, 0).toString();
         QVERIFY(IsPasswordHash(stored));
         const TCliRun asTeacher = RunCli(QStringList{QStringLiteral("users"), QStringLiteral("--user"), QStringLiteral("张老师"),
@@ -211,7 +211,7 @@ private slots:
         const TCliRun backup = RunCli(QStringList{QStringLiteral("backup"), QStringLiteral("--label"), QStringLiteral("脚本备份")} + Home());
         QCOMPARE(backup.ExitCode, 0);
         const QString file = backup.Json.value(QStringLiteral("backup")).toString();
-        QCOMPARE(QFileInfo(file).absolutePath(), QDir(FDir.path()).absoluteFilePath(QStringLiteral("备份数据")));
+        QCOMPARE(QFileInfo(file).absolutePath(), QDir(FHome.Path()).absoluteFilePath(QStringLiteral("备份数据")));
         QVERIFY(QFileInfo(file).fileName().endsWith(QStringLiteral(" 脚本备份.bak")));
         QVERIFY(QFileInfo(file).fileName().contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3} "))));
 
@@ -221,20 +221,22 @@ private slots:
 
         const TCliRun badLabel = RunCli(QStringList{QStringLiteral("backup"), QStringLiteral("--label"), QStringLiteral("../x")} + Home());
         QCOMPARE(badLabel.ExitCode, 2);
-        QVERIFY(!QFileInfo::exists(FDir.filePath(QStringLiteral("x.bak"))));
+        QVERIFY(!QFileInfo::exists(FHome.FilePath(QStringLiteral("x.bak"))));
 
         Exec(QStringLiteral("Delete From Stu_Main"));
         QCOMPARE(Students(), 0);
 
         // A text file is refused and the database stays as it is.
-        const QString text = FDir.filePath(QStringLiteral("notes.bak"));
+        const QString text = FHome.FilePath(QStringLiteral("notes.bak"));
         QFile notes(text);
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("not a database");
         notes.close();
         const TCliRun refused = RunCli(QStringList{QStringLiteral("restore"), text} + Home());
         QCOMPARE(refused.ExitCode, 1);
-        QVERIFY2(refused.Err.contains(QStringLiteral("文件不是数据库")), qPrintable(refused.Err));
+        // The server takes only its own backups (dumps).
+        const QString reason = FHome.IsOnServer() ? QStringLiteral("只能用服务器数据库的备份文件恢复") : QStringLiteral("文件不是数据库");
+        QVERIFY2(refused.Err.contains(reason), qPrintable(refused.Err));
         QCOMPARE(Students(), 0);
 
         const TCliRun restored = RunCli(QStringList{QStringLiteral("restore"), file} + Home());
@@ -253,7 +255,7 @@ private slots:
         const QStringList teacher{QStringLiteral("--user"), QStringLiteral("张老师"), QStringLiteral("--password"), QStringLiteral("Geheim1")};
         const TCliRun backup = RunCli(QStringList{QStringLiteral("backup")} + teacher + Home());
         QCOMPARE(backup.ExitCode, 3);
-        const TCliRun restore = RunCli(QStringList{QStringLiteral("restore"), DbFile()} + teacher + Home());
+        const TCliRun restore = RunCli(QStringList{QStringLiteral("restore"), FHome.DatabaseFile()} + teacher + Home());
         QCOMPARE(restore.ExitCode, 3);
         QVERIFY(restore.Err.contains(QStringLiteral("当前用户没有操作此功能的权限！")));
     }
