@@ -111,6 +111,14 @@ void InitSchool(const TCliHome &home)
     sql.RunSQL(QStringLiteral("Insert Into Sys_UserFuncDefine(User_ID, FuncCode, FuncName, StuYear) Values(2, 'UTSTUGRADE', '学生评分', 2025)"));
 }
 
+// NAME=VALUE as the environment of a run (empty: none).
+QMap<QString, QString> Environment(const QString &nameValue)
+{
+    if (nameValue.isEmpty())
+        return {};
+    return {{nameValue.section(QLatin1Char('='), 0, 0), nameValue.section(QLatin1Char('='), 1)}};
+}
+
 QByteArray Bytes(const QString &file)
 {
     QFile f(file);
@@ -198,9 +206,7 @@ private slots:
         const QString before = setup.startsWith(QStringLiteral("@E")) || setup.startsWith(QStringLiteral("@F")) ? QString() : Content(file);
         const QByteArray bytes = Bytes(file);
 
-        QMap<QString, QString> env;
-        if (!environment.isEmpty())
-            env.insert(environment.section(QLatin1Char('='), 0, 0), environment.section(QLatin1Char('='), 1));
+        QMap<QString, QString> env = Environment(environment);
         arguments.replaceInStrings(QStringLiteral("@STUNO"), FStuNo);
         TDBConnection locker;
         if (setup == QStringLiteral("@LOCKED")) {
@@ -222,54 +228,6 @@ private slots:
         } else {
             QCOMPARE(Content(file), before);
         }
-    }
-
-    // The same refusals on the server: an empty database or another program's for the file that
-    // is none or another program's, and another installation's write transaction holding the
-    // students' rows for the locked file.
-    void RefusedAndUnchangedOnServer(const TCliHome &home, const QString &setup, QStringList arguments, const QString &environment,
-                                     const QByteArray &input, int exitCode, const QString &reason)
-    {
-        if (setup.contains(QStringLiteral("ObjectValue = 'abc'")))
-            QSKIP("A value column on the server is numeric and refuses text: a stored text value does not exist there.");
-        const bool foreignDatabase = setup == QStringLiteral("@EMPTY") || setup == QStringLiteral("@FOREIGN");
-        if (foreignDatabase) {
-            home.UseOwnServerDatabase();
-            if (setup == QStringLiteral("@FOREIGN")) {
-                TDBConnection other;
-                other.OpenServer(home.ServerAddress(), TOpenMode::Create);
-                other.ExecScript(QStringLiteral("Create Table Notes(Text TEXT); Insert Into Notes Values('x');"));
-            }
-        } else {
-            InitSchool(home);
-            if (QTest::currentTestFailed())
-                return;
-            if (!setup.isEmpty() && !setup.startsWith(QLatin1Char('@'))) {
-                TDBConnection db;
-                home.Open(db);
-                TSQLDB(&db).Exec(setup);
-            }
-        }
-        const QString before = foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home);
-
-        QMap<QString, QString> env;
-        if (!environment.isEmpty())
-            env.insert(environment.section(QLatin1Char('='), 0, 0), environment.section(QLatin1Char('='), 1));
-        arguments.replaceInStrings(QStringLiteral("@STUNO"), FStuNo);
-        TDBConnection locker;
-        if (setup == QStringLiteral("@LOCKED")) {
-            home.Open(locker);
-            locker.BeginTrans();
-            TSQLDB(&locker).Exec(QStringLiteral("Update Stu_Main Set TotalNum = TotalNum"));
-            env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
-        }
-        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
-        locker.Close();
-
-        QCOMPARE(run.ExitCode, exitCode);
-        QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
-        QCOMPARE(run.Err.count(reason), 1);
-        QCOMPARE(foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home), before);
     }
 
     void homeFromEnvironment()
@@ -338,6 +296,52 @@ private slots:
     }
 
 private:
+    // The same refusals on the server: an empty database or another program's for the file that
+    // is none or another program's, and another installation's write transaction holding the
+    // students' rows for the locked file.
+    void RefusedAndUnchangedOnServer(const TCliHome &home, const QString &setup, QStringList arguments, const QString &environment,
+                                     const QByteArray &input, int exitCode, const QString &reason)
+    {
+        if (setup.contains(QStringLiteral("ObjectValue = 'abc'")))
+            QSKIP("A value column on the server is numeric and refuses text: a stored text value does not exist there.");
+        const bool foreignDatabase = setup == QStringLiteral("@EMPTY") || setup == QStringLiteral("@FOREIGN");
+        if (foreignDatabase) {
+            home.UseOwnServerDatabase();
+            if (setup == QStringLiteral("@FOREIGN")) {
+                TDBConnection other;
+                other.OpenServer(home.ServerAddress(), TOpenMode::Create);
+                other.ExecScript(QStringLiteral("Create Table Notes(Text TEXT); Insert Into Notes Values('x');"));
+            }
+        } else {
+            InitSchool(home);
+            if (QTest::currentTestFailed())
+                return;
+            if (!setup.isEmpty() && !setup.startsWith(QLatin1Char('@'))) {
+                TDBConnection db;
+                home.Open(db);
+                TSQLDB(&db).Exec(setup);
+            }
+        }
+        const QString before = foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home);
+
+        QMap<QString, QString> env = Environment(environment);
+        arguments.replaceInStrings(QStringLiteral("@STUNO"), FStuNo);
+        TDBConnection locker;
+        if (setup == QStringLiteral("@LOCKED")) {
+            home.Open(locker);
+            locker.BeginTrans();
+            TSQLDB(&locker).Exec(QStringLiteral("Update Stu_Main Set TotalNum = TotalNum"));
+            env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
+        }
+        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
+        locker.Close();
+
+        QCOMPARE(run.ExitCode, exitCode);
+        QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+        QCOMPARE(run.Err.count(reason), 1);
+        QCOMPARE(foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home), before);
+    }
+
     // Killed before the end: the server's database has no tables (or, finished, its school),
     // and init then builds the school there.
     void InterruptedInitLeavesNoTablesOnServer(const TCliHome &home, const QStringList &init)
