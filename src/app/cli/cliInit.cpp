@@ -17,8 +17,9 @@ int RunInit(const QStringList &arguments)
     parser.addOption({QStringLiteral("type"), QStringLiteral("学校类型 01 小学、02 中学、03 大学、04 全部年级"), QStringLiteral("TYPE")});
     parser.addOption({QStringLiteral("year"), QStringLiteral("当前学年"), QStringLiteral("YYYY")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("engine"), QStringLiteral("数据库：sqlite（数据库文件，默认）或 postgresql（数据库服务器）"),
-                      QStringLiteral("ENGINE"), QStringLiteral("sqlite")});
+    parser.addOption({QStringLiteral("engine"),
+                      QStringLiteral("数据库：sqlite（数据库文件）或 postgresql（数据库服务器）；默认为数据目录设置（quellary.ini）中的数据库，没有设置时为 sqlite"),
+                      QStringLiteral("ENGINE")});
     AddServerOptions(parser);
     parser.process(arguments);
     ApplyHome(parser);
@@ -33,7 +34,12 @@ int RunInit(const QStringList &arguments)
     if (!yearOk || !demoOk || setup.DemoStudents < 0)
         throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
 
-    const QString engine = parser.value(QStringLiteral("engine")).toLower();
+    // A home set up for a server builds the school there, never a file beside the settings
+    // that the installation would not use.
+    const bool serverHome = TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL;
+    const QString engine = parser.isSet(QStringLiteral("engine")) ? parser.value(QStringLiteral("engine")).toLower()
+                           : serverHome                           ? QStringLiteral("postgresql")
+                                                                  : QStringLiteral("sqlite");
     if (engine != QStringLiteral("sqlite") && engine != QStringLiteral("postgresql"))
         throw TCliError{QStringLiteral("--engine 只能是 sqlite 或 postgresql。")};
     QString database;
