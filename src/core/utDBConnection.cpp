@@ -273,7 +273,12 @@ void TDBConnection::OpenServer(const TServerAddress &address, TOpenMode mode)
     if (mode == TOpenMode::ReadOnly)
         server->ExecScript(QStringLiteral("SET default_transaction_read_only = on"));
     if (mode != TOpenMode::Create) {
-        if (!HoldsRequiredTables(server->TableNames()))
+        // An empty database is a new installation's, where the school is still to be built.
+        const QStringList tables = server->TableNames();
+        if (tables.isEmpty())
+            throw EDatabaseError(QStringLiteral("数据库服务器 %1 上的数据库中还没有学校的数据。").arg(address.Describe()),
+                                 EDatabaseError::ServerDatabaseEmpty);
+        if (!HoldsRequiredTables(tables))
             throw EDatabaseError(QStringLiteral("数据库服务器 %1 上的数据库不是本系统的数据库。").arg(address.Describe()),
                                  EDatabaseError::ServerUnavailable);
     }

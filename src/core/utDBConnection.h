@@ -51,7 +51,8 @@ public:
     void Open(const QString &path, TOpenMode mode = TOpenMode::ReadWrite);
     // Connects to a database on a PostgreSQL server. Except with TOpenMode::Create, the
     // database must hold this program's tables. Throws EDatabaseError: a server that cannot be
-    // reached or refuses the login carries EDatabaseError::ServerUnavailable and a Chinese reason.
+    // reached or refuses the login carries EDatabaseError::ServerUnavailable and a Chinese reason,
+    // a database without any table (the school not built yet) EDatabaseError::ServerDatabaseEmpty.
     void OpenServer(const TServerAddress &address, TOpenMode mode = TOpenMode::ReadWrite);
     bool ReadOnly() const { return FReadOnly; }
     void Close();

@@ -5,6 +5,7 @@
 
 static_assert((EDatabaseError::ServerUnavailable & 0xff) == SQLITE_CANTOPEN);
 static_assert((EDatabaseError::ServerRowsBusy & 0xff) == SQLITE_BUSY);
+static_assert((EDatabaseError::ServerDatabaseEmpty & 0xff) == SQLITE_CANTOPEN);
 
 namespace {
 QString ReasonOfCode(int code)
@@ -42,7 +43,7 @@ QString ReasonOfCode(int code)
 
 QString EDatabaseError::Reason() const
 {
-    if (FCode == ServerUnavailable)
+    if (FCode == ServerUnavailable || FCode == ServerDatabaseEmpty)
         return Message();
     const QString reason = ReasonOfCode(FCode);
     return reason.isEmpty() ? Message() : reason;

@@ -25,6 +25,9 @@ public:
     // The code of a database server that cannot be reached or refuses the connection (an
     // extended code of SQLITE_CANTOPEN): the message itself says why, in the user's words.
     static constexpr int ServerUnavailable = 14 | (0x51 << 8);
+    // The code of a server database that holds no table at all: nobody has built the school in
+    // it yet (another extended code of SQLITE_CANTOPEN; the message says so).
+    static constexpr int ServerDatabaseEmpty = 14 | (0x52 << 8);
     // The code of a server statement that waited too long for rows another computer is changing,
     // or met its change (lock timeout, deadlock, serialization failure): an extended code of
     // SQLITE_BUSY.

@@ -38,7 +38,7 @@ qsizetype SkipQuoted(const QString &sql, qsizetype from)
 }
 
 // Calls found(start, end) for every bare word outside literals and comments, and placeholder
-// (start, end) for every ":Name" (start at the colon).
+// (start, end) for every ":Name" (start at the colon) and every unnamed "?" (an empty name).
 template <typename Word, typename Placeholder>
 void ScanWords(const QString &sql, Word found, Placeholder placeholder)
 {
@@ -58,6 +58,9 @@ void ScanWords(const QString &sql, Word found, Placeholder placeholder)
                 ++end;
             placeholder(i, end);
             i = end;
+        } else if (c == u'?') {
+            placeholder(i, i + 1);
+            ++i;
         } else if (IsNameStart(c)) {
             qsizetype end = i + 1;
             while (end < sql.size() && IsNamePart(sql.at(end)))
@@ -135,8 +138,10 @@ TServerStatement ToServer(const QString &sql)
             copied = end;
         },
         [&](qsizetype start, qsizetype end) {
+            // An unnamed "?" is a placeholder of its own, as SQLite reads it; its empty name makes
+            // the binding refuse the statement on both engines.
             const QString name = sql.mid(start + 1, end - start - 1);
-            int number = 0;
+            int number = name.isEmpty() ? int(result.ParamNames.size()) : 0;
             while (number < result.ParamNames.size()
                    && result.ParamNames.at(number).compare(name, Qt::CaseInsensitive) != 0)
                 ++number;

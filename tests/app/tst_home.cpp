@@ -1,10 +1,14 @@
 // Where the programs keep the school's data, run as a built program or from an installation:
 // --home, QUELLARY_HOME, the [Home] setting beside the program, the installed program's user data
 // folder or chosen school folder; the version; the hint of an empty home; the upgrade of an older
-// database after a backup copy, told once.
+// database after a backup copy, told once. Under QUELLARY_TEST_ENGINE=postgresql the homes are a
+// server installation's: their quellary.ini says [Database] Engine=postgresql and names a
+// database of its own on the test run's server.
 
+#include "support/TTestServer.h"
 #include "core/utDBConnection.h"
 #include "core/utSQLDB.h"
+#include "core/utSettings.h"
 #include "utVersion.h"
 
 #include <QDir>
@@ -81,11 +85,26 @@ bool HasDatabase(const QString &folder)
     return QFileInfo::exists(QDir(folder).filePath(QStringLiteral("DataBase/Mydb.mdb")));
 }
 
+QString VitalCapacityName(TDBConnection &connection)
+{
+    return TSQLDB(&connection).Open(QStringLiteral("Select Value From Code03Dict Where Code = 25")).AsString(QStringLiteral("Value"));
+}
+
 QString VitalCapacityName(const QString &file)
 {
     TDBConnection connection;
     connection.Open(file, TOpenMode::ReadOnly);
-    return TSQLDB(&connection).Open(QStringLiteral("Select Value From Code03Dict Where Code = 25")).AsString(QStringLiteral("Value"));
+    return VitalCapacityName(connection);
+}
+
+// Makes folder the home of an installation whose database is server's (still empty).
+void MakeServerHome(const QString &folder, const TTestServer &server)
+{
+    QDir().mkpath(folder);
+    TInstallSettings settings;
+    settings.Engine = TEngine::PostgreSQL;
+    settings.Server = server.Address();
+    settings.Save(folder);
 }
 } // namespace
 
@@ -97,6 +116,7 @@ private slots:
     void homeOfTheProgram_data();
     void homeOfTheProgram();
     void emptyHomeTellsHowToCreateTheSchool();
+    void schoolIsNotBuiltTwice();
     void olderDatabaseBackedUpAndUpgradedOnce();
 };
 
@@ -155,35 +175,100 @@ void THomeTest::homeOfTheProgram()
     QStringList arguments = InitArguments;
     if (option)
         arguments << QStringLiteral("--home") << folders.value(QStringLiteral("option"));
+    // On a server the school's database is built there; the home keeps the settings that say so.
+    std::unique_ptr<TTestServer> server;
+    if (TTestServer::Requested()) {
+        server = std::make_unique<TTestServer>();
+        arguments << QStringLiteral("--engine") << QStringLiteral("postgresql") << QStringLiteral("--db-name") << server->DatabaseName();
+    }
 
     const TRun run = layout.Run(arguments, environment ? folders.value(QStringLiteral("environment")) : QString());
     QVERIFY2(run.ExitCode == 0, qPrintable(run.Err));
     for (auto it = folders.cbegin(); it != folders.cend(); ++it)
-        QVERIFY2(HasDatabase(it.value()) == (it.key() == expected), qPrintable(it.key()));
+        QVERIFY2(HasDatabase(it.value()) == (!server && it.key() == expected), qPrintable(it.key()));
     // The school's settings file stands beside its database, never in an installed program's folder.
     QVERIFY(QFileInfo::exists(QDir(folders.value(expected)).filePath(QStringLiteral("quellary.ini"))));
+    if (server) {
+        const TInstallSettings settings = TInstallSettings::Load(folders.value(expected));
+        QCOMPARE(settings.Engine, TEngine::PostgreSQL);
+        QCOMPARE(settings.Server.Name, server->DatabaseName());
+    }
     if (installed)
         QVERIFY(!QFileInfo::exists(QDir(layout.ProgramFolder()).filePath(QStringLiteral("quellary.ini"))));
 }
 
 void THomeTest::emptyHomeTellsHowToCreateTheSchool()
 {
+    // A server installation's home has its settings; its database on the server is still empty.
     const TLayout layout(true);
+    std::unique_ptr<TTestServer> server;
+    if (TTestServer::Requested()) {
+        server = std::make_unique<TTestServer>();
+        MakeServerHome(layout.UserData(), *server);
+    }
     const TRun run = layout.Run({QStringLiteral("grade"), QStringLiteral("--all")});
     QCOMPARE(run.ExitCode, 4);
-    QVERIFY2(run.Err.contains(QStringLiteral("还没有学校的数据库")), qPrintable(run.Err));
+    const QString situation = server ? QStringLiteral("上的数据库中还没有学校的数据。请先建立学校") : QStringLiteral("还没有学校的数据库");
+    QVERIFY2(run.Err.contains(situation), qPrintable(run.Err));
     QVERIFY2(run.Err.contains(QStringLiteral("quellary-cli init --home \"%1\"").arg(layout.UserData())), qPrintable(run.Err));
     QVERIFY(!HasDatabase(layout.UserData()));
 
-    // Doing as told creates the school and the command runs.
-    QCOMPARE(layout.Run(InitArguments).ExitCode, 0);
+    // Doing as told creates the school (on a server installation: on its server, no file) and
+    // the command runs.
+    const TRun init = layout.Run(InitArguments);
+    QVERIFY2(init.ExitCode == 0, qPrintable(init.Err));
+    QCOMPARE(HasDatabase(layout.UserData()), !server);
     const TRun grade = layout.Run({QStringLiteral("grade"), QStringLiteral("--all")});
     QVERIFY2(grade.ExitCode == 0, qPrintable(grade.Err));
+}
+
+void THomeTest::schoolIsNotBuiltTwice()
+{
+    const TLayout layout(true);
+    std::unique_ptr<TTestServer> server;
+    if (TTestServer::Requested()) {
+        server = std::make_unique<TTestServer>();
+        MakeServerHome(layout.UserData(), *server);
+    }
+    QCOMPARE(layout.Run(InitArguments).ExitCode, 0);
+    // A second init finds the school there and leaves it (on a server installation no file is
+    // created beside the settings instead); the school goes on working.
+    QStringList again = InitArguments;
+    again[2] = QStringLiteral("另一学校");
+    const TRun second = layout.Run(again);
+    QCOMPARE(second.ExitCode, 1);
+    const QString refusal = server ? QStringLiteral("上的数据库已有数据表，不能在其中建立新的数据库") : QStringLiteral("数据库文件已经存在，不能覆盖");
+    QVERIFY2(second.Err.contains(refusal), qPrintable(second.Err));
+    QCOMPARE(HasDatabase(layout.UserData()), !server);
+    const TRun show = layout.Run({QStringLiteral("users")});
+    QVERIFY2(show.ExitCode == 0, qPrintable(show.Err));
+    TDBConnection connection;
+    if (server)
+        connection.OpenServer(server->Address(), TOpenMode::ReadOnly);
+    else
+        connection.Open(QDir(layout.UserData()).filePath(QStringLiteral("DataBase/Mydb.mdb")), TOpenMode::ReadOnly);
+    QCOMPARE(TSQLDB(&connection).Open(QStringLiteral("Select XName From Info")).AsString(QStringLiteral("XName")), QStringLiteral("示例学校"));
 }
 
 void THomeTest::olderDatabaseBackedUpAndUpgradedOnce()
 {
     const TLayout layout(true);
+    if (TTestServer::Requested()) {
+        // A server database is built whole by this version (init, or migrate from an upgraded
+        // file): a start neither upgrades it nor copies anything, and tells nothing.
+        const TTestServer server;
+        MakeServerHome(layout.UserData(), server);
+        QCOMPARE(layout.Run(InitArguments).ExitCode, 0);
+        TDBConnection connection;
+        connection.OpenServer(server.Address());
+        TSQLDB(&connection).Exec(QStringLiteral("Update Code03Dict Set Value = '肺活量评分' Where Code = 25"));
+        const TRun start = layout.Run({QStringLiteral("users")});
+        QVERIFY2(start.ExitCode == 0, qPrintable(start.Err));
+        QVERIFY(!start.Err.contains(QStringLiteral("数据库已升级")));
+        QVERIFY(QDir(QDir(layout.UserData()).filePath(QStringLiteral("备份数据"))).entryList(QDir::Files).isEmpty());
+        QCOMPARE(VitalCapacityName(connection), QStringLiteral("肺活量评分"));
+        return;
+    }
     QCOMPARE(layout.Run(InitArguments).ExitCode, 0);
     const QString database = QDir(layout.UserData()).filePath(QStringLiteral("DataBase/Mydb.mdb"));
     {

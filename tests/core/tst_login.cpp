@@ -189,6 +189,7 @@ void TestLogin::failureTable_data()
         QTest::newRow("password refused") << "refusedPassword" << server << stay << false;
         QTest::newRow("database missing") << "missingDatabase" << server << stay << false;
         QTest::newRow("database of another program") << "foreignDatabase" << server << stay << false;
+        QTest::newRow("database still empty") << "emptyDatabase" << server << stay << false;
         QTest::newRow("reading Info fails") << "noInfoTable" << server << stay << false;
     } else {
         QTest::newRow("server-address mode without an address") << "noAddress" << "请输入服务器端的IP地址！" << stay << false;
@@ -234,10 +235,18 @@ void TestLogin::failureTable()
         f.Settings.Server.Name = QStringLiteral("no_such_database");
         reason = QStringLiteral(" 上没有数据库“no_such_database”。");
     } else if (f.Home.OnServer() && situation == QStringLiteral("foreignDatabase")) {
-        // Another program's (here: an empty) database on the same server.
+        // Another program's database on the same server.
         foreign.emplace();
         f.Settings.Server = foreign->Address();
+        TDBConnection other;
+        other.OpenServer(foreign->Address(), TOpenMode::Create);
+        other.ExecScript(QStringLiteral("Create Table Notes(ID INTEGER, Text TEXT)"));
         reason = QStringLiteral(" 上的数据库不是本系统的数据库。");
+    } else if (situation == QStringLiteral("emptyDatabase")) {
+        // A new installation's database, where nobody has built the school yet.
+        foreign.emplace();
+        f.Settings.Server = foreign->Address();
+        reason = QStringLiteral(" 上的数据库中还没有学校的数据。");
     } else if (situation == QStringLiteral("noAddress")) {
         input.AddressMode = true;
     } else if (situation == QStringLiteral("blankAddress")) {

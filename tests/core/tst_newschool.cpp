@@ -1,8 +1,11 @@
 // The first start on an empty home: the window creates the school there (the reporting
 // installation's settings beside it), refuses an incomplete school, or takes a shared school
-// folder once chosen.
+// folder once chosen. Under QUELLARY_TEST_ENGINE=postgresql the settings of a set-up home and of
+// the shared folder are a server installation's ([Database] Engine=postgresql): such a home is
+// never empty, so the window, which builds a database file, is not shown there.
 
 #include "support/TFakeDialogs.h"
+#include "support/TTestServer.h"
 
 #include "core/ui/utNewSchool.h"
 #include "core/utDM.h"
@@ -41,6 +44,18 @@ private slots:
     void looksRight();
 
 private:
+    // The settings a set-up installation keeps in its home: a server installation's under
+    // QUELLARY_TEST_ENGINE=postgresql (its database needs no file in the home).
+    static void SaveInstallation(const QString &folder)
+    {
+        TInstallSettings settings;
+        if (TTestServer::Requested()) {
+            settings.Engine = TEngine::PostgreSQL;
+            settings.Server.Name = QStringLiteral("quellary");
+        }
+        settings.Save(folder);
+    }
+
     static QPushButton *Button(TfmNewSchool &window, const char *name)
     {
         return window.findChild<QPushButton *>(QString::fromLatin1(name));
@@ -54,13 +69,17 @@ private:
 void TNewSchoolTest::emptyHomeOnly()
 {
     QVERIFY(IsEmptyHome(FHome->path()));
-    // A folder with its settings file is set up, even before its database exists.
-    TInstallSettings().Save(FHome->path());
+    // A folder with its settings file is set up, even before its database exists (a server
+    // installation's never has one).
+    SaveInstallation(FHome->path());
     QVERIFY(!IsEmptyHome(FHome->path()));
 }
 
 void TNewSchoolTest::createsTheSchool()
 {
+    if (TTestServer::Requested())
+        QSKIP("the window builds a database file in a home without settings; a server installation's home has its "
+              "settings, and its school is built on the server by quellary-cli init (tst_home)");
     TfmNewSchool window;
     window.edSchool->setText(QStringLiteral("  第一中学 "));
     window.cbType->setCurrentIndex(1);
@@ -93,7 +112,7 @@ void TNewSchoolTest::incompleteSchoolRefused()
 void TNewSchoolTest::sharedFolderChosenOnce()
 {
     QTemporaryDir shared;
-    TInstallSettings().Save(shared.path());
+    SaveInstallation(shared.path());
     int asked = 0;
     TfmNewSchool::SetFolderHook([&](QWidget *) {
         ++asked;

@@ -1,10 +1,14 @@
 // The data-access layer: binding, results, failures, transactions, Jet functions, the statement
-// cache and the table stamps, on a small database of its own.
+// cache and the table stamps, on a small database of its own: a file, or under
+// QUELLARY_TEST_ENGINE=postgresql a database of its own on the test run's server.
 
 #include "core/utDBConnection.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPgConnection.h"
 #include "core/utSQLDB.h"
+#include "core/utSqlDialect.h"
+#include "support/TTestServer.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -17,24 +21,54 @@ class TestSQLDB : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TTestServer> FServer;   // set when the small database is on the server
     std::unique_ptr<TDM> FDm;
     TDBConnection &Conn() { return FDm->ADOConn; }
+    bool OnServer() const { return FServer != nullptr; }
+    // The prepared statement the connection's cache holds for the text.
+    const void *Prepared(const QString &sql)
+    {
+        if (OnServer())
+            return &Conn().PrepareServerStatement(sql);
+        return Conn().Prepare(sql);
+    }
     int CountOf(const QString &table)
     {
         return FDm->Open(QStringLiteral("Select Count(*) as N From ") + table).AsInteger(QStringLiteral("N"));
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!TTestServer::Requested())
+            return;
+        FServer = std::make_unique<TTestServer>();
+        TDBConnection support;
+        support.OpenServer(FServer->Address(), TOpenMode::Create);
+        support.ExecScript(SqlDialect::ServerSupportScript());
+    }
+
+    void cleanupTestCase() { FServer.reset(); }
+
     void init()
     {
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         FDm = std::make_unique<TDM>();
-        Conn().Open(FDir->filePath(QStringLiteral("test.db")), TOpenMode::Create);
-        Conn().ExecScript(QStringLiteral(
+        const QString tables = QStringLiteral(
             "CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT COLLATE NOCASE, Class_ID INTEGER,"
             " GroupNo TEXT COLLATE NOCASE, Born DATETIME TEXT, Score REAL);"
-            "CREATE TABLE U (ID INTEGER, Note TEXT COLLATE NOCASE);"
+            "CREATE TABLE U (ID INTEGER, Note TEXT COLLATE NOCASE);");
+        if (OnServer()) {
+            // Each case starts on the same rows: the tables of the case before are dropped.
+            Conn().OpenServer(FServer->Address(), TOpenMode::Create);
+            Conn().ExecScript(QStringLiteral("DROP TABLE IF EXISTS T, U; DELETE FROM quellary_id_counter;")
+                              + SqlDialect::SchemaToServer(tables));
+        } else {
+            Conn().Open(FDir->filePath(QStringLiteral("test.db")), TOpenMode::Create);
+            Conn().ExecScript(tables);
+        }
+        Conn().ExecScript(QStringLiteral(
             "INSERT INTO T VALUES (1, '张三', 11, '01', '2015-03-04 00:00:00', 88.5);"
             "INSERT INTO T VALUES (2, '李四', 11, '02', '2015-07-08 00:00:00', 61);"
             "INSERT INTO T VALUES (3, 'Wang', 12, '01', NULL, NULL);"
@@ -150,9 +184,10 @@ private Q_SLOTS:
     {
         TSQLDB db(&Conn());
         db.RunSQL(QStringLiteral("Insert Into U(ID, Note) Values(:Param0, :Param1)"), {1, QStringLiteral("0901")});
-        const TDataSet raw = FDm->Open(QStringLiteral("Select typeof(Note) as Kind, Note From U"));
-        QCOMPARE(raw.AsString(QStringLiteral("Kind")), QStringLiteral("text"));
-        QCOMPARE(raw.AsString(QStringLiteral("Note")), QStringLiteral("0901"));
+        QCOMPARE(FDm->Open(QStringLiteral("Select Note From U")).AsString(QStringLiteral("Note")), QStringLiteral("0901"));
+        // A file keeps the value in the type it was bound with (a server column has one type).
+        if (!OnServer())
+            QCOMPARE(FDm->Open(QStringLiteral("Select typeof(Note) as Kind From U")).AsString(QStringLiteral("Kind")), QStringLiteral("text"));
 
         // A constant placeholder keeps its zeros too: no column affinity turns it into 901.
         const TDataSet constant = FDm->Open(QStringLiteral("Select :V as V"), TParams{{QStringLiteral("V"), QStringLiteral("0901")}});
@@ -173,8 +208,11 @@ private Q_SLOTS:
         FDm->Exec(QStringLiteral("Insert Into T(ID, Born) Values(:ID, :Born)"),
                 TParams{{QStringLiteral("ID"), 11}, {QStringLiteral("Born"), QDateTime(QDate(2011, 1, 2), QTime(13, 4, 5))}});
 
-        const TDataSet raw = FDm->Open(QStringLiteral("Select typeof(Born) as Kind, Born || '' as BornText From T Where ID >= 10 Order by ID"));
-        QCOMPARE(raw.Value(0, QStringLiteral("Kind")).toString(), QStringLiteral("text"));
+        // As text a date reads "YYYY-MM-DD HH:MM:SS" on both engines; a file stores that text
+        // (a server column is a timestamp).
+        const TDataSet raw = FDm->Open(QStringLiteral("Select Born || '' as BornText From T Where ID >= 10 Order by ID"));
+        if (!OnServer())
+            QCOMPARE(FDm->Open(QStringLiteral("Select typeof(Born) as Kind From T Where ID = 10")).AsString(QStringLiteral("Kind")), QStringLiteral("text"));
         QCOMPARE(raw.Value(0, QStringLiteral("BornText")).toString(), QStringLiteral("2010-05-03 00:00:00"));
         QCOMPARE(raw.Value(1, QStringLiteral("BornText")).toString(), QStringLiteral("2011-01-02 13:04:05"));
 
@@ -291,24 +329,32 @@ private Q_SLOTS:
 
     // ---- failures ------------------------------------------------------------------------------
 
-    void failuresCarrySQLiteMessage_data()
+    void failuresCarryTheEnginesMessage_data()
     {
         QTest::addColumn<int>("how");   // 0 Open, 1 Exec, 2 RunSQL, 3 OpenSQL, 4 session Exec, 5 session Open
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing table, Open") << 0 << "Select * From Nope" << "no such table: Nope";
-        QTest::newRow("missing column, session Open") << 5 << "Select Nope From T" << "no such column: Nope";
-        QTest::newRow("syntax, OpenSQL") << 3 << "Selec * From T" << "syntax error";
-        QTest::newRow("constraint, Exec") << 1 << "Insert Into T(ID) Values(1)" << "UNIQUE constraint failed: T.ID";
-        QTest::newRow("constraint, RunSQL") << 2 << "Insert Into T(ID) Values(2)" << "UNIQUE constraint failed: T.ID";
-        QTest::newRow("constraint, session Exec") << 4 << "Insert Into T(ID) Values(3)" << "UNIQUE constraint failed: T.ID";
-        QTest::newRow("two statements") << 1 << "Delete From U; Delete From T" << "";
+        QTest::addColumn<QString>("message");         // SQLite's
+        QTest::addColumn<QString>("serverMessage");   // the server's
+        const QString duplicate = QStringLiteral("duplicate key value violates unique constraint \"t_pkey\"");
+        QTest::newRow("missing table, Open") << 0 << "Select * From Nope" << "no such table: Nope"
+                                             << "relation \"nope\" does not exist";
+        QTest::newRow("missing column, session Open") << 5 << "Select Nope From T" << "no such column: Nope"
+                                                      << "column \"nope\" does not exist";
+        QTest::newRow("syntax, OpenSQL") << 3 << "Selec * From T" << "syntax error" << "syntax error";
+        QTest::newRow("constraint, Exec") << 1 << "Insert Into T(ID) Values(1)" << "UNIQUE constraint failed: T.ID" << duplicate;
+        QTest::newRow("constraint, RunSQL") << 2 << "Insert Into T(ID) Values(2)" << "UNIQUE constraint failed: T.ID" << duplicate;
+        QTest::newRow("constraint, session Exec") << 4 << "Insert Into T(ID) Values(3)" << "UNIQUE constraint failed: T.ID"
+                                                  << duplicate;
+        QTest::newRow("two statements") << 1 << "Delete From U; Delete From T" << "" << "multiple commands";
     }
-    void failuresCarrySQLiteMessage()
+    void failuresCarryTheEnginesMessage()
     {
         QFETCH(int, how);
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        QFETCH(QString, serverMessage);
+        if (OnServer())
+            message = serverMessage;
         try {
             TSQLDB db(&Conn());
             switch (how) {
@@ -338,6 +384,17 @@ private Q_SLOTS:
 
     void missingFileIsNotCreated()
     {
+        if (OnServer()) {
+            // Connecting never creates a server database, not even to build one.
+            TServerAddress missing = FServer->Address();
+            missing.Name += QStringLiteral("_none");
+            for (const TOpenMode mode : {TOpenMode::ReadWrite, TOpenMode::Create}) {
+                TDBConnection other;
+                QVERIFY_THROWS_EXCEPTION(EDatabaseError, other.OpenServer(missing, mode));
+                QVERIFY(!other.Connected());
+            }
+            return;
+        }
         TDBConnection other;
         const QString path = FDir->filePath(QStringLiteral("none.db"));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, other.Open(path));
@@ -444,20 +501,25 @@ private Q_SLOTS:
     void statementCacheReusesPreparedStatements()
     {
         const QString sql = QStringLiteral("Select Name From T Where ID = :ID");
-        sqlite3_stmt *first = Conn().Prepare(sql);
-        QCOMPARE(Conn().Prepare(sql), first);
-        QVERIFY(Conn().Prepare(sql + QLatin1Char(' ')) != first);
+        const void *first = Prepared(sql);
+        QCOMPARE(Prepared(sql), first);
+        QVERIFY(Prepared(sql + QLatin1Char(' ')) != first);
 
         // The reused statement is reset with fresh values each time, also after a failure.
         QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 1}}).AsString(QStringLiteral("Name")), QStringLiteral("张三"));
         QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 2}}).AsString(QStringLiteral("Name")), QStringLiteral("李四"));
         QVERIFY_THROWS_EXCEPTION(ELogicError, FDm->Open(sql, TParams{}));
         QCOMPARE(FDm->Open(sql, TParams{{QStringLiteral("ID"), 4}}).AsString(QStringLiteral("Name")), QStringLiteral("赵六"));
-        QCOMPARE(Conn().Prepare(sql), first);
+        QCOMPARE(Prepared(sql), first);
     }
 
     void tableStampFollowsWrites()
     {
+        // A server's stamp read outside a transaction moves with every commit in the cluster
+        // (this connection's own, other tests'): a reload, never a stale cache. Inside one it
+        // follows this connection's writes of each table, as a file's does.
+        if (OnServer())
+            Conn().BeginTrans();
         const qint64 t0 = Conn().TableStamp(QStringLiteral("T"));
         const qint64 u0 = Conn().TableStamp(QStringLiteral("U"));
         FDm->Open(QStringLiteral("Select * From T"));
@@ -473,12 +535,19 @@ private Q_SLOTS:
         QVERIFY(t1 != t0);
         QCOMPARE(Conn().TableStamp(QStringLiteral("U")), u1);
 
-        // A write by another connection to the same file changes every stamp.
+        // A write by another connection to the same database changes every stamp.
+        qint64 beforeOther = t1;
         TDBConnection other;
-        other.Open(Conn().FileName(), TOpenMode::Create);
+        if (OnServer()) {
+            Conn().CommitTrans();
+            beforeOther = Conn().TableStamp(QStringLiteral("T"));
+            other.OpenServer(FServer->Address(), TOpenMode::Create);
+        } else {
+            other.Open(Conn().FileName(), TOpenMode::Create);
+        }
         other.ExecScript(QStringLiteral("Insert Into U(ID) Values(2)"));
         other.Close();
-        QVERIFY(Conn().TableStamp(QStringLiteral("T")) != t1);
+        QVERIFY(Conn().TableStamp(QStringLiteral("T")) != beforeOther);
     }
 };
 

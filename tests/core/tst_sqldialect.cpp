@@ -113,6 +113,8 @@ private Q_SLOTS:
                                        << QStringList{"IDs"};
         QTest::newRow("insert or ignore") << "Insert Or Ignore Into P(ParamName) Values(:N);"
                                           << "Insert Into P(ParamName) Values($1) ON CONFLICT DO NOTHING" << QStringList{"N"};
+        QTest::newRow("unnamed placeholders, each its own") << "Insert Into T(ID, Name) Values(?, ?)"
+                                                            << "Insert Into T(ID, Name) Values($1, $2)" << QStringList{"", ""};
         QTest::newRow("a column named like the function stays") << "Select json_each_count From T"
                                                                  << "Select json_each_count From T" << QStringList{};
     }

@@ -102,12 +102,16 @@ int RunLoggedIn(const QCommandLineParser &parser, TOpenMode mode, const std::fun
     return command(dm);
 }
 
-QString NoSchoolYetMessage()
+QString NoSchoolYetMessage(const QString &situation)
 {
-    return QStringLiteral("数据目录 %1 中还没有学校的数据库。请先建立学校：\n"
-                          "  quellary-cli init --home \"%1\" --school 学校名称 --type 01|02|03|04 --year 学年\n"
-                          "（--type：01 小学，02 中学，03 大学，04 全部年级）")
-        .arg(QDir::toNativeSeparators(ProgramFolder()));
+    // init builds the school where the home's settings keep the database: the file, or the server.
+    const QString home = QDir::toNativeSeparators(ProgramFolder());
+    const QString what = situation.isEmpty() ? QStringLiteral("数据目录 %1 中还没有学校的数据库。").arg(home) : situation;
+    return what
+           + QStringLiteral("请先建立学校：\n"
+                            "  quellary-cli init --home \"%1\" --school 学校名称 --type 01|02|03|04 --year 学年\n"
+                            "（--type：01 小学，02 中学，03 大学，04 全部年级）")
+                 .arg(home);
 }
 
 void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
@@ -126,6 +130,8 @@ void LoginFromOptions(const QCommandLineParser &parser, TDM &dm, TOpenMode mode)
             QTextStream(stderr) << upgrade.Message() << Qt::endl;
         dm.LoadSchoolYear();
     } catch (const EDatabaseError &e) {
+        if (e.Code() == EDatabaseError::ServerDatabaseEmpty)
+            throw TCliError{NoSchoolYetMessage(e.Reason()), ExitDatabase};
         throw TCliError{QStringLiteral("连接数据库失败。") + e.Reason(), ExitDatabase};
     }
     switch (AuthenticateUser(dm, parser.value(QStringLiteral("user")), password)) {

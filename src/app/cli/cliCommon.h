@@ -59,8 +59,9 @@ void ApplyHome(const QCommandLineParser &parser);
 // The password: the first line of standard input with --password-stdin, else the environment
 // variable QUELLARY_PASSWORD, else --password (visible to other users in the process list).
 QString PasswordFromOptions(const QCommandLineParser &parser);
-// The hint for a home without a database: where it is and the init command that creates the school.
-QString NoSchoolYetMessage();
+// The hint for a home without a school: where it is (situation says so for a server database;
+// empty: the home's folder) and the init command that creates the school.
+QString NoSchoolYetMessage(const QString &situation = QString());
 // Connects the data module to the program folder's database and logs in with --user and the
 // password, as the login window does; loads the school year and the item settings. Commands
 // that only read open the file read-only.

@@ -17,7 +17,8 @@ int RunInit(const QStringList &arguments)
     parser.addOption({QStringLiteral("type"), QStringLiteral("学校类型 01 小学、02 中学、03 大学、04 全部年级"), QStringLiteral("TYPE")});
     parser.addOption({QStringLiteral("year"), QStringLiteral("当前学年"), QStringLiteral("YYYY")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("示例学生人数"), QStringLiteral("N"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("engine"), QStringLiteral("数据库：sqlite（数据库文件，默认）或 postgresql（数据库服务器）"),
+    parser.addOption({QStringLiteral("engine"),
+                      QStringLiteral("数据库：sqlite（数据库文件）或 postgresql（数据库服务器）；默认为数据目录设置（quellary.ini）中的数据库，没有设置时为 sqlite"),
                       QStringLiteral("ENGINE")});
     AddServerOptions(parser);
     parser.process(arguments);
@@ -33,11 +34,12 @@ int RunInit(const QStringList &arguments)
     if (!yearOk || !demoOk || setup.DemoStudents < 0)
         throw TCliError{QStringLiteral("--year 和 --demo 必须是数字。")};
 
-    // Without --engine the installation keeps the engine of its quellary.ini: init on a home whose
-    // database is on a server addresses that database (and refuses it when it holds tables).
+    // A home set up for a server builds the school there, never a file beside the settings
+    // that the installation would not use.
+    const bool serverHome = TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL;
     const QString engine = parser.isSet(QStringLiteral("engine")) ? parser.value(QStringLiteral("engine")).toLower()
-                           : TInstallSettings::Load(ProgramFolder()).Engine == TEngine::PostgreSQL ? QStringLiteral("postgresql")
-                                                                                                   : QStringLiteral("sqlite");
+                           : serverHome                           ? QStringLiteral("postgresql")
+                                                                  : QStringLiteral("sqlite");
     if (engine != QStringLiteral("sqlite") && engine != QStringLiteral("postgresql"))
         throw TCliError{QStringLiteral("--engine 只能是 sqlite 或 postgresql。")};
     QString database;
