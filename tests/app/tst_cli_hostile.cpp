@@ -167,7 +167,7 @@ private slots:
                                                                       << "QUELLARY_PASSWORD=abc" << QByteArray() << 3 << "当前用户没有操作此功能的权限！" << QString();
         QTest::newRow("show a student of another class") << "" << QStringList{QStringLiteral("show"), QStringLiteral("--stuno"), QStringLiteral("@STUNO"), QStringLiteral("--user"), QStringLiteral("王老师"), QStringLiteral("--password-stdin")}
                                                          << "" << QByteArray("abc\n") << 1 << "找不到学籍号为" << QString();
-        QTest::newRow("empty file") << "@EMPTY" << all << "" << QByteArray() << 4 << "文件不是数据库" << "上的数据库不是本系统的数据库。";
+        QTest::newRow("empty file") << "@EMPTY" << all << "" << QByteArray() << 4 << "文件不是数据库" << "上的数据库中还没有学校的数据。请先建立学校";
         QTest::newRow("another program's database") << "@FOREIGN" << all << "" << QByteArray() << 4 << "文件不是本系统的数据库" << "上的数据库不是本系统的数据库。";
         QTest::newRow("database locked by another installation") << "@LOCKED" << all << "" << QByteArray() << 4 << "数据库正被其他程序使用，请稍后再试。" << "另一台计算机正在修改相同的数据，请稍后再试。";
     }
