@@ -272,16 +272,8 @@ bool IsServerDump(const QString &fileName)
 void RunServerTool(const QString &tool, const TServerAddress &address, const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const auto set = [&environment](const char *name, const QString &value) {
-        if (!value.isEmpty())
-            environment.insert(QLatin1String(name), value);
-    };
-    set("PGHOST", address.Host);
-    set("PGPORT", address.Port > 0 ? QString::number(address.Port) : QString());
-    set("PGDATABASE", address.Name);
-    set("PGUSER", address.User);
-    set("PGPASSWORD", address.Password);
-    set("PGSSLMODE", address.SslMode);
+    for (const TServerAddress::TSetting &setting : address.Settings())
+        environment.insert(QLatin1String(setting.Environment), setting.Value);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(tool, arguments);

@@ -191,6 +191,21 @@ QString TServerAddress::Describe() const
     return text;
 }
 
+QVector<TServerAddress::TSetting> TServerAddress::Settings() const
+{
+    const QVector<TSetting> all{{"host", "PGHOST", Host},
+                                {"port", "PGPORT", Port > 0 ? QString::number(Port) : QString()},
+                                {"dbname", "PGDATABASE", Name},
+                                {"user", "PGUSER", User},
+                                {"password", "PGPASSWORD", Password},
+                                {"sslmode", "PGSSLMODE", SslMode}};
+    QVector<TSetting> set;
+    for (const TSetting &setting : all)
+        if (!setting.Value.isEmpty())
+            set.append(setting);
+    return set;
+}
+
 int ResultCodeOfSqlState(const QByteArray &sqlState)
 {
     if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03")
@@ -214,21 +229,14 @@ TPgConnection::TPgConnection(const TServerAddress &address) : FAddress(address)
 {
     QVector<QByteArray> keys;
     QVector<QByteArray> values;
-    const auto add = [&](const char *key, const QString &value) {
-        if (value.isEmpty())
-            return;
-        keys.append(key);
-        values.append(value.toUtf8());
-    };
-    add("host", address.Host);
-    add("port", address.Port > 0 ? QString::number(address.Port) : QString());
-    add("dbname", address.Name);
-    add("user", address.User);
-    add("password", address.Password);
-    add("sslmode", address.SslMode);
-    add("application_name", QStringLiteral("quellary"));
-    add("client_encoding", QStringLiteral("UTF8"));
-    add("connect_timeout", QStringLiteral("10"));
+    QVector<TServerAddress::TSetting> settings = address.Settings();
+    settings.append({"application_name", nullptr, QStringLiteral("quellary")});
+    settings.append({"client_encoding", nullptr, QStringLiteral("UTF8")});
+    settings.append({"connect_timeout", nullptr, QStringLiteral("10")});
+    for (const TServerAddress::TSetting &setting : settings) {
+        keys.append(setting.Keyword);
+        values.append(setting.Value.toUtf8());
+    }
     QVector<const char *> keyPointers;
     QVector<const char *> valuePointers;
     for (int i = 0; i < keys.size(); ++i) {

@@ -27,6 +27,16 @@ struct TServerAddress {
     QString SslMode;   // disable, allow, prefer, require, verify-ca, verify-full
     // "host:port/name" for messages; never the password.
     QString Describe() const;
+
+    // One field given to libpq: its connection keyword and the environment variable that the
+    // server's own tools (pg_dump, pg_restore) read instead.
+    struct TSetting {
+        const char *Keyword;
+        const char *Environment;
+        QString Value;
+    };
+    // The fields that are set, as libpq settings.
+    QVector<TSetting> Settings() const;
 };
 
 struct TPgStatement {

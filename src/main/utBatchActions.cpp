@@ -4,28 +4,18 @@
 #include "core/utBackup.h"
 #include "core/utDM.h"
 #include "core/utErrors.h"
+#include "core/utPubFunction.h"
 #include "core/utSQLDB.h"
 #include "core/utTransaction.h"
 #include "core/utUserClass.h"
 #include "core/utUserDialogs.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace {
 
 const QString DeleteStudentsFailed = QStringLiteral("删除学生时发生异常。");
 const QString DeleteNodeFailed = QStringLiteral("删除条目时发生异常。");
-
-// The ID list as one bound value (a JSON array read by json_each), never as statement text.
-QString IdListParam(const QVector<int> &ids)
-{
-    QJsonArray array;
-    for (int id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
 
 QVector<int> IdsOf(const TDataSet &rows)
 {
@@ -127,7 +117,7 @@ TDeleteOutcome TBatchActions::DeleteStudents(TDM &session, const QVector<int> &i
         // Only students the user may see: the IDs come from the list, or from a script.
         const TVisibleStudents students = TUserClass::CurrentStudents(session);
         TParams params = students.Params;
-        params.append({QStringLiteral("IDs"), IdListParam(ids)});
+        params.append({QStringLiteral("IDs"), IdListText(ids)});
         const QVector<int> allowedIDs = IdsOf(db.Open(
             students.Select(QStringLiteral("A.Stu_ID")) + QStringLiteral(" and A.Stu_ID in (Select value From json_each(:IDs))"), params));
         const QSet<int> allowed(allowedIDs.cbegin(), allowedIDs.cend());

@@ -119,6 +119,18 @@ QMap<QString, QString> Environment(const QString &nameValue)
     return {{nameValue.section(QLatin1Char('='), 0, 0), nameValue.section(QLatin1Char('='), 1)}};
 }
 
+// Runs the command in home, the other installation's lock (when locker holds one) kept until it
+// ends, and checks that it is refused with exitCode and its reason, said once.
+void RunRefused(const TCliHome &home, const QStringList &arguments, const QMap<QString, QString> &env, const QByteArray &input,
+                TDBConnection &locker, int exitCode, const QString &reason)
+{
+    const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
+    locker.Close();
+    QCOMPARE(run.ExitCode, exitCode);
+    QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
+    QCOMPARE(run.Err.count(reason), 1);   // said once
+}
+
 QByteArray Bytes(const QString &file)
 {
     QFile f(file);
@@ -215,12 +227,9 @@ private slots:
             // The lock stays until the run has given up: a short wait tells the same.
             env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
         }
-        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
-        locker.Close();
-
-        QCOMPARE(run.ExitCode, exitCode);
-        QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
-        QCOMPARE(run.Err.count(reason), 1);   // said once
+        RunRefused(home, arguments, env, input, locker, exitCode, reason);
+        if (QTest::currentTestFailed())
+            return;
         if (before.isEmpty()) {
             QCOMPARE(Bytes(file), bytes);
             QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
@@ -333,12 +342,9 @@ private:
             TSQLDB(&locker).Exec(QStringLiteral("Update Stu_Main Set TotalNum = TotalNum"));
             env.insert(QStringLiteral("QUELLARY_TEST_BUSY_TIMEOUT_MS"), QStringLiteral("500"));
         }
-        const TCliRun run = Finish(StartCli(arguments + QStringList{QStringLiteral("--home"), home.Path()}, env), input);
-        locker.Close();
-
-        QCOMPARE(run.ExitCode, exitCode);
-        QVERIFY2(run.Err.contains(reason), qPrintable(run.Err));
-        QCOMPARE(run.Err.count(reason), 1);
+        RunRefused(home, arguments, env, input, locker, exitCode, reason);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(foreignDatabase ? ServerTables(home).join(QLatin1Char(',')) : Content(home), before);
     }
 
